@@ -1,0 +1,22 @@
+# The one interface target that carries the language level, warnings and sanitizers.
+set(QARN_SANITIZE "" CACHE STRING "Sanitizers: empty, 'address,undefined' or 'thread'")
+option(QARN_WERROR "Treat warnings as errors" OFF)
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+add_library(qarn_options INTERFACE)
+add_library(qarn::options ALIAS qarn_options)
+target_compile_features(qarn_options INTERFACE cxx_std_17)
+target_compile_options(qarn_options INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual>
+    $<$<BOOL:${QARN_WERROR}>:-Werror>)
+if(QARN_SANITIZE)
+    target_compile_options(qarn_options INTERFACE
+        -fsanitize=${QARN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    target_link_options(qarn_options INTERFACE -fsanitize=${QARN_SANITIZE})
+endif()
+install(TARGETS qarn_options EXPORT QuorvelTargets)

@@ -1,0 +1,427 @@
+// CQarn_LogWriter: routing of records and their insertion into the day files.
+#include "CQarn_LogWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "CQarn_Clock.h"
+#include "CQarn_FileLock.h"
+#include "QarnFileTime.h"
+#include "QarnMessageType.h"
+#include "QarnPath.h"
+#include "QarnProfile.h"
+#include "QarnWinTypes.h"
+
+CQarn_LogWriter theLogWriter;
+
+namespace {
+constexpr const char* DISK_LINE_END = "\r\n";
+// Start of the skeleton up to the root's start tag and its line end: 57 bytes on disk.
+constexpr std::size_t ROOT_START_END = 57;
+constexpr const char* ROOT_START_TAG = "<messages>";
+constexpr const char* RECORD_END_TAG = "</msg>";
+// Insertion buffer: a record of 4095 characters with every line feed doubled, a line end
+// before it for a repaired file, the separator and the end tag.
+constexpr std::size_t INSERT_BUFFER_SIZE = 2 * QARN_MSG_SIZE + 64;
+// Attempts to open a day file that other writers keep replacing under our feet.
+constexpr int MAX_OPEN_ATTEMPTS = 16;
+
+// Closes a descriptor at the end of a scope.
+class CFileDescriptor
+{
+public:
+    explicit CFileDescriptor(int fd) : m_fd(fd) {}
+    ~CFileDescriptor()
+    {
+        if (m_fd >= 0) {
+            (void)close(m_fd);
+        }
+    }
+    CFileDescriptor(const CFileDescriptor&) = delete;
+    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Appends pcText to the buffer with each line feed stored as CR LF, as day files keep them.
+// Returns false when it does not fit.
+bool AppendDiskText(char* pcBuffer, std::size_t nSize, std::size_t* pnLength, const char* pcText)
+{
+    std::size_t n = *pnLength;
+    for (const char* pc = pcText; *pc != '\0'; ++pc) {
+        if (*pc == '\n') {
+            if (n + 2 > nSize) {
+                return false;
+            }
+            pcBuffer[n++] = '\r';
+        } else if (n + 1 > nSize) {
+            return false;
+        }
+        pcBuffer[n++] = *pc;
+    }
+    *pnLength = n;
+    return true;
+}
+
+bool WriteAll(int fd, const char* pcData, std::size_t nLength, off_t nOffset)
+{
+    while (nLength > 0) {
+        const ssize_t nWritten = pwrite(fd, pcData, nLength, nOffset);
+        if (nWritten < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        pcData += nWritten;
+        nLength -= static_cast<std::size_t>(nWritten);
+        nOffset += nWritten;
+    }
+    return true;
+}
+
+bool ReadAll(int fd, char* pcData, std::size_t nLength, off_t nOffset)
+{
+    while (nLength > 0) {
+        const ssize_t nRead = pread(fd, pcData, nLength, nOffset);
+        if (nRead < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nRead <= 0) {
+            if (nRead == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        pcData += nRead;
+        nLength -= static_cast<std::size_t>(nRead);
+        nOffset += nRead;
+    }
+    return true;
+}
+
+// Whether the open descriptor is still the file at the path (another writer may have
+// replaced the file between our open and our lock).
+bool IsFileAtPath(int fd, const char* pcPath)
+{
+    struct stat stOpen {};
+    struct stat stPath {};
+    return fstat(fd, &stOpen) == 0 && stat(pcPath, &stPath) == 0 &&
+           stOpen.st_dev == stPath.st_dev && stOpen.st_ino == stPath.st_ino;
+}
+
+// The last offset at which pcNeedle starts in the file before nEnd, or -1; -2 on a read error.
+off_t FindLast(int fd, off_t nEnd, const char* pcNeedle)
+{
+    constexpr std::size_t CHUNK = 4096;
+    const std::size_t nNeedle = std::strlen(pcNeedle);
+    char pcChunk[CHUNK];
+    off_t nChunkEnd = nEnd;
+    while (nChunkEnd >= static_cast<off_t>(nNeedle)) {
+        const off_t nChunkStart =
+            nChunkEnd > static_cast<off_t>(CHUNK) ? nChunkEnd - static_cast<off_t>(CHUNK) : 0;
+        const auto nChunk = static_cast<std::size_t>(nChunkEnd - nChunkStart);
+        if (!ReadAll(fd, pcChunk, nChunk, nChunkStart)) {
+            return -2;
+        }
+        for (std::size_t i = nChunk - nNeedle + 1; i-- > 0;) {
+            if (std::memcmp(pcChunk + i, pcNeedle, nNeedle) == 0) {
+                return nChunkStart + static_cast<off_t>(i);
+            }
+        }
+        if (nChunkStart == 0) {
+            break;
+        }
+        nChunkEnd = nChunkStart + static_cast<off_t>(nNeedle) - 1;  // overlap a split needle
+    }
+    return -1;
+}
+
+// Where the next record goes in a day file of nSize bytes, and what must precede it there.
+// A complete file ends with "</messages>": the record goes over that tag. Any other file is
+// repaired, keeping every complete record: after a record's end tag, else after the root's
+// start tag. Returns 0, errno, or EBADMSG for a file that holds no day file structure at all.
+int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
+{
+    *ppcLead = "";
+    if (nSize >= static_cast<off_t>(QARN_END_ROOT_LENGTH)) {
+        char pcTail[QARN_END_ROOT_LENGTH];
+        if (!ReadAll(fd, pcTail, sizeof pcTail, nSize - static_cast<off_t>(sizeof pcTail))) {
+            return errno;
+        }
+        if (std::memcmp(pcTail, QARN_END_ROOT_ELEMENT, QARN_END_ROOT_LENGTH) == 0) {
+            *pnOffset = nSize - static_cast<off_t>(QARN_END_ROOT_LENGTH);
+            return 0;
+        }
+    }
+    const off_t nRootEnd = FindLast(fd, nSize, QARN_END_ROOT_ELEMENT);
+    const off_t nRecordEnd = FindLast(fd, nSize, RECORD_END_TAG);
+    if (nRootEnd == -2 || nRecordEnd == -2) {
+        return errno;
+    }
+    if (nRootEnd >= 0 && nRootEnd > nRecordEnd) {  // something after the end tag
+        *pnOffset = nRootEnd;
+        return 0;
+    }
+    if (nRecordEnd >= 0) {  // cut inside or after a record: keep up to its end tag
+        *pnOffset = nRecordEnd + static_cast<off_t>(std::strlen(RECORD_END_TAG));
+        *ppcLead = "\r\n\r\n";
+        return 0;
+    }
+    const off_t nRootStart = FindLast(fd, nSize, ROOT_START_TAG);
+    if (nRootStart == -2) {
+        return errno;
+    }
+    if (nRootStart >= 0) {  // no complete record: keep the declaration and the root
+        *pnOffset = nRootStart + static_cast<off_t>(std::strlen(ROOT_START_TAG));
+        *ppcLead = "\r\n";
+        return 0;
+    }
+    return EBADMSG;
+}
+
+// The skeleton of a new day file as it is stored on disk.
+bool WriteSkeleton(int fd)
+{
+    char pcSkeleton[2 * QARN_XML_HEAD_LENGTH];
+    std::size_t nLength = 0;
+    AppendDiskText(pcSkeleton, sizeof pcSkeleton, &nLength, QARN_XML_HEAD);
+    return ftruncate(fd, 0) == 0 && WriteAll(fd, pcSkeleton, nLength, 0);
+}
+
+// Whether a file prefix is the beginning of the skeleton: a creation that was cut short.
+bool IsSkeletonPrefix(int fd, off_t nSize)
+{
+    if (nSize > static_cast<off_t>(ROOT_START_END)) {
+        return false;
+    }
+    char pcSkeleton[2 * QARN_XML_HEAD_LENGTH];
+    std::size_t nLength = 0;
+    AppendDiskText(pcSkeleton, sizeof pcSkeleton, &nLength, QARN_XML_HEAD);
+    char pcHead[ROOT_START_END];
+    return ReadAll(fd, pcHead, static_cast<std::size_t>(nSize), 0) &&
+           std::memcmp(pcHead, pcSkeleton, static_cast<std::size_t>(nSize)) == 0;
+}
+
+int MonthOf(std::time_t tTime)
+{
+    std::tm st{};
+    return QarnGmTime(tTime, &st) ? st.tm_mon : -1;
+}
+
+// The executable's directory, looked up once: it does not change while the program runs.
+struct CExeDirectory
+{
+    char pcPath[MAX_PATH];
+    bool bKnown;
+    CExeDirectory() : pcPath{}, bKnown(GetModuleFileNameA(nullptr, pcPath, MAX_PATH) != 0)
+    {
+        if (bKnown) {
+            PathRemoveFileSpecA(pcPath);
+        }
+    }
+};
+}  // namespace
+
+CQarn_LogWriter::CQarn_LogWriter()
+    : m_pcPath{},
+      m_pcDirectory{},
+      m_pcName{},
+      m_nDebugLevel(0),
+      m_pLock(nullptr),
+      m_bInitialized(0),
+      m_bOwnsLock(0)
+{
+}
+
+CQarn_LogWriter::~CQarn_LogWriter()
+{
+    if (m_pLock != nullptr && m_bOwnsLock) {
+        delete m_pLock;
+        m_pLock = nullptr;
+    }
+}
+
+namespace {
+int CopySetting(char* pcField, const char* pcValue)
+{
+    const char* lpValue = pcValue != nullptr ? pcValue : "";
+    if (std::strlen(lpValue) >= QARN_WRITER_FIELD_SIZE) {
+        return ENAMETOOLONG;
+    }
+    std::snprintf(pcField, QARN_WRITER_FIELD_SIZE, "%s", lpValue);
+    return 0;
+}
+}  // namespace
+
+int CQarn_LogWriter::SetDirectory(const char* pcDirectory)
+{
+    return CopySetting(m_pcDirectory, pcDirectory);
+}
+
+int CQarn_LogWriter::SetName(const char* pcName) { return CopySetting(m_pcName, pcName); }
+
+int CQarn_LogWriter::InitLock(std::recursive_mutex* pLock)
+{
+    std::call_once(m_lockOnce, [this, pLock] {
+        if (pLock == nullptr) {
+            m_pLock = new std::recursive_mutex;  // freed by the destructor
+            m_bOwnsLock = 1;
+        } else {
+            m_pLock = pLock;
+        }
+        m_bInitialized = 1;
+    });
+    return 0;
+}
+
+int CQarn_LogWriter::Write(int lType, const char* pcRecord)
+{
+    // The lock pointer is null until the first write creates the lock; passing null keeps the
+    // first caller's choice and needs no read of the pointer before it is set.
+    InitLock(nullptr);
+    std::lock_guard<std::recursive_mutex> guard(*m_pLock);
+    int lRouting = lType;
+    if (lRouting & QARN_MSG_CUSTOMER) {
+        AppendRecord(pcRecord, 0);
+        lRouting |= QARN_MSG_INFO;  // a customer message counts as info level 0 for debugging
+    }
+    lRouting &= ~QARN_MSG_CUSTOMER;
+    if (lRouting != 0) {
+        LoadDebugLevel();
+        const std::int64_t llLevel = m_nDebugLevel;
+        if (llLevel >= 0 && (llLevel + QARN_MSG_INFO >= lRouting || (lRouting & QARN_MSG_ERROR) ||
+                             (lRouting & QARN_MSG_WARNING))) {
+            AppendRecord(pcRecord, 1);
+        }
+    }
+    return 0;
+}
+
+int CQarn_LogWriter::BuildFilePath(int nFileChoice)
+{
+    if (m_pcDirectory[0] == '\0') {
+        return EMPTY_DIRECTORY;
+    }
+    if (m_pcName[0] == '\0') {
+        return EMPTY_NAME;
+    }
+    std::tm stNow{};
+    QarnGmTime(QarnTime(nullptr), &stNow);
+    const int nLength =
+        std::snprintf(m_pcPath, sizeof m_pcPath, QARN_DAY_FILE_FORMAT, m_pcDirectory, m_pcName,
+                      stNow.tm_mday, nFileChoice == 1 ? QARN_DEBUG_SUFFIX : QARN_CUSTOMER_SUFFIX);
+    if (nLength < 0 || static_cast<std::size_t>(nLength) >= sizeof m_pcPath) {
+        m_pcPath[0] = '\0';
+        return ENAMETOOLONG;
+    }
+    if (!PathIsDirectoryA(m_pcDirectory)) {
+        // Create every missing level from the left: /var/log/app makes /var, /var/log, ...
+        char pcLevel[QARN_WRITER_FIELD_SIZE];
+        std::snprintf(pcLevel, sizeof pcLevel, "%s", m_pcDirectory);
+        for (char* pc = pcLevel + 1; *pc != '\0'; ++pc) {
+            if (*pc == QARN_PATH_SEPARATOR) {
+                *pc = '\0';
+                if (!PathIsDirectoryA(pcLevel) && !PathIsRootA(pcLevel)) {
+                    (void)_mkdir(pcLevel);  // a failure shows when the file is opened
+                }
+                *pc = QARN_PATH_SEPARATOR;
+            }
+        }
+    }
+    if (!PathIsDirectoryA(m_pcDirectory) && !PathIsRootA(m_pcDirectory)) {
+        (void)_mkdir(m_pcDirectory);
+    }
+    return 0;
+}
+
+int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
+{
+    const int nPathResult = BuildFilePath(nFileChoice);
+    if (nPathResult != 0) {
+        return nPathResult;
+    }
+    for (int nAttempt = 0; nAttempt < MAX_OPEN_ATTEMPTS; ++nAttempt) {
+        // Created here when missing; an empty file gets the skeleton below, under the lock.
+        CFileDescriptor file(open(m_pcPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        if (file.Get() < 0) {
+            return errno;
+        }
+        CQarn_FileLock lock(file.Get(), CQarn_FileLock::EXCLUSIVE);
+        if (!lock.IsHeld()) {
+            return lock.Error();
+        }
+        if (!IsFileAtPath(file.Get(), m_pcPath)) {
+            continue;  // replaced by another writer while we waited for the lock
+        }
+        struct stat st {};
+        if (fstat(file.Get(), &st) != 0) {
+            return errno;
+        }
+        off_t nSize = st.st_size;
+        const std::time_t tNow = QarnTime(nullptr);
+        std::time_t tCreated = 0;
+        // Only the months are compared, not the years; an unknown creation time keeps the file.
+        if (nSize > 0 && QarnGetFileCreationTime(file.Get(), &tCreated) &&
+            MonthOf(tCreated) != MonthOf(tNow)) {
+            if (_unlink(m_pcPath) != 0) {
+                return errno;
+            }
+            continue;  // the next attempt creates it anew, with a fresh creation time
+        }
+        if (nSize == 0 || IsSkeletonPrefix(file.Get(), nSize)) {
+            if (!WriteSkeleton(file.Get())) {
+                return errno;
+            }
+            (void)QarnSetFileCreationTime(file.Get(), tNow);  // else the birth time serves
+            nSize = static_cast<off_t>(QARN_XML_HEAD_DISK_SIZE);
+        }
+        off_t nOffset = 0;
+        const char* lpLead = "";
+        const int nFound = FindInsertion(file.Get(), nSize, &nOffset, &lpLead);
+        if (nFound != 0) {
+            return nFound;
+        }
+        char pcInsert[INSERT_BUFFER_SIZE];
+        std::size_t nLength = 0;
+        if (!AppendDiskText(pcInsert, sizeof pcInsert, &nLength, lpLead) ||
+            !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, pcRecord) ||
+            !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, QARN_RECORD_SEPARATOR) ||
+            !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, QARN_END_ROOT_ELEMENT)) {
+            return EMSGSIZE;  // never a partial record
+        }
+        if (!WriteAll(file.Get(), pcInsert, nLength, nOffset)) {
+            return errno;
+        }
+        const off_t nNewSize = nOffset + static_cast<off_t>(nLength);
+        if (nNewSize < nSize && ftruncate(file.Get(), nNewSize) != 0) {
+            return errno;
+        }
+        return 0;
+    }
+    return EAGAIN;
+}
+
+int CQarn_LogWriter::LoadDebugLevel()
+{
+    static const CExeDirectory exeDirectory;
+    char pcConfigFilename[MAX_PATH];
+    const int nLength = std::snprintf(pcConfigFilename, sizeof pcConfigFilename,
+                                      QARN_CONFIG_FILE_FORMAT, exeDirectory.pcPath, m_pcName);
+    if (!exeDirectory.bKnown || nLength < 0 ||
+        static_cast<std::size_t>(nLength) >= sizeof pcConfigFilename) {
+        m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;
+        return ENAMETOOLONG;
+    }
+    m_nDebugLevel = GetPrivateProfileIntA(QARN_CONFIG_SECTION, QARN_CONFIG_DEBUG_LEVEL_KEY,
+                                          QARN_DEFAULT_DEBUG_LEVEL, pcConfigFilename);
+    return 0;
+}

@@ -1,0 +1,28 @@
+// An advisory lock on a whole open file, held for the life of the object.
+#pragma once
+
+// Uses flock: the lock belongs to the open file description, so it works between processes
+// and between threads with their own descriptors, and closing an unrelated descriptor of the
+// same file does not drop it (as classic fcntl record locks would).
+class CQarn_FileLock
+{
+public:
+    enum Mode
+    {
+        SHARED,
+        EXCLUSIVE
+    };
+    // Blocks until the lock is held, retrying after signals. Check IsHeld (errno on failure).
+    CQarn_FileLock(int fd, Mode eMode);
+    ~CQarn_FileLock();
+    CQarn_FileLock(const CQarn_FileLock&) = delete;
+    CQarn_FileLock& operator=(const CQarn_FileLock&) = delete;
+
+    bool IsHeld() const { return m_bHeld; }
+    int Error() const { return m_nError; }
+
+private:
+    int m_fd;
+    bool m_bHeld;
+    int m_nError;
+};

@@ -1,0 +1,29 @@
+// Path and file operations of the Windows shell and runtime, adapted to Linux paths.
+#pragma once
+
+#include <cstddef>
+
+#include "QarnWinTypes.h"
+
+// The separator between directory and file name on this platform.
+constexpr char QARN_PATH_SEPARATOR = '/';
+
+// Full path of the running executable (hModule must be null). Returns the length copied, or 0
+// when the path is unknown or does not fit nSize (then the buffer holds an empty string).
+DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+
+// Cuts the last path element off in place: "/opt/app/bin/tool" -> "/opt/app/bin",
+// "/tool" -> "/". Returns TRUE when something was removed.
+BOOL PathRemoveFileSpecA(LPSTR pszPath);
+
+// TRUE when the path names an existing directory.
+BOOL PathIsDirectoryA(LPCSTR pszPath);
+
+// TRUE for the root "/" (also written "//" and so on).
+BOOL PathIsRootA(LPCSTR pszPath);
+
+// Creates one directory level; 0 on success, -1 with errno set otherwise.
+int _mkdir(const char* pcDirName);
+
+// Deletes a file; 0 on success, -1 with errno set otherwise.
+int _unlink(const char* pcFileName);

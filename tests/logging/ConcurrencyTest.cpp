@@ -1,0 +1,113 @@
+// Many threads and two processes writing one day file: every record arrives exactly once.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CQarn_LogClient.h"
+#include "CQarn_LogWriter.h"
+#include "DayFileFixture.h"
+
+namespace {
+class CWorker : public CQarn_LogClient
+{
+public:
+    int GetMessageTemplate(int, char* pcMsgTemplate) override
+    {
+        std::snprintf(pcMsgTemplate, QARN_MSG_SIZE, "%s", "worker %d record %d\nsecond line");
+        return 0;
+    }
+};
+
+// The (worker, record) pairs found in a day file; fails the test on duplicates.
+std::set<std::pair<int, int>> RecordsOf(const std::string& sPath, std::size_t* pnTotal)
+{
+    std::set<std::pair<int, int>> seen;
+    const auto records = ParseDayFile(sPath);
+    *pnTotal = records.size();
+    for (const auto& record : records) {
+        int nWorker = -1;
+        int nRecord = -1;
+        EXPECT_EQ(std::sscanf(record.sText.c_str(), "\nworker %d record %d", &nWorker, &nRecord),
+                  2);
+        EXPECT_TRUE(seen.insert({nWorker, nRecord}).second)
+            << "duplicate " << nWorker << "/" << nRecord;
+    }
+    return seen;
+}
+}  // namespace
+
+using ConcurrencyTest = DayFileTest;
+
+TEST_F(ConcurrencyTest, SixteenThreadsWithSeveralClients)
+{
+    constexpr int THREADS = 16;
+    constexpr int RECORDS = 60;
+    SetDebugLevel(5);
+    CWorker aClients[4];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&aClients, t] {
+            for (int r = 0; r < RECORDS; ++r) {
+                aClients[t % 4].Log("CWorker", "Run", 0xA001, 1, t, r);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (bool bDebug : {false, true}) {
+        std::size_t nTotal = 0;
+        EXPECT_EQ(RecordsOf(DayFile(5, bDebug), &nTotal).size(),
+                  static_cast<std::size_t>(THREADS * RECORDS));
+        EXPECT_EQ(nTotal, static_cast<std::size_t>(THREADS * RECORDS));
+    }
+}
+
+TEST_F(ConcurrencyTest, TwoProcessesLoseNothing)
+{
+    constexpr int RECORDS = 300;
+    std::vector<pid_t> children;
+    for (int nProcess = 0; nProcess < 2; ++nProcess) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            CWorker client;
+            for (int r = 0; r < RECORDS; ++r) {
+                client.Log("CWorker", "Run", 0x8000, 1, nProcess, r);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int nStatus = 0;
+        ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+    }
+    std::size_t nTotal = 0;
+    EXPECT_EQ(RecordsOf(DayFile(5), &nTotal).size(), 2u * RECORDS);
+    EXPECT_EQ(nTotal, 2u * RECORDS);
+}
+
+TEST_F(ConcurrencyTest, FirstWritesRacingCreateOneLock)
+{
+    // A fresh writer of its own: its lock is created by whichever thread comes first.
+    CQarn_LogWriter writer;
+    writer.SetDirectory(m_sDirectory.c_str());
+    writer.SetName("race");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&writer] {
+            writer.Write(0x8000, "<msg timestamp=\"t\" class=\"C\" method=\"M\" threadid=\"1\" "
+                                 "type=\"32768\" id=\"1\">\nrace\n</msg>\n");
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(ParseDayFile(m_sDirectory + "/race-05.xml").size(), 8u);
+}

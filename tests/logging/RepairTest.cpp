@@ -1,0 +1,92 @@
+// A day file that is not a complete document keeps its complete records and takes new ones.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "CQarn_Clock.h"
+#include "CQarn_LogWriter.h"
+#include "DayFileFixture.h"
+#include "QarnFileTime.h"
+
+class RepairTest : public DayFileTest
+{
+protected:
+    // Writes bytes as today's customer file, created today.
+    void PutDayFile(const std::string& sBytes)
+    {
+        WriteBytes(DayFile(5), sBytes);
+        const int fd = open(DayFile(5).c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(QarnSetFileCreationTime(fd, QarnTime(nullptr)));
+        close(fd);
+    }
+    static std::string Record(const std::string& sText)
+    {
+        return "<msg timestamp=\"05/03/2004 14:07:09.250\" class=\"C\" method=\"M\" threadid=\"1\" "
+               "type=\"32768\" id=\"1\">\n" + sText + "\n</msg>\n";
+    }
+};
+
+TEST_F(RepairTest, EveryPrefixOfADayFileKeepsItsCompleteRecords)
+{
+    const char* apcTexts[] = {"one", "two\nlines", "three"};
+    for (const char* pcText : apcTexts) {
+        theLogWriter.Write(QARN_MSG_CUSTOMER, Record(pcText).c_str());
+    }
+    const std::string sFull = ReadBytes(DayFile(5));
+    std::size_t anEnds[3];
+    std::size_t nFrom = 0;
+    for (std::size_t& nEnd : anEnds) {
+        nEnd = sFull.find("</msg>", nFrom) + 6;
+        nFrom = nEnd;
+    }
+    for (std::size_t nLength = 0; nLength <= sFull.size(); ++nLength) {
+        SCOPED_TRACE("prefix of " + std::to_string(nLength) + " bytes");
+        PutDayFile(sFull.substr(0, nLength));
+        ASSERT_EQ(theLogWriter.AppendRecord(Record("new").c_str(), 0), 0);
+        const auto records = ParseDayFile(DayFile(5));
+        std::size_t nKept = 0;
+        while (nKept < 3 && anEnds[nKept] <= nLength) {
+            ++nKept;
+        }
+        ASSERT_EQ(records.size(), nKept + 1);
+        for (std::size_t i = 0; i < nKept; ++i) {
+            EXPECT_EQ(records[i].sText, std::string("\n") + apcTexts[i] + "\n");
+        }
+        EXPECT_EQ(records.back().sText, "\nnew\n");
+        if (HasFailure()) {
+            break;  // one broken prefix tells enough
+        }
+    }
+}
+
+TEST_F(RepairTest, TextAfterTheEndTagIsDropped)
+{
+    theLogWriter.Write(QARN_MSG_CUSTOMER, Record("kept").c_str());
+    const std::string sFull = ReadBytes(DayFile(5));
+    for (const std::string& sTrailer : {std::string("\r\n"), std::string("\n\n  "),
+                                        std::string("<!-- editor -->")}) {
+        PutDayFile(sFull + sTrailer);
+        ASSERT_EQ(theLogWriter.AppendRecord(Record("added").c_str(), 0), 0);
+        const std::string sBytes = ReadBytes(DayFile(5));
+        EXPECT_EQ(sBytes, sFull.substr(0, sFull.size() - 11) + OnDisk(Record("added")) +
+                              "\r\n</messages>");
+    }
+}
+
+TEST_F(RepairTest, FileWithoutDayFileStructureIsLeftAlone)
+{
+    PutDayFile("just some notes, no markup");
+    EXPECT_EQ(theLogWriter.AppendRecord(Record("x").c_str(), 0), EBADMSG);
+    EXPECT_EQ(ReadBytes(DayFile(5)), "just some notes, no markup");
+}
+
+TEST_F(RepairTest, EmptyFileAfterACrashGetsTheSkeleton)
+{
+    PutDayFile("");
+    ASSERT_EQ(theLogWriter.AppendRecord(Record("first").c_str(), 0), 0);
+    EXPECT_EQ(ReadBytes(DayFile(5)), OnDisk(std::string(QARN_XML_HEAD).substr(0, 55)) +
+                                         OnDisk(Record("first")) + "\r\n</messages>");
+}
