@@ -1,12 +1,11 @@
 // CQarn_LogClient: catalogue, record layout, timestamp, shortening, error texts.
 #include <cerrno>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "CQarn_Clock.h"
 #include "CQarn_LogClient.h"
 #include "CQarn_LogWriter.h"
+#include "CountingNew.h"
 #include "DayFileFixture.h"
 #include "QarnThread.h"
 
@@ -28,24 +27,7 @@ public:
         return 0;
     }
 };
-
-// Counts heap allocations of this thread while armed.
-thread_local bool t_bCountAllocations = false;
-thread_local int t_nAllocations = 0;
 }  // namespace
-
-void* operator new(std::size_t nSize)
-{
-    if (t_bCountAllocations) {
-        ++t_nAllocations;
-    }
-    if (void* p = std::malloc(nSize == 0 ? 1 : nSize)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 class ClientTest : public DayFileTest
 {
@@ -177,11 +159,9 @@ TEST_F(ClientTest, LogAllocatesNothing)
 {
     CInventory client;
     client.Log("C", "M", 0x8000, 1, 1, "warm-up");  // first use creates the writer's lock
-    t_nAllocations = 0;
-    t_bCountAllocations = true;
-    client.Log("C", "M", 0xA003, 1, 2, "counted");
-    t_bCountAllocations = false;
-    EXPECT_EQ(t_nAllocations, 0);
+    SetDebugLevel(5);  // the counted record goes to both files and reads the configuration
+    EXPECT_EQ(CountAllocations([&client] { client.Log("C", "M", 0xA003, 1, 2, "counted"); }), 0);
+    EXPECT_EQ(CountRecords(ReadBytes(DayFile(5, true))), 1);
 }
 
 TEST_F(ClientTest, ErrorTextsGiveCodeAndTextOrAFallback)
