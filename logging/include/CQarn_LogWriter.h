@@ -1,6 +1,7 @@
 // CQarn_LogWriter and theLogWriter: the one writer that inserts records into the day files.
 #pragma once
 
+#include <ctime>
 #include <mutex>
 
 #include "QarnDayFile.h"
@@ -37,11 +38,14 @@ public:
     int Write(int lType, const char* pcRecord);
     // Inserts pcRecord into the customer (0) or the debug (1) file of today; 0 or a code.
     int AppendRecord(const char* pcRecord, int nFileChoice);
-    // Composes today's path for the file choice (1 debug, else customer) and creates the
-    // missing directory levels; 0, EMPTY_DIRECTORY, EMPTY_NAME or ENAMETOOLONG.
+    // Composes today's path for the file choice (1 debug, else customer); 0, EMPTY_DIRECTORY,
+    // EMPTY_NAME or ENAMETOOLONG. The missing directory levels are created by AppendRecord
+    // when it finds them missing.
     int BuildFilePath(int nFileChoice);
     // Reads the debug level from the configuration file into the debug level field; 0, or
-    // ENAMETOOLONG (level -1) when the configuration path does not fit.
+    // ENAMETOOLONG (level -1) when the configuration path does not fit. The file is parsed
+    // again whenever its status (inode, size, modification and change times) differs from the
+    // last read, so an edit takes effect at the next record.
     int LoadDebugLevel();
 
     // The path of the last write, and the debug level last read (for tests and tools).
@@ -49,6 +53,27 @@ public:
     int GetDebugLevel() const { return m_nDebugLevel; }
 
 private:
+    // What identifies one version of a file: a different version has a different stamp.
+    struct CFileStamp
+    {
+        unsigned long long ullDevice, ullInode, ullSize;
+        long long llSeconds, llNanoseconds, llChangeSeconds, llChangeNanoseconds;
+        bool operator==(const CFileStamp& other) const;
+    };
+    // The creation time last read for one day file, by its device, inode and birth time.
+    struct CCreationCache
+    {
+        bool bValid;
+        CFileStamp stFile;
+        std::time_t tCreated;
+    };
+
+    // Creates every missing level of the directory setting.
+    void CreateDirectories();
+    // Whether a day file, opened and locked, was created in another month than this one;
+    // false when its creation time is unknown, so that such a file is never deleted.
+    bool IsFromAnotherMonth(int fd, int nFileChoice, const CFileStamp& stFile, std::time_t tNow);
+
     char m_pcPath[QARN_WRITER_FIELD_SIZE];
     char m_pcDirectory[QARN_WRITER_FIELD_SIZE];
     char m_pcName[QARN_WRITER_FIELD_SIZE];
@@ -57,6 +82,12 @@ private:
     int m_bInitialized;
     int m_bOwnsLock;
     std::once_flag m_lockOnce;
+    // Caches of file reads, writer state under the writer's lock.
+    char m_pcConfigPath[QARN_PATH_SIZE];
+    CFileStamp m_stConfig;
+    bool m_bConfigValid;
+    int m_nConfigLevel;
+    CCreationCache m_astCreation[2];
 };
 
 // The program's one writer; every CQarn_LogClient hands its records to it.

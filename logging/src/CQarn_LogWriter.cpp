@@ -21,7 +21,6 @@
 CQarn_LogWriter theLogWriter;
 
 namespace {
-constexpr const char* DISK_LINE_END = "\r\n";
 // Start of the skeleton up to the root's start tag and its line end: 57 bytes on disk.
 constexpr std::size_t ROOT_START_END = 57;
 constexpr const char* ROOT_START_TAG = "<messages>";
@@ -29,6 +28,8 @@ constexpr const char* RECORD_END_TAG = "</msg>";
 // Insertion buffer: a record of 4095 characters with every line feed doubled, a line end
 // before it for a repaired file, the separator and the end tag.
 constexpr std::size_t INSERT_BUFFER_SIZE = 2 * QARN_MSG_SIZE + 64;
+// Seconds after its last change for which a configuration file is read at every record.
+constexpr std::time_t CONFIG_SETTLE_SECONDS = 2;
 // Attempts to open a day file that other writers keep replacing under our feet.
 constexpr int MAX_OPEN_ATTEMPTS = 16;
 
@@ -106,16 +107,6 @@ bool ReadAll(int fd, char* pcData, std::size_t nLength, off_t nOffset)
         nOffset += nRead;
     }
     return true;
-}
-
-// Whether the open descriptor is still the file at the path (another writer may have
-// replaced the file between our open and our lock).
-bool IsFileAtPath(int fd, const char* pcPath)
-{
-    struct stat stOpen {};
-    struct stat stPath {};
-    return fstat(fd, &stOpen) == 0 && stat(pcPath, &stPath) == 0 &&
-           stOpen.st_dev == stPath.st_dev && stOpen.st_ino == stPath.st_ino;
 }
 
 // The last offset at which pcNeedle starts in the file before nEnd, or -1; -2 on a read error.
@@ -238,8 +229,21 @@ CQarn_LogWriter::CQarn_LogWriter()
       m_nDebugLevel(0),
       m_pLock(nullptr),
       m_bInitialized(0),
-      m_bOwnsLock(0)
+      m_bOwnsLock(0),
+      m_pcConfigPath{},
+      m_stConfig{},
+      m_bConfigValid(false),
+      m_nConfigLevel(QARN_DEFAULT_DEBUG_LEVEL),
+      m_astCreation{}
 {
+}
+
+bool CQarn_LogWriter::CFileStamp::operator==(const CFileStamp& other) const
+{
+    return ullDevice == other.ullDevice && ullInode == other.ullInode &&
+           ullSize == other.ullSize && llSeconds == other.llSeconds &&
+           llNanoseconds == other.llNanoseconds && llChangeSeconds == other.llChangeSeconds &&
+           llChangeNanoseconds == other.llChangeNanoseconds;
 }
 
 CQarn_LogWriter::~CQarn_LogWriter()
@@ -323,8 +327,13 @@ int CQarn_LogWriter::BuildFilePath(int nFileChoice)
         m_pcPath[0] = '\0';
         return ENAMETOOLONG;
     }
+    return 0;
+}
+
+void CQarn_LogWriter::CreateDirectories()
+{
     if (!PathIsDirectoryA(m_pcDirectory)) {
-        // Create every missing level from the left: /var/log/app makes /var, /var/log, ...
+        // Every missing level from the left: /var/log/app makes /var, /var/log, /var/log/app.
         char pcLevel[QARN_WRITER_FIELD_SIZE];
         std::snprintf(pcLevel, sizeof pcLevel, "%s", m_pcDirectory);
         for (char* pc = pcLevel + 1; *pc != '\0'; ++pc) {
@@ -340,7 +349,24 @@ int CQarn_LogWriter::BuildFilePath(int nFileChoice)
     if (!PathIsDirectoryA(m_pcDirectory) && !PathIsRootA(m_pcDirectory)) {
         (void)_mkdir(m_pcDirectory);
     }
-    return 0;
+}
+
+bool CQarn_LogWriter::IsFromAnotherMonth(int fd, int nFileChoice, const CFileStamp& stFile,
+                                         std::time_t tNow)
+{
+    CCreationCache& cache = m_astCreation[nFileChoice == 1 ? 1 : 0];
+    std::time_t tCreated = 0;
+    if (cache.bValid && cache.stFile == stFile) {
+        tCreated = cache.tCreated;
+    } else {
+        if (!QarnGetFileCreationTime(fd, &tCreated)) {
+            return false;
+        }
+        // Known by its birth time as well, a new file at a reused inode is not taken for this.
+        cache = CCreationCache{stFile.llSeconds != 0, stFile, tCreated};
+    }
+    // Only the months are compared, not the years.
+    return MonthOf(tCreated) != MonthOf(tNow);
 }
 
 int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
@@ -349,29 +375,41 @@ int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
     if (nPathResult != 0) {
         return nPathResult;
     }
+    const int nChoice = nFileChoice == 1 ? 1 : 0;
     for (int nAttempt = 0; nAttempt < MAX_OPEN_ATTEMPTS; ++nAttempt) {
         // Created here when missing; an empty file gets the skeleton below, under the lock.
-        CFileDescriptor file(open(m_pcPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        int fd = open(m_pcPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == ENOENT) {
+            CreateDirectories();
+            fd = open(m_pcPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        }
+        CFileDescriptor file(fd);
         if (file.Get() < 0) {
             return errno;
         }
-        CQarn_FileLock lock(file.Get(), CQarn_FileLock::EXCLUSIVE);
-        if (!lock.IsHeld()) {
-            return lock.Error();
+        // Held until the descriptor is closed on the way out.
+        const int nLocked = CQarn_FileLock::Acquire(file.Get(), CQarn_FileLock::EXCLUSIVE);
+        if (nLocked != 0) {
+            return nLocked;
         }
-        if (!IsFileAtPath(file.Get(), m_pcPath)) {
-            continue;  // replaced by another writer while we waited for the lock
-        }
-        struct stat st {};
-        if (fstat(file.Get(), &st) != 0) {
+        struct statx stx {};
+        if (statx(file.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
             return errno;
         }
-        off_t nSize = st.st_size;
+        if (stx.stx_nlink == 0) {
+            continue;  // replaced by another writer while we waited for the lock
+        }
+        const bool bBirth = (stx.stx_mask & STATX_BTIME) != 0;
+        const CFileStamp stFile{stx.stx_dev_major * 0x100000000ULL + stx.stx_dev_minor,
+                                stx.stx_ino,
+                                0,
+                                bBirth ? static_cast<long long>(stx.stx_btime.tv_sec) : 0,
+                                bBirth ? static_cast<long long>(stx.stx_btime.tv_nsec) : 0,
+                                0,
+                                0};
+        auto nSize = static_cast<off_t>(stx.stx_size);
         const std::time_t tNow = QarnTime(nullptr);
-        std::time_t tCreated = 0;
-        // Only the months are compared, not the years; an unknown creation time keeps the file.
-        if (nSize > 0 && QarnGetFileCreationTime(file.Get(), &tCreated) &&
-            MonthOf(tCreated) != MonthOf(tNow)) {
+        if (nSize > 0 && IsFromAnotherMonth(file.Get(), nChoice, stFile, tNow)) {
             if (_unlink(m_pcPath) != 0) {
                 return errno;
             }
@@ -382,6 +420,7 @@ int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
                 return errno;
             }
             (void)QarnSetFileCreationTime(file.Get(), tNow);  // else the birth time serves
+            m_astCreation[nChoice] = CCreationCache{bBirth, stFile, tNow};
             nSize = static_cast<off_t>(QARN_XML_HEAD_DISK_SIZE);
         }
         off_t nOffset = 0;
@@ -421,7 +460,32 @@ int CQarn_LogWriter::LoadDebugLevel()
         m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;
         return ENAMETOOLONG;
     }
-    m_nDebugLevel = GetPrivateProfileIntA(QARN_CONFIG_SECTION, QARN_CONFIG_DEBUG_LEVEL_KEY,
-                                          QARN_DEFAULT_DEBUG_LEVEL, pcConfigFilename);
+    struct stat st {};
+    if (stat(pcConfigFilename, &st) != 0) {
+        m_bConfigValid = false;
+        m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;  // no configuration file
+        return 0;
+    }
+    const CFileStamp stConfig{st.st_dev,
+                              st.st_ino,
+                              static_cast<unsigned long long>(st.st_size),
+                              static_cast<long long>(st.st_mtim.tv_sec),
+                              static_cast<long long>(st.st_mtim.tv_nsec),
+                              static_cast<long long>(st.st_ctim.tv_sec),
+                              static_cast<long long>(st.st_ctim.tv_nsec)};
+    // File times move in clock ticks, so two edits close together can leave the same status:
+    // a file changed in the last seconds is read every time until its status has settled.
+    const bool bSettled = std::time(nullptr) - st.st_mtim.tv_sec > CONFIG_SETTLE_SECONDS &&
+                          std::time(nullptr) - st.st_ctim.tv_sec > CONFIG_SETTLE_SECONDS;
+    if (!bSettled || !m_bConfigValid || !(stConfig == m_stConfig) ||
+        std::strcmp(pcConfigFilename, m_pcConfigPath) != 0) {
+        // Read after the status was taken: a later edit changes the status again.
+        m_nConfigLevel = GetPrivateProfileIntA(QARN_CONFIG_SECTION, QARN_CONFIG_DEBUG_LEVEL_KEY,
+                                               QARN_DEFAULT_DEBUG_LEVEL, pcConfigFilename);
+        m_stConfig = stConfig;
+        std::snprintf(m_pcConfigPath, sizeof m_pcConfigPath, "%s", pcConfigFilename);
+        m_bConfigValid = true;
+    }
+    m_nDebugLevel = m_nConfigLevel;
     return 0;
 }

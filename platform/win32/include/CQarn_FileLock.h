@@ -18,6 +18,9 @@ public:
     CQarn_FileLock(const CQarn_FileLock&) = delete;
     CQarn_FileLock& operator=(const CQarn_FileLock&) = delete;
 
+    // Takes the lock for a caller that releases it by closing the descriptor; 0 or errno.
+    static int Acquire(int fd, Mode eMode);
+
     bool IsHeld() const { return m_bHeld; }
     int Error() const { return m_nError; }
 

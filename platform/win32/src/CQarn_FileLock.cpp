@@ -5,15 +5,20 @@
 
 #include <cerrno>
 
-CQarn_FileLock::CQarn_FileLock(int fd, Mode eMode) : m_fd(fd), m_bHeld(false), m_nError(0)
+int CQarn_FileLock::Acquire(int fd, Mode eMode)
 {
     const int nOperation = eMode == EXCLUSIVE ? LOCK_EX : LOCK_SH;
     int nResult;
     do {
-        nResult = flock(m_fd, nOperation);
+        nResult = flock(fd, nOperation);
     } while (nResult != 0 && errno == EINTR);
-    m_bHeld = nResult == 0;
-    m_nError = m_bHeld ? 0 : errno;
+    return nResult == 0 ? 0 : errno;
+}
+
+CQarn_FileLock::CQarn_FileLock(int fd, Mode eMode)
+    : m_fd(fd), m_bHeld(false), m_nError(Acquire(fd, eMode))
+{
+    m_bHeld = m_nError == 0;
 }
 
 CQarn_FileLock::~CQarn_FileLock()

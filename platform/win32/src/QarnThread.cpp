@@ -1,15 +1,24 @@
 // Thread id and last error on Linux.
 #include "QarnThread.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+namespace {
+// Cached per thread: a system call per record is wasted work. A forked child's thread has an
+// id of its own, so the child forgets the cache of the thread that forked it.
+thread_local DWORD t_dwThreadId = 0;
+[[maybe_unused]] const int g_nAtFork = pthread_atfork(nullptr, nullptr, [] { t_dwThreadId = 0; });
+}  // namespace
+
 DWORD GetCurrentThreadId()
 {
-    // Cached per thread: the id never changes, and a system call per record is wasted work.
-    thread_local const DWORD dwTid = static_cast<DWORD>(gettid());
-    return dwTid;
+    if (t_dwThreadId == 0) {
+        t_dwThreadId = static_cast<DWORD>(gettid());
+    }
+    return t_dwThreadId;
 }
 
 DWORD GetLastError() { return static_cast<DWORD>(errno); }

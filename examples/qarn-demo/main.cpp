@@ -1,0 +1,378 @@
+// qarn-demo: writes a realistic day of an order service's log records, then lists its day files.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "COrderService.h"
+#include "CQarn_Clock.h"
+#include "CQarn_LogWriter.h"
+#include "QarnDayFile.h"
+#include "QarnPath.h"
+
+namespace {
+constexpr int WORKER_COUNT = 4;
+constexpr int DEFAULT_DEBUG_LEVEL = 5;  // the debug file receives every record
+constexpr int DEFAULT_RECORDS = 400;
+constexpr int MAX_RECORDS = 1000000;
+constexpr const char* DEFAULT_NAME = "qarn-demo";
+
+// Exit codes.
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+struct DemoOptions
+{
+    int nDebugLevel = DEFAULT_DEBUG_LEVEL;
+    int nRecords = DEFAULT_RECORDS;
+    const char* lpName = DEFAULT_NAME;
+    const char* lpDirectory = nullptr;
+    bool bHelp = false;
+};
+
+// Whether any console output failed; main then ends with EXIT_FAILED.
+bool g_bOutputFailed = false;
+
+// fprintf that remembers a failure instead of losing it.
+__attribute__((format(printf, 2, 3))) void Say(std::FILE* pFile, const char* pcFormat, ...)
+{
+    va_list args;
+    va_start(args, pcFormat);
+    if (std::vfprintf(pFile, pcFormat, args) < 0) {
+        g_bOutputFailed = true;
+    }
+    va_end(args);
+}
+
+void PrintUsage(std::FILE* pFile)
+{
+    Say(pFile,
+        "Usage: qarn-demo [--debug-level N] [--records N] [--name NAME] DIRECTORY\n"
+        "\n"
+        "Writes the log records of a small order-processing service, %d worker threads,\n"
+        "into today's day files (UTC day of the month) in DIRECTORY, creating it if needed,\n"
+        "then lists those files with their sizes and record counts.\n"
+        "\n"
+        "  --debug-level N  debug level, -1 to 5 (default %d: the debug file receives every\n"
+        "                   record; -1: no debug file, only the customer file). It is written\n"
+        "                   to <directory of this program>/NAME.config as\n"
+        "                   \"[General]\" / \"debug level=N\", where the writer reads it.\n"
+        "  --records N      number of records, 1 to %d (default %d), spread over the threads\n"
+        "  --name NAME      base name of the day files and of the config file\n"
+        "                   (default %s): DIRECTORY/NAME-DD.xml and DIRECTORY/NAME-DD-d.xml\n"
+        "  -h, --help       show this text\n"
+        "\n"
+        "Exit status: 0 done, 1 the files could not be written, 2 bad arguments.\n",
+        WORKER_COUNT, DEFAULT_DEBUG_LEVEL, MAX_RECORDS, DEFAULT_RECORDS, DEFAULT_NAME);
+}
+
+// A whole decimal number within [nMin, nMax].
+bool ParseInt(const char* pcText, int nMin, int nMax, int* pnValue)
+{
+    if (pcText == nullptr || *pcText == '\0') {
+        return false;
+    }
+    char* pcEnd = nullptr;
+    errno = 0;
+    const long lValue = std::strtol(pcText, &pcEnd, 10);
+    if (errno != 0 || *pcEnd != '\0' || lValue < nMin || lValue > nMax) {
+        return false;
+    }
+    *pnValue = static_cast<int>(lValue);
+    return true;
+}
+
+// Options as "--name VALUE" or "--name=VALUE", anywhere on the line; "--" ends them.
+// Returns 0, or prints why and returns EXIT_USAGE.
+int ParseArguments(int argc, char** argv, DemoOptions* pOptions)
+{
+    bool bOptions = true;
+    for (int i = 1; i < argc; ++i) {
+        const char* lpArg = argv[i];
+        if (!bOptions || lpArg[0] != '-' || lpArg[1] == '\0') {
+            if (pOptions->lpDirectory != nullptr) {
+                Say(stderr, "qarn-demo: only one DIRECTORY, got \"%s\" and \"%s\"\n",
+                    pOptions->lpDirectory, lpArg);
+                return EXIT_USAGE;
+            }
+            pOptions->lpDirectory = lpArg;
+            continue;
+        }
+        if (std::strcmp(lpArg, "--") == 0) {
+            bOptions = false;
+            continue;
+        }
+        if (std::strcmp(lpArg, "-h") == 0 || std::strcmp(lpArg, "--help") == 0) {
+            pOptions->bHelp = true;
+            return 0;
+        }
+        const char* lpEquals = std::strchr(lpArg, '=');
+        const std::size_t nKey =
+            lpEquals ? static_cast<std::size_t>(lpEquals - lpArg) : std::strlen(lpArg);
+        const char* lpValue = nullptr;
+        auto IsOption = [&](const char* pcName) {
+            return std::strlen(pcName) == nKey && std::strncmp(lpArg, pcName, nKey) == 0;
+        };
+        if (!IsOption("--debug-level") && !IsOption("--records") && !IsOption("--name")) {
+            Say(stderr, "qarn-demo: unknown option \"%s\"\n", lpArg);
+            return EXIT_USAGE;
+        }
+        if (lpEquals != nullptr) {
+            lpValue = lpEquals + 1;
+        } else if (i + 1 < argc) {
+            lpValue = argv[++i];
+        } else {
+            Say(stderr, "qarn-demo: %s needs a value\n", lpArg);
+            return EXIT_USAGE;
+        }
+        if (IsOption("--debug-level")) {
+            if (!ParseInt(lpValue, -1, 5, &pOptions->nDebugLevel)) {
+                Say(stderr, "qarn-demo: --debug-level must be -1 to 5, not \"%s\"\n", lpValue);
+                return EXIT_USAGE;
+            }
+        } else if (IsOption("--records")) {
+            if (!ParseInt(lpValue, 1, MAX_RECORDS, &pOptions->nRecords)) {
+                Say(stderr, "qarn-demo: --records must be 1 to %d, not \"%s\"\n", MAX_RECORDS,
+                    lpValue);
+                return EXIT_USAGE;
+            }
+        } else {
+            if (*lpValue == '\0' || std::strchr(lpValue, '/') != nullptr) {
+                Say(stderr, "qarn-demo: --name must be a non-empty file name, not \"%s\"\n",
+                    lpValue);
+                return EXIT_USAGE;
+            }
+            pOptions->lpName = lpValue;
+        }
+    }
+    if (pOptions->lpDirectory == nullptr || *pOptions->lpDirectory == '\0') {
+        Say(stderr, "qarn-demo: no DIRECTORY given\n");
+        return EXIT_USAGE;
+    }
+    return 0;
+}
+
+// Writes the writer's configuration file beside the executable. Returns false with a message.
+bool WriteConfig(const char* pcName, int nDebugLevel, char* pcConfigPath, std::size_t nSize)
+{
+    char pcExeDir[MAX_PATH];
+    if (GetModuleFileNameA(nullptr, pcExeDir, sizeof pcExeDir) == 0) {
+        Say(stderr, "qarn-demo: cannot find the directory of this program\n");
+        return false;
+    }
+    PathRemoveFileSpecA(pcExeDir);
+    const int nLength =
+        std::snprintf(pcConfigPath, nSize, QARN_CONFIG_FILE_FORMAT, pcExeDir, pcName);
+    if (nLength < 0 || static_cast<std::size_t>(nLength) >= nSize) {
+        Say(stderr, "qarn-demo: config file path too long (at most %zu characters)\n", nSize - 1);
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> pFile(std::fopen(pcConfigPath, "w"),
+                                                          &std::fclose);
+    if (!pFile) {
+        Say(stderr, "qarn-demo: cannot write %s: %s\n", pcConfigPath, std::strerror(errno));
+        return false;
+    }
+    const bool bWritten = std::fprintf(pFile.get(), "[%s]\n%s=%d\n", QARN_CONFIG_SECTION,
+                                       QARN_CONFIG_DEBUG_LEVEL_KEY, nDebugLevel) > 0;
+    if (!bWritten || std::fclose(pFile.release()) != 0) {
+        Say(stderr, "qarn-demo: cannot write %s: %s\n", pcConfigPath, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// One worker thread's share: a start record, the steps of its orders, a stop record.
+void RunWorker(COrderService* pService, int nRecords, int nWorkers)
+{
+    const int nMiddle = nRecords > 2 ? nRecords - 2 : 0;
+    const int nOrders =
+        (nMiddle + COrderService::STEPS_PER_ORDER - 1) / COrderService::STEPS_PER_ORDER;
+    for (int k = 0; k < nRecords; ++k) {
+        if (k == 0) {
+            pService->Start();
+        } else if (k == nRecords - 1) {
+            pService->Stop(nOrders);
+        } else {
+            // Orders are numbered across the workers: worker 0 takes 1, 5, 9, ...
+            const int nOrder =
+                1 + ((k - 1) / COrderService::STEPS_PER_ORDER) * nWorkers + pService->GetWorker();
+            pService->Step(nOrder, (k - 1) % COrderService::STEPS_PER_ORDER);
+        }
+    }
+}
+
+int UtcDayOfMonth()
+{
+    std::tm stNow{};
+    return QarnGmTime(QarnTime(nullptr), &stNow) ? stNow.tm_mday : 0;
+}
+
+// Number of records in a day file: occurrences of "<msg ". -1 when it cannot be read.
+long CountRecords(const char* pcPath)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> pFile(std::fopen(pcPath, "rb"), &std::fclose);
+    if (!pFile) {
+        return -1;
+    }
+    constexpr std::size_t TAG_LENGTH = 5;  // "<msg "
+    char pcChunk[65536];
+    std::size_t nKept = 0;  // bytes carried over from the last chunk, for a tag split in two
+    long lCount = 0;
+    for (;;) {
+        const std::size_t nRead =
+            std::fread(pcChunk + nKept, 1, sizeof pcChunk - nKept, pFile.get());
+        if (nRead == 0) {
+            break;
+        }
+        const std::size_t nHave = nKept + nRead;
+        std::size_t i = 0;
+        for (; i + TAG_LENGTH <= nHave; ++i) {
+            if (std::memcmp(pcChunk + i, "<msg ", TAG_LENGTH) == 0) {
+                ++lCount;
+            }
+        }
+        nKept = nHave - i;
+        std::memmove(pcChunk, pcChunk + i, nKept);
+    }
+    return std::ferror(pFile.get()) ? -1 : lCount;
+}
+
+// Prints one day file; adds its records to *plTotal. Returns false when the path is too long.
+bool ListDayFile(const char* pcDirectory, const char* pcName, int nDay, const char* pcSuffix,
+                 long* plTotal)
+{
+    char pcPath[QARN_WRITER_FIELD_SIZE];
+    const int nLength = std::snprintf(pcPath, sizeof pcPath, QARN_DAY_FILE_FORMAT, pcDirectory,
+                                      pcName, nDay, pcSuffix);
+    if (nLength < 0 || static_cast<std::size_t>(nLength) >= sizeof pcPath) {
+        return false;
+    }
+    struct stat st = {};
+    if (stat(pcPath, &st) != 0) {
+        Say(stdout, "  %-50s (none)\n", pcPath);
+        return true;
+    }
+    const long lRecords = CountRecords(pcPath);
+    Say(stdout, "  %-50s %10lld bytes %7ld records\n", pcPath, static_cast<long long>(st.st_size),
+        lRecords);
+    if (lRecords > 0) {
+        *plTotal += lRecords;
+    }
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    DemoOptions stOptions;
+    const int nParsed = ParseArguments(argc, argv, &stOptions);
+    if (nParsed != 0) {
+        PrintUsage(stderr);
+        return nParsed;
+    }
+    if (stOptions.bHelp) {
+        PrintUsage(stdout);
+        return EXIT_OK;
+    }
+
+    // "logs/" and "logs" name the same directory; keep the listing free of "//".
+    char pcDirectory[QARN_WRITER_FIELD_SIZE];
+    const int nDirLength =
+        std::snprintf(pcDirectory, sizeof pcDirectory, "%s", stOptions.lpDirectory);
+    if (nDirLength < 0 || static_cast<std::size_t>(nDirLength) >= sizeof pcDirectory) {
+        Say(stderr, "qarn-demo: DIRECTORY longer than %zu characters\n", sizeof pcDirectory - 1);
+        return EXIT_USAGE;
+    }
+    for (std::size_t n = std::strlen(pcDirectory); n > 1 && pcDirectory[n - 1] == '/'; --n) {
+        pcDirectory[n - 1] = '\0';
+    }
+    // The longest day file path must fit the writer's path field, or nothing gets written.
+    char pcProbe[QARN_WRITER_FIELD_SIZE];
+    const int nProbe = std::snprintf(pcProbe, sizeof pcProbe, QARN_DAY_FILE_FORMAT, pcDirectory,
+                                     stOptions.lpName, 31, QARN_DEBUG_SUFFIX);
+    if (nProbe < 0 || static_cast<std::size_t>(nProbe) >= sizeof pcProbe ||
+        theLogWriter.SetDirectory(pcDirectory) != 0 ||
+        theLogWriter.SetName(stOptions.lpName) != 0) {
+        Say(stderr, "qarn-demo: day file paths in \"%s\" would exceed %zu characters\n",
+            pcDirectory, sizeof pcProbe - 1);
+        return EXIT_USAGE;
+    }
+
+    char pcConfigPath[MAX_PATH];
+    if (!WriteConfig(stOptions.lpName, stOptions.nDebugLevel, pcConfigPath, sizeof pcConfigPath)) {
+        return EXIT_FAILED;
+    }
+
+    const int nFirstDay = UtcDayOfMonth();
+    std::vector<std::unique_ptr<COrderService>> vServices;
+    std::vector<std::thread> vThreads;
+    bool bStarted = true;
+    for (int t = 0; t < WORKER_COUNT && bStarted; ++t) {
+        const int nShare =
+            stOptions.nRecords / WORKER_COUNT + (t < stOptions.nRecords % WORKER_COUNT ? 1 : 0);
+        if (nShare == 0) {
+            continue;
+        }
+        try {
+            vServices.push_back(std::make_unique<COrderService>(t));
+            vThreads.emplace_back(RunWorker, vServices.back().get(), nShare, WORKER_COUNT);
+        } catch (const std::exception& e) {
+            Say(stderr, "qarn-demo: cannot start worker %d: %s\n", t, e.what());
+            bStarted = false;
+        }
+    }
+    for (std::thread& thread : vThreads) {
+        thread.join();
+    }
+    if (!bStarted) {
+        return EXIT_FAILED;
+    }
+    const int nLastDay = UtcDayOfMonth();
+
+    int nCustomer = 0;
+    int nDebug = 0;
+    int nRecords = 0;
+    for (const auto& pService : vServices) {
+        nRecords += pService->GetRecordCount();
+        nCustomer += pService->GetCustomerCount();
+        nDebug += pService->GetDebugCount(stOptions.nDebugLevel);
+    }
+    Say(stdout, "qarn-demo: %d records from %zu threads, debug level %d (%s)\n", nRecords,
+        vThreads.size(), stOptions.nDebugLevel, pcConfigPath);
+    Say(stdout, "this run: %d records for the customer file, %d for the debug file\n", nCustomer,
+        nDebug);
+    Say(stdout, "day files:\n");
+    long lCustomerFound = 0;
+    long lDebugFound = 0;
+    // A run across midnight UTC writes into the files of two days.
+    const int anDays[] = {nFirstDay, nLastDay};
+    for (int nDay : anDays) {
+        ListDayFile(pcDirectory, stOptions.lpName, nDay, QARN_CUSTOMER_SUFFIX, &lCustomerFound);
+        ListDayFile(pcDirectory, stOptions.lpName, nDay, QARN_DEBUG_SUFFIX, &lDebugFound);
+        if (nLastDay == nFirstDay) {
+            break;
+        }
+    }
+    // The files may hold earlier runs of the same day too, but never fewer than this run wrote.
+    if (lCustomerFound < nCustomer || lDebugFound < nDebug) {
+        Say(stderr,
+            "qarn-demo: records missing in %s: customer file %ld of %d, debug file %ld "
+            "of %d\n",
+            pcDirectory, lCustomerFound, nCustomer, lDebugFound, nDebug);
+        return EXIT_FAILED;
+    }
+    if (std::fflush(stdout) != 0 || g_bOutputFailed) {
+        return EXIT_FAILED;
+    }
+    return EXIT_OK;
+}
