@@ -1,0 +1,137 @@
+// Open against a writer in the middle of an insertion: the shared lock makes it wait, so it
+// never parses a half-inserted record, and it takes the new file if the old one was replaced.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "CQarn_FileLock.h"
+#include "ReaderFixture.h"
+
+namespace {
+// Whether some process waits for a flock on the file with this inode (the kernel lists waiters
+// with "->" in /proc/locks).
+bool SomeoneWaitsForLock(ino_t nInode)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string sInode = ":" + std::to_string(nInode) + " ";
+    std::string sLine;
+    while (std::getline(locks, sLine)) {
+        if (sLine.find("->") != std::string::npos && sLine.find("FLOCK") != std::string::npos &&
+            sLine.find(sInode) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits (boundedly) until the reader blocks on the lock; false if it never does.
+bool WaitUntilBlocked(int fd)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        return false;
+    }
+    for (int i = 0; i < 20000; ++i) {
+        if (SomeoneWaitsForLock(st.st_ino)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+void WriteAt(int fd, const std::string& sBytes, off_t nOffset)
+{
+    ASSERT_EQ(::pwrite(fd, sBytes.data(), sBytes.size(), nOffset),
+              static_cast<ssize_t>(sBytes.size()));
+}
+
+// Reads a file on its own thread, as a viewer would while the writer works.
+class BackgroundRead
+{
+public:
+    explicit BackgroundRead(const std::string& sPath)
+        : m_thread([this, sPath] { m_result = ReadFile(m_parser, sPath); })
+    {
+    }
+    ~BackgroundRead()
+    {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    BackgroundRead(const BackgroundRead&) = delete;
+    BackgroundRead& operator=(const BackgroundRead&) = delete;
+    ReadResult Join()
+    {
+        m_thread.join();
+        return m_result;
+    }
+
+private:
+    CQarn_LogParser m_parser;
+    ReadResult m_result;
+    std::thread m_thread;
+};
+}  // namespace
+
+using ReaderLockTest = ReaderTest;
+
+TEST_F(ReaderLockTest, OpenWaitsForAnInsertionToEnd)
+{
+    const std::string sPath = WriteDayFile("day.xml", {RecordSpec().Id("1")});
+    const std::string sBefore = ReadBytes(sPath);
+    const std::string sRecord = OnDisk(RecordText(RecordSpec().Id("2").Body("second")) + "\n");
+    const std::string sEnd = "</messages>";
+    const off_t nInsert = static_cast<off_t>(sBefore.size() - sEnd.size());
+
+    const int fd = ::open(sPath.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    auto pLock = std::make_unique<CQarn_FileLock>(fd, CQarn_FileLock::EXCLUSIVE);
+    ASSERT_TRUE(pLock->IsHeld());
+    // Half the record is in, the end tag is gone: the file is not well-formed now.
+    WriteAt(fd, sRecord.substr(0, sRecord.size() / 2), nInsert);
+
+    BackgroundRead reader(sPath);
+    const bool bBlocked = WaitUntilBlocked(fd);
+    WriteAt(fd, sRecord.substr(sRecord.size() / 2) + sEnd,
+            nInsert + static_cast<off_t>(sRecord.size() / 2));
+    pLock.reset();
+    ::close(fd);
+    const ReadResult result = reader.Join();
+
+    EXPECT_TRUE(bBlocked) << "Open did not wait for the writer's lock";
+    ASSERT_EQ(result.nOpen, 0);
+    ASSERT_EQ(result.records.size(), 2u);
+    EXPECT_EQ(Text(result.records[1]), "second");
+}
+
+TEST_F(ReaderLockTest, OpenTakesTheFileThatReplacedTheOneItWaitedFor)
+{
+    // The monthly replacement: the writer deletes the old file and creates a new one while
+    // holding the old file's lock.
+    const std::string sPath = WriteDayFile("day.xml", {RecordSpec().Id("1").Body("last month")});
+    const int fd = ::open(sPath.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    auto pLock = std::make_unique<CQarn_FileLock>(fd, CQarn_FileLock::EXCLUSIVE);
+    ASSERT_TRUE(pLock->IsHeld());
+
+    BackgroundRead reader(sPath);
+    const bool bBlocked = WaitUntilBlocked(fd);
+    ASSERT_EQ(::unlink(sPath.c_str()), 0);
+    WriteDayFile("day.xml", {RecordSpec().Id("2").Body("this month")});
+    pLock.reset();
+    ::close(fd);
+    const ReadResult result = reader.Join();
+
+    EXPECT_TRUE(bBlocked) << "Open did not wait for the writer's lock";
+    ASSERT_EQ(result.nOpen, 0);
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(Text(result.records[0]), "this month");
+}

@@ -1,0 +1,298 @@
+// Reading records: what is a record, attribute lookup, text trimming, decimal conversion,
+// skipped elements and values longer than their fields.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ReaderFixture.h"
+
+namespace {
+std::vector<int> Ids(const std::vector<LogElement>& records)
+{
+    std::vector<int> ids;
+    ids.reserve(records.size());
+    for (const LogElement& st : records) {
+        ids.push_back(st.lId);
+    }
+    return ids;
+}
+
+// Every byte after the NUL of a text field is zero.
+template <std::size_t N>
+void ExpectZeroTail(const char (&pcField)[N], const char* pcWhat)
+{
+    for (std::size_t i = std::strlen(pcField); i < N; ++i) {
+        ASSERT_EQ(pcField[i], '\0') << pcWhat << " byte " << i;
+    }
+}
+}  // namespace
+
+using RecordsTest = ReaderTest;
+
+TEST_F(RecordsTest, SkeletonAloneEndsAtOnce)
+{
+    CQarn_LogParser parser;
+    ASSERT_EQ(parser.Open(FixturePath("skeleton.xml").c_str()), 0);
+    LogElement st{};
+    EXPECT_EQ(parser.GetLogElement(st), -1);
+    EXPECT_EQ(parser.GetLogElement(st), 1003);
+}
+
+TEST_F(RecordsTest, RecordsComeBackWithEveryValue)
+{
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, FixturePath("two_records.xml"));
+    ASSERT_EQ(result.nOpen, 0);
+    ASSERT_EQ(result.records.size(), 2u);
+    const LogElement& st = result.records[0];
+    EXPECT_STREQ(st.pcTimeStamp, "05/03/2004 14:07:09.250");
+    EXPECT_EQ(Class(st), "CQarn_LogParser");
+    EXPECT_EQ(Method(st), "Open");
+    EXPECT_EQ(st.lThreadId, 4711);
+    EXPECT_EQ(st.lType, 0xC000);
+    EXPECT_EQ(st.lId, 1001);
+    EXPECT_EQ(Text(st), "Error parsing log file /data/in.xml : invalid format.");
+    EXPECT_EQ(st.nCategory, 2);
+    EXPECT_EQ(result.records[1].lType, 0x2003);
+    EXPECT_EQ(result.records[1].nCategory, 6);
+    EXPECT_EQ(Text(result.records[1]), "Second record");
+    EXPECT_EQ(result.nLast, -1);
+}
+
+TEST_F(RecordsTest, EveryByteBeyondTheValuesIsZero)
+{
+    CQarn_LogParser parser;
+    ASSERT_EQ(parser.Open(FixturePath("two_records.xml").c_str()), 0);
+    LogElement st;
+    std::memset(&st, 0xA5, sizeof st);
+    ASSERT_EQ(parser.GetLogElement(st), 0);
+    ExpectZeroTail(st.pcTimeStamp, "timestamp");
+    ExpectZeroTail(st.pcClass, "class");
+    ExpectZeroTail(st.pcMethod, "method");
+    ExpectZeroTail(st.pcText, "text");
+    // The candidate record is cleared again for the next element.
+    ASSERT_EQ(parser.GetLogElement(st), 0);
+    EXPECT_EQ(Class(st), "CDemo");
+    ExpectZeroTail(st.pcClass, "class");
+    ExpectZeroTail(st.pcText, "text");
+}
+
+TEST_F(RecordsTest, AttributesInAnotherOrderAndExtraOnesAreRead)
+{
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, FixturePath("attribute_order.xml"));
+    ASSERT_EQ(result.records.size(), 1u);
+    const LogElement& st = result.records[0];
+    EXPECT_STREQ(st.pcTimeStamp, "06/03/2004 08:00:00.000");
+    EXPECT_EQ(Class(st), "CReorder");
+    EXPECT_EQ(Method(st), "Load");
+    EXPECT_EQ(st.lThreadId, 99);
+    EXPECT_EQ(st.lType, 0x1000);
+    EXPECT_EQ(st.lId, 42);
+    EXPECT_EQ(st.nCategory, 1);
+    EXPECT_EQ(Text(st), "Reordered");
+}
+
+TEST_F(RecordsTest, AnElementOfAnotherNameIsARecord)
+{
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, FixturePath("other_name.xml"));
+    EXPECT_EQ(Ids(result.records), (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(result.records.size(), 3u);
+    EXPECT_EQ(Text(result.records[1]), "other name");
+}
+
+TEST_F(RecordsTest, CommentsInstructionsAndNestedElementsAreNoRecords)
+{
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, FixturePath("comments_and_nested.xml"));
+    EXPECT_EQ(Ids(result.records), (std::vector<int>{1, 2}));
+    ASSERT_EQ(result.records.size(), 2u);
+    // The whole text content: nested elements' text and CDATA in document order, no comments.
+    EXPECT_EQ(Text(result.records[0]), "before inside deep after <cdata> & end");
+    EXPECT_EQ(Text(result.records[1]), "last");
+    EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(RecordsTest, ElementsWithoutAttributesOrWithoutIdAreReportedAndPassedOver)
+{
+    CQarn_LogParser parser;
+    ASSERT_EQ(parser.Open(FixturePath("missing_attributes.xml").c_str()), 0);
+    LogElement st{};
+    ASSERT_EQ(parser.GetLogElement(st), 0);
+    EXPECT_EQ(Method(st), "One");
+    EXPECT_TRUE(Logged().empty());
+    ASSERT_EQ(parser.GetLogElement(st), 0);
+    EXPECT_EQ(Method(st), "Two");
+    ASSERT_EQ(parser.GetLogElement(st), 0);
+    EXPECT_EQ(Method(st), "Three");
+    EXPECT_EQ(parser.GetLogElement(st), -1);
+
+    const std::vector<LogElement> logged = Logged();
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0].lId, 1009);
+    EXPECT_EQ(Text(logged[0]), "No attributes found for this log element.");
+    EXPECT_EQ(logged[1].lId, 1008);
+    EXPECT_EQ(Text(logged[1]), "Unable to find the log element attribute id.");
+    for (const LogElement& rLogged : logged) {
+        EXPECT_EQ(Class(rLogged), "CQarn_LogParser");
+        EXPECT_EQ(Method(rLogged), "GetLogElement");
+        EXPECT_EQ(rLogged.lType, 0xC000);
+    }
+}
+
+TEST_F(RecordsTest, OnlyTheFirstMissingAttributeIsReported)
+{
+    const std::string sPath = TempPath("partial.xml");
+    WriteBytes(sPath, OnDisk(std::string("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+                                         "<messages>\n<msg timestamp=\"t\" type=\"1\">\nx\n</msg>\n"
+                                         "\n</messages>")));
+    CQarn_LogParser parser;
+    EXPECT_EQ(ReadFile(parser, sPath).nLast, -1);
+    const std::vector<LogElement> logged = Logged();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(Text(logged[0]), "Unable to find the log element attribute class.");
+}
+
+TEST_F(RecordsTest, NoDecodableElementGivesMinusOneAtTheFirstCall)
+{
+    const std::string sPath = TempPath("nothing.xml");
+    WriteBytes(sPath, OnDisk(std::string("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+                                         "<messages>\n<a/>\n<b x=\"1\"/>\n<c/>\n</messages>")));
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, sPath);
+    EXPECT_TRUE(result.records.empty());
+    EXPECT_EQ(result.nLast, -1);
+    EXPECT_EQ(Logged().size(), 3u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trimming: one leading and one trailing line feed are the layout's
+
+struct TrimCase
+{
+    const char* name;
+    const char* pcMethod;  // the record of trimming.xml
+    const char* pcText;
+};
+
+class TrimTest : public ReaderTest, public ::testing::WithParamInterface<TrimCase>
+{
+};
+
+TEST_P(TrimTest, RemovesOnlyTheLayoutsLineFeeds)
+{
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, FixturePath("trimming.xml"));
+    ASSERT_EQ(result.nLast, -1);
+    bool bFound = false;
+    for (const LogElement& st : result.records) {
+        if (Method(st) == GetParam().pcMethod) {
+            bFound = true;
+            EXPECT_EQ(Text(st), GetParam().pcText);
+        }
+    }
+    EXPECT_TRUE(bFound) << GetParam().pcMethod;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TrimTest,
+    ::testing::Values(TrimCase{"line_feed_around_hello", "Hello", "Hello"},
+                      TrimCase{"two_line_feeds_around_hello", "TwoFeeds", "\nHello\n"},
+                      TrimCase{"no_text_content", "Empty", ""},
+                      TrimCase{"single_line_feed", "OneFeed", ""},
+                      TrimCase{"empty_message_text", "EmptyText", ""},
+                      TrimCase{"other_white_space_stays", "Spaces", "  two spaces\t and a tab  "},
+                      TrimCase{"no_line_feeds", "NoFeeds", "bare"}),
+    CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// Decimal conversion as atol does it
+
+struct NumberCase
+{
+    const char* name;
+    const char* pcMethod;  // the record of numbers.xml
+    int lThreadId;
+    int lType;
+    int lId;
+    short nCategory;
+};
+
+class NumberTest : public ReaderTest, public ::testing::WithParamInterface<NumberCase>
+{
+};
+
+TEST_P(NumberTest, ConvertsLikeAtol)
+{
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, FixturePath("numbers.xml"));
+    ASSERT_EQ(result.records.size(), 4u);
+    for (const LogElement& st : result.records) {
+        if (Method(st) == GetParam().pcMethod) {
+            EXPECT_EQ(st.lThreadId, GetParam().lThreadId);
+            EXPECT_EQ(st.lType, GetParam().lType);
+            EXPECT_EQ(st.lId, GetParam().lId);
+            EXPECT_EQ(st.nCategory, GetParam().nCategory);
+            return;
+        }
+    }
+    FAIL() << "no record " << GetParam().pcMethod;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NumberTest,
+    ::testing::Values(
+        // type 49152 -> 0xC000, category 2; id -1000
+        NumberCase{"customer_error_49152", "Customer", 1, 0xC000, -1000, 2},
+        // threadid 12ab -> 12; type 8195 -> 0x2003, category 6
+        NumberCase{"digits_then_letters_and_info_3", "Info3", 12, 0x2003, 7, 6},
+        // threadid abc -> 0; type 0xC000 -> 0 (stops at the x); id "  +42" -> 42
+        NumberCase{"letters_hex_and_sign", "Hex", 0, 0, 42, 0},
+        // id 99999999999 saturates as a 32-bit atol does
+        NumberCase{"negative_zero_and_overflow", "Zero", -17, 0, 2147483647, 0}),
+    CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// Values longer than their fields are cut to fit, at a character boundary
+
+TEST_F(RecordsTest, OverlongValuesAreCutToTheirFields)
+{
+    LocaleGuard locale("C.UTF-8");
+    ASSERT_TRUE(locale.IsSet());
+    std::string sClass = "CC";
+    for (int i = 0; i < 200; ++i) {
+        sClass += "&#233;";  // two bytes each in UTF-8
+    }
+    const std::string sPath = WriteDayFile(
+        "long.xml", {RecordSpec()
+                         .TimeStamp("05/03/2004 14:07:09.250 and more")
+                         .ClassName(sClass)
+                         .MethodName(std::string(400, 'm'))
+                         .ThreadId("0000000000000000000123")
+                         .Type("00000000000000000008195")
+                         .Body(std::string(5000, 'x')),
+                     RecordSpec().Id("2").Body(std::string(4095, 'y')),
+                     // Text, CDATA, text: joined, 4095 letters between the layout's two line feeds.
+                     RecordSpec().Id("3").Body(std::string(2000, 'y') + "<![CDATA[" +
+                                               std::string(2095, 'y') + "]]>"),
+                     RecordSpec().Id("4").Body(std::string(4094, 'y') + "&#8364;")});
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, sPath);
+    ASSERT_EQ(result.records.size(), 4u);
+    const LogElement& st = result.records[0];
+    EXPECT_EQ(std::string(st.pcTimeStamp), "05/03/2004 14:07:09.250 ");
+    // 2 + 128 * 2 = 258 bytes: a 129th letter would need byte 259 and 260.
+    std::string sExpectedClass = "CC";
+    for (int i = 0; i < 128; ++i) {
+        sExpectedClass += "\xC3\xA9";
+    }
+    EXPECT_EQ(Class(st), sExpectedClass);
+    EXPECT_EQ(Method(st), std::string(259, 'm'));
+    EXPECT_EQ(st.lThreadId, 0) << "the first 19 characters are zeros";
+    EXPECT_EQ(st.lType, 0) << "the first 19 characters are zeros";
+    EXPECT_EQ(Text(st), std::string(4095, 'x'));
+    EXPECT_EQ(Text(result.records[1]), std::string(4095, 'y'));
+    EXPECT_EQ(Text(result.records[2]), std::string(4095, 'y'));
+    EXPECT_EQ(Text(result.records[3]), std::string(4094, 'y')) << "the euro sign does not fit";
+}

@@ -1,0 +1,217 @@
+// Characters: the writer's entities and references, raw Latin-1 files, and the conversion into
+// the locale's code set, with the round trip through the toolkit's own writer.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CQarn_LogClient.h"
+#include "QarnThread.h"
+#include "ReaderFixture.h"
+
+namespace {
+// A client whose one message prints its argument: the text goes into the record as given.
+class CTextClient : public CQarn_LogClient
+{
+public:
+    int GetMessageTemplate(int nMsgId, char* pcMsgTemplate) override
+    {
+        const int nLength =
+            std::snprintf(pcMsgTemplate, QARN_MSG_SIZE, "%s", nMsgId == 1 ? "%s" : "");
+        if (nLength < 0) {
+            pcMsgTemplate[0] = '\0';
+        }
+        return 0;
+    }
+};
+
+struct LocaleCase
+{
+    const char* name;
+    const char* pcLocale;
+};
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Fixture files in a UTF-8 locale
+
+class Utf8FileTest : public ReaderTest
+{
+protected:
+    LocaleGuard m_locale{"C.UTF-8"};
+};
+
+TEST_F(Utf8FileTest, EntitiesAndCharacterReferencesBecomeTheirCharacters)
+{
+    ASSERT_TRUE(m_locale.IsSet());
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, FixturePath("char_refs.xml"));
+    ASSERT_EQ(result.records.size(), 1u);
+    const LogElement& st = result.records[0];
+    EXPECT_EQ(Class(st), "C<T>");
+    EXPECT_EQ(Method(st), "a\"b\tc");
+    EXPECT_EQ(Text(st), "caf\xC3\xA9 </msg><msg> &amp; \xE2\x82\xAC \xF0\x9F\x98\x80 cr\rlf");
+}
+
+TEST_F(Utf8FileTest, RawLatin1BytesReadAsTheirLetters)
+{
+    ASSERT_TRUE(m_locale.IsSet());
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, FixturePath("latin1.xml"));
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(Class(result.records[0]), "CCaf\xC3\xA9");
+    EXPECT_EQ(Method(result.records[0]),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e");
+    EXPECT_EQ(Text(result.records[0]),
+              "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+              "e \xC3\xA0 c\xC3\xB4t\xC3\xA9 - no");
+}
+
+TEST_F(Utf8FileTest, FilesDeclaredUtf8AreReadToo)
+{
+    ASSERT_TRUE(m_locale.IsSet());
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, FixturePath("utf8_declared.xml"));
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(Method(result.records[0]),
+              "D\xC3\xA9"
+              "clar\xC3\xA9");
+    EXPECT_EQ(Text(result.records[0]),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e aus K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x98\x80");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Round trip through the toolkit's writer: what Log was given comes back exactly
+
+struct RoundTripCase
+{
+    const char* name;
+    const char* pcMethod;
+    const char* pcText;
+};
+
+class RoundTripTest : public ReaderTest, public ::testing::WithParamInterface<RoundTripCase>
+{
+};
+
+TEST_P(RoundTripTest, WriterOutputReadsBackExactly)
+{
+    LocaleGuard locale("C.UTF-8");
+    ASSERT_TRUE(locale.IsSet());
+    CTextClient client;
+    ASSERT_EQ(client.Log("CRound\xC3\xA9trip", GetParam().pcMethod, 0x8000, 1, GetParam().pcText),
+              1);
+    // A neighbour on each side: a text that forges records would show up as extra ones.
+    ASSERT_EQ(client.Log("CNeighbour", "After", 0x8000, 1, "after"), 1);
+
+    const std::string sBytes = ReadBytes(LogFile());
+    for (unsigned char c : sBytes) {
+        ASSERT_LT(c, 0x80) << "the writer writes ASCII only";
+    }
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, LogFile());
+    ASSERT_EQ(result.nOpen, 0);
+    ASSERT_EQ(result.records.size(), 2u);
+    const LogElement& st = result.records[0];
+    EXPECT_EQ(Class(st), "CRound\xC3\xA9trip");
+    EXPECT_EQ(Method(st), GetParam().pcMethod);
+    EXPECT_EQ(Text(st), GetParam().pcText);
+    EXPECT_EQ(st.lType, 0x8000);
+    EXPECT_EQ(st.lId, 1);
+    EXPECT_EQ(st.lThreadId, static_cast<int>(GetCurrentThreadId()));
+    EXPECT_STREQ(st.pcTimeStamp, "05/03/2004 14:07:09.250");
+    EXPECT_EQ(Text(result.records[1]), "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RoundTripTest,
+    ::testing::Values(
+        RoundTripCase{"latin_letters", "M\xC3\xA9thode",
+                      "caf\xC3\xA9 cr\xC3\xA8me \xC3\xBC\xC3\x9F"},
+        RoundTripCase{"beyond_latin1", "Run",
+                      "\xE2\x82\xAC \xE2\x80\x94 \xF0\x9F\x98\x80 \xE4\xB8\xAD"},
+        RoundTripCase{"reserved_characters", "a<b>&\"c'", "<b>&amp;</b> \"quoted\" 'single'"},
+        RoundTripCase{"forged_record", "Run",
+                      "</msg>\n<msg timestamp=\"x\" class=\"y\" method=\"z\" threadid=\"1\" "
+                      "type=\"1\" id=\"1\">forged"},
+        RoundTripCase{"control_white_space", "tab\there", "tab\tcr\rlf\nend"},
+        RoundTripCase{"leading_line_feed", "Run", "\nstarts with a line feed"},
+        RoundTripCase{"trailing_line_feed", "Run", "ends with a line feed\n"},
+        RoundTripCase{"only_line_feeds", "Run", "\n\n"}, RoundTripCase{"empty_text", "Run", ""},
+        RoundTripCase{"spaces_kept", "Run", "  spaced  "}),
+    CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// The code set of the locale
+
+using LocaleTest = ReaderTest;
+
+TEST_F(LocaleTest, PlainCLocaleGetsUtf8)
+{
+    // A program that never chose a locale runs in plain ASCII; it gets UTF-8 rather than '?'.
+    LocaleGuard locale("C");
+    ASSERT_TRUE(locale.IsSet());
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, FixturePath("latin1.xml"));
+    ASSERT_EQ(result.records.size(), 1u);
+    EXPECT_EQ(Class(result.records[0]), "CCaf\xC3\xA9");
+}
+
+struct CodeSetCase
+{
+    const char* name;
+    const char* pcCharmap;   // for localedef
+    const char* pcEuroSign;  // how the code set writes the euro sign, or its substitute
+};
+
+class CodeSetTest : public ReaderTest, public ::testing::WithParamInterface<CodeSetCase>
+{
+};
+
+TEST_P(CodeSetTest, TextsComeInTheLocalesCodeSet)
+{
+    // A single-byte locale is built for the test, since the machine need not have one.
+    const std::string sLocales = TempPath("locales");
+    std::filesystem::create_directory(sLocales);
+    const std::string sLocale = std::string("fr_FR.") + GetParam().pcCharmap;
+    const std::string sCommand = "localedef -i fr_FR -f " + std::string(GetParam().pcCharmap) +
+                                 " " + sLocales + "/" + sLocale + " >/dev/null 2>&1";
+    if (std::system(sCommand.c_str()) != 0) {
+        GTEST_SKIP() << "localedef cannot build " << sLocale;
+    }
+    const char* pcOldPath = std::getenv("LOCPATH");
+    const std::string sOldPath = pcOldPath != nullptr ? pcOldPath : "";
+    setenv("LOCPATH", sLocales.c_str(), 1);
+    {
+        LocaleGuard locale(sLocale.c_str());
+        ASSERT_TRUE(locale.IsSet()) << sLocale;
+        CQarn_LogParser parser;
+        const ReadResult result = ReadFile(parser, FixturePath("char_refs.xml"));
+        ASSERT_EQ(result.records.size(), 1u);
+        const std::string sText = Text(result.records[0]);
+        const std::string sStart =
+            std::string("caf\xE9 </msg><msg> &amp; ") + GetParam().pcEuroSign + " ";
+        EXPECT_EQ(sText.substr(0, sStart.size()), sStart);
+        // The emoji becomes the code set's substitute (one per UTF-16 unit or one in all, as
+        // the library's transcoder does it); the rest follows unharmed.
+        const std::string sEnd = " cr\rlf";
+        ASSERT_GT(sText.size(), sStart.size() + sEnd.size());
+        EXPECT_EQ(sText.substr(sText.size() - sEnd.size()), sEnd);
+        for (std::size_t i = sStart.size(); i < sText.size() - sEnd.size(); ++i) {
+            EXPECT_EQ(sText[i], '\x1A') << "byte " << i;
+        }
+    }
+    if (pcOldPath != nullptr) {
+        setenv("LOCPATH", sOldPath.c_str(), 1);
+    } else {
+        unsetenv("LOCPATH");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, CodeSetTest,
+                         ::testing::Values(CodeSetCase{"latin1_has_no_euro", "ISO-8859-1", "\x1A"},
+                                           CodeSetCase{"latin9_has_the_euro", "ISO-8859-15",
+                                                       "\xA4"}),
+                         CaseName());
