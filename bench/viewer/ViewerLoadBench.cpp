@@ -1,0 +1,306 @@
+// qarn_bench_viewer: the viewer's load, from the click on "Load" to the status line, through
+// the real dialog on screen (Qt's offscreen platform unless another is asked for), against the
+// floor of the parser's own read of the same day file measured in the same iteration.
+//
+//   load/N/newest_first   "Start with older date/time" unchecked: every row goes on top
+//   load/N/oldest_first   checked: every row goes at the end
+//
+// No check box is checked, so every record is listed. Per benchmark it reports
+//   x_read       load time / parser read time (target at most 1.5)
+//   ns_per_row   load time per row
+//   layout_ms    the first return to the event loop after the load, when the view lays out
+//   bytes_per_row  heap held by the filled list (model rows and the view's items), per row
+// and at the end, per order, the flatness of the time per row from the smallest to the largest
+// size (target at most 1.5). Options besides Google Benchmark's:
+//   --qarn_records=N,N,...  the sizes (default 100000,1000000; or QARN_BENCH_RECORDS)
+// The 1,000,000-record file is about 230 MB; the parser's document of it takes a few GB while
+// it is read.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CQarn_LogParser.h"
+#include "QarnMfc.h"
+#include "QarnMfcTesting.h"
+#include "QuorvelDlg.h"
+#include "detail/QarnWidgetAccess.h"
+
+namespace {
+
+constexpr double TARGET_READ_RATIO = 1.5;
+constexpr double TARGET_FLATNESS = 1.5;
+using Clock = std::chrono::steady_clock;
+
+std::vector<long> g_stSizes = {100000, 1000000};
+CDialog* g_pDialog = nullptr;
+std::string g_stDir;
+std::map<long, std::string> g_stFiles;
+// Seconds per row of the loads, by order and size, for the flatness at the end.
+std::map<int, std::map<long, double>> g_stPerRow;
+std::map<int, std::map<long, double>> g_stRatios;
+
+// In-use heap bytes, including large blocks that malloc maps on its own.
+double HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
+
+// A day file of nRecords records in the writer's layout: a mix of the kinds and levels, texts
+// of 20 to 180 characters, some with a line feed, entity references or a Latin-1 letter.
+const std::string& DayFile(long nRecords)
+{
+    std::string& stPath = g_stFiles[nRecords];
+    if (!stPath.empty()) {
+        return stPath;
+    }
+    stPath = g_stDir + "/bench-" + std::to_string(nRecords) + ".xml";
+    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(stPath.c_str(), "wb"), &std::fclose);
+    if (!pFile) {
+        std::perror(stPath.c_str());
+        std::exit(1);
+    }
+    static const int lTypes[] = {0x8000, 0x2000, 0x2001, 0x2002, 0x1000, 0x2003,
+                                 0x4000, 0x2004, 0xC000, 0x2005, 0x3000, 0x8002};
+    static const char* const pcClasses[] = {"COrderService", "CQarn_LogParser", "CStockKeeper",
+                                            "CPaymentGateway"};
+    static const char* const pcMethods[] = {"ReceiveOrder", "Open", "ReserveStock", "Charge",
+                                            "ShipOrder"};
+    static const char* const pcPieces[] = {"Order ORD-0042 received",
+                                           " from Caf\xC3\xA9 M\xC3\xBCller",
+                                           ", 3 article(s)",
+                                           " &amp; a gift card",
+                                           "\nsecond line of the message",
+                                           " with SKU-3310 &lt;reserved&gt;",
+                                           " in warehouse Lyon Part-Dieu",
+                                           " total 142.50 EUR"};
+    std::string stBuffer = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<messages>\r\n";
+    char pcHeader[512];
+    for (long i = 0; i < nRecords; ++i) {
+        const int n = std::snprintf(
+            pcHeader, sizeof pcHeader,
+            "<msg timestamp=\"05/03/2004 %02ld:%02ld:%02ld.%03ld\" class=\"%s\" method=\"%s\" "
+            "threadid=\"%ld\" type=\"%d\" id=\"%ld\">\r\n",
+            i / 3600000 % 24, i / 60000 % 60, i / 1000 % 60, i % 1000, pcClasses[i % 4],
+            pcMethods[i % 5], 1400 + i % 4, lTypes[i % 12], 2000 + i % 97);
+        if (n < 0 || n >= static_cast<int>(sizeof pcHeader)) {
+            std::exit(1);
+        }
+        stBuffer += pcHeader;
+        const long nPieces = 1 + i % 7;
+        for (long p = 0; p < nPieces; ++p) {
+            for (const char* pc = pcPieces[(i + p) % 8]; *pc != '\0'; ++pc) {
+                if (*pc == '\n') {
+                    stBuffer += '\r';
+                }
+                stBuffer += *pc;
+            }
+        }
+        stBuffer += "\r\n</msg>\r\n\r\n";
+        if (stBuffer.size() > (1 << 20)) {
+            if (std::fwrite(stBuffer.data(), 1, stBuffer.size(), pFile.get()) != stBuffer.size()) {
+                std::exit(1);
+            }
+            stBuffer.clear();
+        }
+    }
+    stBuffer += "</messages>";
+    if (std::fwrite(stBuffer.data(), 1, stBuffer.size(), pFile.get()) != stBuffer.size()) {
+        std::exit(1);
+    }
+    return stPath;
+}
+
+// The floor: the parser's own read of every record, as the load does it, without a list.
+double ParserReadSeconds(const std::string& stFile, long nExpected)
+{
+    static CQarn_LogParser parser;
+    const Clock::time_point start = Clock::now();
+    if (parser.Open(stFile.c_str()) != 0) {
+        std::exit(1);
+    }
+    parser.SetFilter("type", 0L);
+    LogElement st;
+    long nRecords = 0;
+    while (parser.GetLogElement(st) == 0) {
+        benchmark::DoNotOptimize(st.nCategory);
+        ++nRecords;
+    }
+    parser.ReleaseDocument();
+    const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (nRecords != nExpected) {
+        static_cast<void>(std::fprintf(stderr, "read %ld records of %ld\n", nRecords, nExpected));
+        std::exit(1);
+    }
+    return dSeconds;
+}
+
+template <typename Widget>
+Widget* Control(int nId)
+{
+    return qobject_cast<Widget*>(QarnControlWidget(*g_pDialog, nId));
+}
+
+void BM_Load(benchmark::State& state)
+{
+    const long nRecords = state.range(0);
+    const int nOrder = static_cast<int>(state.range(1));  // 0 newest first, 1 oldest first
+    const std::string& stFile = DayFile(nRecords);
+    Control<QCheckBox>(IDC_CHECK_CUSTOMER)->setChecked(false);
+    Control<QCheckBox>(IDC_CHECK_OLDERFIRST)->setChecked(nOrder == 1);
+    QPushButton* pLoad = Control<QPushButton>(IDC_LOAD);
+    QLineEdit* pPath = Control<QLineEdit>(IDC_EDIT_LOGFILE);
+    const QString stExpected = QString::number(nRecords) + " lines";
+
+    double dLoad = 0;
+    double dRead = 0;
+    double dLayout = 0;
+    double dBytes = 0;
+    for (auto _ : state) {
+        // An empty list first (a load of nothing: its box is taken by the hook).
+        pPath->setText(QString());
+        pLoad->click();
+        QCoreApplication::processEvents();
+        const double dHeapBefore = HeapInUse();
+        dRead += ParserReadSeconds(stFile, nRecords);
+
+        pPath->setText(QString::fromStdString(stFile));
+        const Clock::time_point start = Clock::now();
+        pLoad->click();
+        const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(dSeconds);
+        dLoad += dSeconds;
+        if (!Control<QLabel>(IDC_STATIC_LINES)->text().startsWith(stExpected)) {
+            state.SkipWithError("the list does not hold every record");
+            break;
+        }
+        const Clock::time_point layout = Clock::now();
+        QCoreApplication::processEvents();
+        dLayout += std::chrono::duration<double>(Clock::now() - layout).count();
+        dBytes += HeapInUse() - dHeapBefore;
+    }
+    const double dIterations = static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * nRecords);
+    state.counters["x_read"] = dLoad / dRead;
+    state.counters["ns_per_row"] = 1e9 * dLoad / dIterations / static_cast<double>(nRecords);
+    state.counters["layout_ms"] = 1e3 * dLayout / dIterations;
+    state.counters["bytes_per_row"] = dBytes / dIterations / static_cast<double>(nRecords);
+    g_stPerRow[nOrder][nRecords] = dLoad / dIterations / static_cast<double>(nRecords);
+    g_stRatios[nOrder][nRecords] = dLoad / dRead;
+}
+
+void RegisterBenchmarks()
+{
+    for (const long nRecords : g_stSizes) {
+        for (const int nOrder : {0, 1}) {
+            const std::string stName = std::string("load/") + std::to_string(nRecords) +
+                                       (nOrder == 0 ? "/newest_first" : "/oldest_first");
+            benchmark::RegisterBenchmark(stName.c_str(), BM_Load)
+                ->Args({nRecords, nOrder})
+                ->Iterations(nRecords >= 1000000 ? 1 : 3)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+void PrintSummary()
+{
+    std::printf("\n%-14s %10s %10s %10s\n", "order", "records", "x_read", "flatness");
+    for (const auto& [nOrder, stBySize] : g_stPerRow) {
+        const double dFirst = stBySize.begin()->second;
+        for (const auto& [nRecords, dPerRow] : stBySize) {
+            std::printf("%-14s %10ld %10.2f %10.2f\n",
+                        nOrder == 0 ? "newest_first" : "oldest_first", nRecords,
+                        g_stRatios[nOrder][nRecords], dPerRow / dFirst);
+        }
+    }
+    std::printf("targets: x_read <= %.1f, flatness <= %.1f\n", TARGET_READ_RATIO, TARGET_FLATNESS);
+}
+
+// --qarn_records=N,N,... or QARN_BENCH_RECORDS; removed from the arguments.
+void ReadSizes(int& argc, char** argv)
+{
+    const char* pcSizes = std::getenv("QARN_BENCH_RECORDS");
+    int nOut = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--qarn_records=", 15) == 0) {
+            pcSizes = argv[i] + 15;
+        } else {
+            argv[nOut++] = argv[i];
+        }
+    }
+    argc = nOut;
+    if (pcSizes == nullptr) {
+        return;
+    }
+    g_stSizes.clear();
+    for (const char* pc = pcSizes; *pc != '\0';) {
+        char* pcEnd = nullptr;
+        const long n = std::strtol(pc, &pcEnd, 10);
+        if (pcEnd == pc || n <= 0) {
+            static_cast<void>(std::fprintf(stderr, "bad --qarn_records list: %s\n", pcSizes));
+            std::exit(2);
+        }
+        g_stSizes.push_back(n);
+        pc = *pcEnd == ',' ? pcEnd + 1 : pcEnd;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    ReadSizes(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    static_cast<void>(std::setlocale(LC_ALL, ""));
+    int nQtArgc = 1;
+    QApplication app(nQtArgc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    std::string stTemplate =
+        (std::filesystem::temp_directory_path() / "qarn-bench-XXXXXX").string();
+    if (mkdtemp(stTemplate.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    g_stDir = stTemplate;
+    RegisterBenchmarks();
+
+    InitCommonControls();
+    QarnSetMessageBoxHook([](LPCTSTR, LPCTSTR, UINT) { return IDOK; });
+    QarnSetModalHook([](CDialog& dlg) {
+        g_pDialog = &dlg;
+        benchmark::RunSpecifiedBenchmarks();
+        PrintSummary();
+        Control<QPushButton>(IDCANCEL)->click();
+    });
+    {
+        CQuorvelDlg dlg;
+        dlg.DoModal();
+    }
+    QarnSetModalHook(nullptr);
+    benchmark::Shutdown();
+    std::error_code error;
+    std::filesystem::remove_all(g_stDir, error);
+    return 0;
+}

@@ -1,0 +1,93 @@
+// The report list: a table model over a double-ended queue of rows, and the view that shows it.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QString>
+#include <QTreeView>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "QarnMfcDefs.h"
+
+struct QarnImageListData;
+
+// The row's image index, for code that reads the list (tests, tools).
+inline constexpr int QARN_IMAGE_ROLE = Qt::UserRole + 1;
+
+// Cells show on one line (line feeds as spaces); the tooltip role gives the text as it is.
+// Rows keep their cell texts packed in one exact-size buffer ("text0\0text1\0...\0"), so a
+// row costs its texts plus about 40 bytes. Inserting at the top or at the end is constant
+// time (std::deque); texts become QStrings only when the view asks for a cell.
+class QarnListModel final : public QAbstractTableModel
+{
+public:
+    explicit QarnListModel(QObject* pParent = nullptr);
+    ~QarnListModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int nRole = Qt::DisplayRole) const override;
+    QVariant headerData(int nSection, Qt::Orientation eOrientation,
+                        int nRole = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    int InsertColumn(int nCol, const QString& stHeading, int nFormat);
+    int InsertRow(int nRow, const char* pcText, int nImage);
+    bool SetCellText(int nRow, int nCol, const char* pcText);
+    // The bytes of a cell (not NUL-terminated) and their number; false when there is none.
+    bool CellBytes(int nRow, int nCol, const char*& pcBytes, std::size_t& nBytes) const;
+    void RemoveAllRows();
+    void SetImages(std::shared_ptr<QarnImageListData> pImages);
+
+private:
+    struct Row
+    {
+        std::unique_ptr<char[]> pcCells;
+        std::uint32_t nBytes = 0;  // including the NUL after each cell
+        std::uint16_t nCells = 0;
+        std::int32_t nImage = -1;
+    };
+    struct Column
+    {
+        QString stHeading;
+        int nFormat;
+    };
+
+    // Sets cell nCol of the row, adding empty cells before it when the row is shorter.
+    static void ReplaceCell(Row& row, int nCol, const char* pcText);
+    // Inserts an empty cell before cell nCol (< the row's cells).
+    static void InsertEmptyCell(Row& row, int nCol);
+
+    std::deque<Row> m_stRows;
+    std::vector<Column> m_stColumns;
+    std::shared_ptr<QarnImageListData> m_pImages;
+};
+
+// The report view's header: after the last column it draws an empty heading to the edge.
+class QarnListHeader final : public QHeaderView
+{
+public:
+    explicit QarnListHeader(QWidget* pParent) : QHeaderView(Qt::Horizontal, pParent) {}
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+};
+
+// The report view: a header, no tree decoration, rows of one height (so laying out n rows
+// does not ask n size hints), single selection, no sorting.
+class QarnListView final : public QTreeView
+{
+public:
+    explicit QarnListView(QWidget* pParent);
+    QarnListModel* ListModel() const { return m_pModel; }
+
+protected:
+    // Tooltips show a cell's whole text where the cell shows only part of it.
+    bool viewportEvent(QEvent* pEvent) override;
+
+private:
+    QarnListModel* m_pModel;  // a child of the view
+};

@@ -1,0 +1,4 @@
+// What InitCommonControls and AfxEnableControlContainer switched on.
+#pragma once
+
+bool QarnCommonControlsRegistered();

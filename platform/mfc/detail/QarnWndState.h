@@ -1,0 +1,28 @@
+// The state behind a CWnd: its widget, control id, icons and the message being handled.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "QarnMfcDefs.h"
+
+// One message being handled, linked to the one it interrupted (handlers can send messages).
+struct QarnCurrentMessage
+{
+    UINT nMessage;
+    WPARAM wParam;
+    LPARAM lParam;
+    const QarnCurrentMessage* pOuter;
+};
+
+struct QarnWndState
+{
+    QPointer<QWidget> pWidget;  // null when no widget is attached or it was destroyed
+    int nId = 0;                // control id; 0 for a dialog
+    HICON hBigIcon = nullptr;
+    HICON hSmallIcon = nullptr;
+    const QarnCurrentMessage* pCurrentMessage = nullptr;
+};
+
+// Name of the dynamic property that carries a control's id on its widget.
+inline constexpr const char* QARN_CONTROL_ID_PROPERTY = "qarnControlId";

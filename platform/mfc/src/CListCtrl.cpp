@@ -1,0 +1,105 @@
+// CListCtrl: the report list's operations on its model and view.
+#include <QHeaderView>
+
+#include "QarnControls.h"
+#include "detail/QarnListModel.h"
+#include "detail/QarnText.h"
+#include "detail/QarnWndState.h"
+
+namespace {
+
+QarnListView* ViewOf(const CWnd& wnd)
+{
+    return dynamic_cast<QarnListView*>(wnd.GetLayerState()->pWidget.data());
+}
+
+QarnListModel* ModelOf(const CWnd& wnd)
+{
+    QarnListView* pView = ViewOf(wnd);
+    return pView != nullptr ? pView->ListModel() : nullptr;
+}
+
+}  // namespace
+
+int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, int nWidth,
+                            int /*nSubItem*/)
+{
+    QarnListView* pView = ViewOf(*this);
+    if (pView == nullptr) {
+        return -1;
+    }
+    const int nIndex =
+        pView->ListModel()->InsertColumn(nCol, QarnFromLocal(lpszColumnHeading), nFormat);
+    if (nIndex >= 0 && nWidth >= 0) {
+        pView->header()->resizeSection(nIndex, nWidth);
+    }
+    return nIndex;
+}
+
+int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage)
+{
+    QarnListModel* pModel = ModelOf(*this);
+    return pModel != nullptr ? pModel->InsertRow(nItem, lpszItem, nImage) : -1;
+}
+
+int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem) { return InsertItem(nItem, lpszItem, -1); }
+
+BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText)
+{
+    QarnListModel* pModel = ModelOf(*this);
+    return pModel != nullptr && pModel->SetCellText(nItem, nSubItem, lpszText) ? TRUE : FALSE;
+}
+
+int CListCtrl::GetItemText(int nItem, int nSubItem, LPTSTR lpszText, int nLen) const
+{
+    const QarnListModel* pModel = ModelOf(*this);
+    const char* pcBytes = nullptr;
+    std::size_t nBytes = 0;
+    if (pModel == nullptr || !pModel->CellBytes(nItem, nSubItem, pcBytes, nBytes)) {
+        return QarnCopyBytes(QByteArray(), lpszText, nLen);
+    }
+    return QarnCopyBytes(QByteArray::fromRawData(pcBytes, static_cast<qsizetype>(nBytes)), lpszText,
+                         nLen);
+}
+
+BOOL CListCtrl::DeleteAllItems()
+{
+    QarnListModel* pModel = ModelOf(*this);
+    if (pModel == nullptr) {
+        return FALSE;
+    }
+    pModel->RemoveAllRows();
+    return TRUE;
+}
+
+int CListCtrl::GetItemCount() const
+{
+    const QarnListModel* pModel = ModelOf(*this);
+    return pModel != nullptr ? pModel->rowCount() : 0;
+}
+
+CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
+{
+    CImageList* pPrevious = nullptr;
+    if (nImageListType == LVSIL_SMALL) {
+        pPrevious = m_pSmallImageList;
+        m_pSmallImageList = pImageList;
+        if (QarnListModel* pModel = ModelOf(*this)) {
+            pModel->SetImages(pImageList != nullptr ? pImageList->GetLayerData() : nullptr);
+        }
+    } else if (nImageListType == LVSIL_NORMAL) {
+        // The large icons of the icon view; a report view does not show them.
+        pPrevious = m_pNormalImageList;
+        m_pNormalImageList = pImageList;
+    }
+    return pPrevious;
+}
+
+int CListCtrl::GetColumnWidth(int nCol) const
+{
+    const QarnListView* pView = ViewOf(*this);
+    if (pView == nullptr || nCol < 0 || nCol >= pView->ListModel()->columnCount()) {
+        return 0;
+    }
+    return pView->header()->sectionSize(nCol);
+}

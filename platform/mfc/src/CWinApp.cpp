@@ -1,0 +1,109 @@
+// CWinApp, the program's entry AfxWinMain, and the application-wide switches.
+#include "CWinApp.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <clocale>
+#include <cstdio>
+#include <exception>
+
+#include "QarnResources.h"
+#include "detail/QarnScreenshot.h"
+
+// NOLINTBEGIN(bugprone-reserved-identifier)
+int __argc = 0;
+char** __argv = nullptr;
+// NOLINTEND(bugprone-reserved-identifier)
+
+namespace {
+CWinApp* g_pApp = nullptr;
+bool g_bControlContainer = false;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(LPCTSTR lpszAppName)
+    : m_pMainWnd(nullptr), m_pszAppName(nullptr), m_pszRegistryKey(nullptr), m_nHelpRequests(0)
+{
+    if (lpszAppName != nullptr) {
+        m_stAppName = lpszAppName;
+        m_pszAppName = m_stAppName.c_str();
+    }
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_pApp == this) {
+        g_pApp = nullptr;
+    }
+}
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+int CWinApp::Run()
+{
+    if (QCoreApplication::instance() == nullptr) {
+        return -1;
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    return QCoreApplication::exec();
+}
+
+int CWinApp::ExitInstance() { return 0; }
+
+HICON CWinApp::LoadIcon(UINT nIDResource) const { return QarnLoadIconResource(nIDResource); }
+
+void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
+{
+    m_stRegistryKey = lpszRegistryKey != nullptr ? lpszRegistryKey : "";
+    m_pszRegistryKey = m_stRegistryKey.c_str();
+}
+
+void CWinApp::OnHelp() { ++m_nHelpRequests; }
+
+CWinApp* AfxGetApp() { return g_pApp; }
+
+void AfxEnableControlContainer(COccManager* /*pOccManager*/) { g_bControlContainer = true; }
+
+BOOL AfxIsControlContainerEnabled() { return g_bControlContainer ? TRUE : FALSE; }
+
+int AfxWinMain(int argc, char* argv[])
+{
+    __argc = argc;
+    __argv = argv;
+    // Texts in the user's code page: the C library takes its locale from the environment.
+    if (std::setlocale(LC_ALL, "") == nullptr &&
+        std::fputs("the environment's locale is not installed; using \"C\"\n", stderr) < 0) {
+        return 1;
+    }
+    CWinApp* pApp = AfxGetApp();
+    if (pApp == nullptr) {
+        return 1;
+    }
+    // Qt sees the program's name only: the command line belongs to the program.
+    char pcDefaultName[] = "qarn";
+    char* ppQtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : pcDefaultName, nullptr};
+    int nQtArgc = 1;
+    try {
+        QApplication app(nQtArgc, ppQtArgv);
+        // A dialog program has no main loop; closing its last window must not end it early.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        if (pApp->m_pszAppName == nullptr) {
+            pApp->m_stAppName = QFileInfo(QString::fromLocal8Bit(ppQtArgv[0]))
+                                    .fileName()
+                                    .toLocal8Bit()
+                                    .toStdString();
+            pApp->m_pszAppName = pApp->m_stAppName.c_str();
+        }
+        QCoreApplication::setApplicationName(QString::fromLocal8Bit(pApp->m_pszAppName));
+        const int nResult = pApp->InitInstance() != FALSE ? pApp->Run() : pApp->ExitInstance();
+        return QarnScreenshotSucceeded() ? nResult : 2;
+    } catch (const std::exception& e) {
+        if (std::fprintf(stderr, "%s\n", e.what()) < 0) {
+            return 1;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,316 @@
+// The report list's model (rows packed in a deque) and its view.
+#include "detail/QarnListModel.h"
+
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <QToolTip>
+#include <cstring>
+#include <limits>
+
+#include "detail/QarnImageList.h"
+
+namespace {
+
+Qt::Alignment ColumnAlignment(int nFormat)
+{
+    switch (nFormat & 0x3) {
+        case LVCFMT_RIGHT:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case LVCFMT_CENTER:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        default:
+            return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+}  // namespace
+
+QarnListModel::QarnListModel(QObject* pParent) : QAbstractTableModel(pParent) {}
+
+QarnListModel::~QarnListModel() = default;
+
+int QarnListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_stRows.size());
+}
+
+int QarnListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_stColumns.size());
+}
+
+QVariant QarnListModel::data(const QModelIndex& index, int nRole) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
+        return QVariant();
+    }
+    switch (nRole) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole: {
+            const char* pcBytes = nullptr;
+            std::size_t nBytes = 0;
+            if (!CellBytes(index.row(), index.column(), pcBytes, nBytes)) {
+                return QVariant();
+            }
+            QString stText = QString::fromLocal8Bit(pcBytes, static_cast<qsizetype>(nBytes));
+            if (nRole == Qt::DisplayRole) {
+                // A report view shows each cell on one line; the tooltip keeps the lines.
+                stText.replace(QLatin1String("\r\n"), QLatin1String(" "));
+                stText.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                stText.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            }
+            return stText;
+        }
+        case Qt::DecorationRole:
+            if (index.column() == 0 && m_pImages) {
+                const QIcon icon = m_pImages->IconAt(m_stRows[index.row()].nImage);
+                if (!icon.isNull()) {
+                    return icon;
+                }
+            }
+            return QVariant();
+        case Qt::TextAlignmentRole:
+            return static_cast<int>(ColumnAlignment(m_stColumns[index.column()].nFormat));
+        case QARN_IMAGE_ROLE:
+            return index.column() == 0 ? QVariant(m_stRows[index.row()].nImage) : QVariant();
+        default:
+            return QVariant();
+    }
+}
+
+QVariant QarnListModel::headerData(int nSection, Qt::Orientation eOrientation, int nRole) const
+{
+    if (eOrientation != Qt::Horizontal || nSection < 0 || nSection >= columnCount()) {
+        return QVariant();
+    }
+    if (nRole == Qt::DisplayRole) {
+        return m_stColumns[nSection].stHeading;
+    }
+    if (nRole == Qt::TextAlignmentRole) {
+        return static_cast<int>(ColumnAlignment(m_stColumns[nSection].nFormat));
+    }
+    return QVariant();
+}
+
+Qt::ItemFlags QarnListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+int QarnListModel::InsertColumn(int nCol, const QString& stHeading, int nFormat)
+{
+    const int nCount = columnCount();
+    if (nCol < 0 || nCount >= std::numeric_limits<std::uint16_t>::max()) {
+        return -1;
+    }
+    const int nAt = nCol > nCount ? nCount : nCol;
+    beginInsertColumns(QModelIndex(), nAt, nAt);
+    m_stColumns.insert(m_stColumns.begin() + nAt, Column{stHeading, nFormat});
+    // Texts of later columns move one column on with their headings.
+    for (Row& row : m_stRows) {
+        if (nAt < row.nCells) {
+            InsertEmptyCell(row, nAt);
+        }
+    }
+    endInsertColumns();
+    return nAt;
+}
+
+void QarnListModel::InsertEmptyCell(Row& row, int nCol)
+{
+    std::size_t nStart = 0;
+    for (int i = 0; i < nCol; ++i) {
+        nStart += std::strlen(row.pcCells.get() + nStart) + 1;
+    }
+    const std::size_t nNew = static_cast<std::size_t>(row.nBytes) + 1;
+    auto pcNew = std::make_unique<char[]>(nNew);
+    if (nStart > 0) {
+        std::memcpy(pcNew.get(), row.pcCells.get(), nStart);
+    }
+    pcNew[nStart] = '\0';
+    std::memcpy(pcNew.get() + nStart + 1, row.pcCells.get() + nStart, row.nBytes - nStart);
+    row.pcCells = std::move(pcNew);
+    row.nBytes = static_cast<std::uint32_t>(nNew);
+    ++row.nCells;
+}
+
+void QarnListModel::ReplaceCell(Row& row, int nCol, const char* pcText)
+{
+    const std::size_t nText = std::strlen(pcText);
+    const char* pcOld = row.pcCells.get();
+    const std::size_t nOld = row.nBytes;
+    // Offsets of the cell being replaced in the old buffer; past the end when it is new.
+    std::size_t nStart = nOld;
+    std::size_t nEnd = nOld;
+    int nCells = row.nCells;
+    std::size_t nEmptyCells = 0;
+    if (nCol < row.nCells) {
+        nStart = 0;
+        for (int i = 0; i < nCol; ++i) {
+            nStart += std::strlen(pcOld + nStart) + 1;
+        }
+        nEnd = nStart + std::strlen(pcOld + nStart) + 1;
+    } else {
+        nEmptyCells = static_cast<std::size_t>(nCol - row.nCells);
+        nCells = nCol + 1;
+    }
+    const std::size_t nNew = nStart + nEmptyCells + nText + 1 + (nOld - nEnd);
+    auto pcNew = std::make_unique<char[]>(nNew);
+    // The new buffer is zeroed, so the empty cells are in place already.
+    char* pcWrite = pcNew.get();
+    if (nStart > 0) {
+        std::memcpy(pcWrite, pcOld, nStart);
+    }
+    pcWrite += nStart + nEmptyCells;
+    std::memcpy(pcWrite, pcText, nText + 1);
+    pcWrite += nText + 1;
+    if (nOld > nEnd) {
+        std::memcpy(pcWrite, pcOld + nEnd, nOld - nEnd);
+    }
+    row.pcCells = std::move(pcNew);
+    row.nBytes = static_cast<std::uint32_t>(nNew);
+    row.nCells = static_cast<std::uint16_t>(nCells);
+}
+
+int QarnListModel::InsertRow(int nRow, const char* pcText, int nImage)
+{
+    const int nCount = rowCount();
+    if (nRow < 0 || nCount == std::numeric_limits<int>::max()) {
+        return -1;
+    }
+    const int nAt = nRow > nCount ? nCount : nRow;
+    Row row;
+    row.nImage = nImage;
+    ReplaceCell(row, 0, pcText != nullptr ? pcText : "");
+    beginInsertRows(QModelIndex(), nAt, nAt);
+    if (nAt == 0) {
+        m_stRows.push_front(std::move(row));
+    } else if (nAt == nCount) {
+        m_stRows.push_back(std::move(row));
+    } else {
+        m_stRows.insert(m_stRows.begin() + nAt, std::move(row));
+    }
+    endInsertRows();
+    return nAt;
+}
+
+bool QarnListModel::SetCellText(int nRow, int nCol, const char* pcText)
+{
+    if (nRow < 0 || nRow >= rowCount() || nCol < 0 || nCol >= columnCount()) {
+        return false;
+    }
+    Row& row = m_stRows[nRow];
+    const std::size_t nText = pcText != nullptr ? std::strlen(pcText) : 0;
+    if (static_cast<std::size_t>(row.nBytes) + nText + 1 + static_cast<std::size_t>(nCol) >
+        std::numeric_limits<std::uint32_t>::max()) {
+        return false;
+    }
+    ReplaceCell(row, nCol, pcText != nullptr ? pcText : "");
+    const QModelIndex cell = index(nRow, nCol);
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+    return true;
+}
+
+bool QarnListModel::CellBytes(int nRow, int nCol, const char*& pcBytes, std::size_t& nBytes) const
+{
+    if (nRow < 0 || nRow >= rowCount() || nCol < 0 || nCol >= columnCount()) {
+        return false;
+    }
+    const Row& row = m_stRows[nRow];
+    if (nCol >= row.nCells) {
+        pcBytes = "";
+        nBytes = 0;
+        return true;
+    }
+    const char* pcCell = row.pcCells.get();
+    for (int i = 0; i < nCol; ++i) {
+        pcCell += std::strlen(pcCell) + 1;
+    }
+    pcBytes = pcCell;
+    nBytes = std::strlen(pcCell);
+    return true;
+}
+
+void QarnListModel::RemoveAllRows()
+{
+    beginResetModel();
+    std::deque<Row>().swap(m_stRows);
+    endResetModel();
+}
+
+void QarnListModel::SetImages(std::shared_ptr<QarnImageListData> pImages)
+{
+    m_pImages = std::move(pImages);
+    if (!m_stRows.empty()) {
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+    }
+}
+
+QarnListView::QarnListView(QWidget* pParent) : QTreeView(pParent), m_pModel(new QarnListModel(this))
+{
+    setModel(m_pModel);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setSortingEnabled(false);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIconSize(QSize(16, 16));
+    setTextElideMode(Qt::ElideRight);
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
+    // A report view's header: columns keep their widths, and a click on a heading does nothing.
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    header()->setSectionsClickable(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+bool QarnListView::viewportEvent(QEvent* pEvent)
+{
+    if (pEvent->type() != QEvent::ToolTip) {
+        return QTreeView::viewportEvent(pEvent);
+    }
+    // A cell's whole text, only where the cell does not show all of it.
+    const auto* pHelp = static_cast<QHelpEvent*>(pEvent);
+    const QModelIndex index = indexAt(pHelp->pos());
+    const QString stFull = index.data(Qt::ToolTipRole).toString();
+    const QRect rCell = visualRect(index);
+    bool bCut = stFull.contains(QLatin1Char('\n'));
+    if (index.isValid() && !bCut) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = rCell;
+        bCut = itemDelegateForIndex(index)->sizeHint(option, index).width() > rCell.width();
+    }
+    if (index.isValid() && bCut && !stFull.isEmpty()) {
+        QToolTip::showText(pHelp->globalPos(), stFull, viewport(), rCell);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
+}
+
+void QarnListHeader::paintEvent(QPaintEvent* pEvent)
+{
+    QHeaderView::paintEvent(pEvent);
+    const int nLast = logicalIndex(count() - 1);
+    const int nEnd = count() > 0 ? sectionViewportPosition(nLast) + sectionSize(nLast) : 0;
+    if (nEnd >= viewport()->width()) {
+        return;
+    }
+    QPainter painter(viewport());
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = QRect(nEnd, 0, viewport()->width() - nEnd, viewport()->height());
+    option.section = count();
+    option.position = QStyleOptionHeader::End;
+    style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, this);
+}

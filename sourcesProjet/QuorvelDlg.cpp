@@ -1,0 +1,236 @@
+// CQuorvelDlg: the main window's start-up, layout, painting, handlers and the load of a file.
+#include "QuorvelDlg.h"
+
+#include <cstdio>
+
+#include "QarnMessageType.h"
+#include "QarnString.h"
+
+BEGIN_MESSAGE_MAP(CQuorvelDlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_BN_CLICKED(IDC_LOAD, OnLoad)
+    ON_BN_CLICKED(IDCANCEL, OnCloseButton)
+    ON_BN_CLICKED(IDC_CHECK_INFO, OnInfoCheck)
+    ON_WM_DROPFILES()
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CQuorvelDlg::CQuorvelDlg(CWnd* pParent)
+    : CDialog(CQuorvelDlg::IDD, pParent),
+      m_hIcon(nullptr),
+      m_pImageList(nullptr),
+      m_pcLogFile{},
+      m_bInitialized(false)
+{
+    m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+}
+
+CQuorvelDlg::~CQuorvelDlg() = default;
+
+void CQuorvelDlg::SetLogFile(const char* pcLogFile)
+{
+    // A longer path is cut to the buffer; loading the cut path then reports the failure.
+    if (pcLogFile == nullptr ||
+        std::snprintf(m_pcLogFile, sizeof(m_pcLogFile), "%s", pcLogFile) < 0) {
+        m_pcLogFile[0] = '\0';
+    }
+}
+
+void CQuorvelDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_EDIT_LOGFILE, m_editLogFile);
+    DDX_Control(pDX, IDC_LIST_MESSAGES, m_listMessages);
+    DDX_Control(pDX, IDC_COMBO_INFOLEVEL, m_comboInfoLevel);
+    DDX_Control(pDX, IDC_CHECK_INFO, m_checkInfo);
+    DDX_Control(pDX, IDC_CHECK_WARNING, m_checkWarning);
+    DDX_Control(pDX, IDC_CHECK_ERROR, m_checkError);
+    DDX_Control(pDX, IDC_CHECK_CUSTOMER, m_checkCustomer);
+    DDX_Control(pDX, IDC_STATIC_LINES, m_staticLines);
+    DDX_Control(pDX, IDC_CHECK_OLDERFIRST, m_checkOlderFirst);
+}
+
+BOOL CQuorvelDlg::OnInitDialog()
+{
+    // Fills the level list with "0" to "5" and binds the controls.
+    CDialog::OnInitDialog();
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    // Image i is the picture of display category i.
+    m_pImageList = new CImageList();
+    m_pImageList->Create(16, 16, ILC_COLOR32, 9, 9);
+    CWinApp* pApp = AfxGetApp();
+    m_pImageList->Add(pApp->LoadIcon(IDI_CUSTOMER));
+    m_pImageList->Add(pApp->LoadIcon(IDI_WARNING));
+    m_pImageList->Add(pApp->LoadIcon(IDI_ERROR));
+    m_pImageList->Add(pApp->LoadIcon(IDI_INFO_0));
+    m_pImageList->Add(pApp->LoadIcon(IDI_INFO_1));
+    m_pImageList->Add(pApp->LoadIcon(IDI_INFO_2));
+    m_pImageList->Add(pApp->LoadIcon(IDI_INFO_3));
+    m_pImageList->Add(pApp->LoadIcon(IDI_INFO_4));
+    m_pImageList->Add(pApp->LoadIcon(IDI_INFO_5));
+    m_listMessages.SetImageList(m_pImageList, LVSIL_SMALL);
+
+    m_listMessages.InsertColumn(0, "Timestamp", LVCFMT_LEFT, 150, -1);
+    m_listMessages.InsertColumn(1, "Message", LVCFMT_LEFT, 400, -1);
+    m_listMessages.InsertColumn(2, "Nb", LVCFMT_LEFT, 50, -1);
+    m_listMessages.InsertColumn(3, "Class", LVCFMT_LEFT, 120, -1);
+    m_listMessages.InsertColumn(4, "Method", LVCFMT_LEFT, 120, -1);
+
+    m_checkCustomer.SetCheck(1);
+    // The level list stays disabled until "Info" is checked.
+    m_comboInfoLevel.SetCurSel(0);
+
+    // The file of the command line is loaded with these first settings.
+    if (m_pcLogFile[0] != '\0') {
+        m_editLogFile.SetWindowText(m_pcLogFile);
+        OnLoad();
+    }
+
+    ResizeList();
+    m_bInitialized = true;
+    // The focus goes to the first control in tab order, "Load".
+    return TRUE;
+}
+
+void CQuorvelDlg::ResizeList()
+{
+    CRect rWnd;
+    GetClientRect(&rWnd);
+    m_listMessages.MoveWindow(10, 70, rWnd.Width() - 20, rWnd.Height() - 90, TRUE);
+}
+
+void CQuorvelDlg::OnSize(UINT nType, int cx, int cy)
+{
+    CDialog::OnSize(nType, cx, cy);
+    // Size messages that come before the controls are bound are left alone.
+    if (m_bInitialized) {
+        ResizeList();
+    }
+}
+
+void CQuorvelDlg::OnPaint()
+{
+    if (IsIconic()) {
+        // The minimised window shows the application icon, centred.
+        CPaintDC dc(this);
+        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+        const int cxIcon = GetSystemMetrics(SM_CXICON);
+        const int cyIcon = GetSystemMetrics(SM_CYICON);
+        CRect rect;
+        GetClientRect(&rect);
+        const int x = (rect.Width() - cxIcon + 1) / 2;
+        const int y = (rect.Height() - cyIcon + 1) / 2;
+        dc.DrawIcon(x, y, m_hIcon);
+    } else {
+        CDialog::OnPaint();
+    }
+}
+
+HCURSOR CQuorvelDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void CQuorvelDlg::OnInfoCheck()
+{
+    // The level list keeps its choice while it is disabled.
+    m_comboInfoLevel.EnableWindow(m_checkInfo.GetCheck() == 1);
+}
+
+void CQuorvelDlg::OnCloseButton()
+{
+    if (m_pImageList != nullptr && m_pImageList->DeleteImageList()) {
+        delete m_pImageList;
+        m_pImageList = nullptr;
+    }
+    CDialog::OnCancel();
+}
+
+void CQuorvelDlg::OnDropFiles(HDROP hDropInfo)
+{
+    // Only the first file's name is taken; dropping does not load it.
+    char pcFilename[MAX_PATH] = {};
+    DragQueryFile(hDropInfo, 0, pcFilename, MAX_PATH);
+    m_editLogFile.SetWindowText(pcFilename);
+    CDialog::OnDropFiles(hDropInfo);
+}
+
+void CQuorvelDlg::OnLoad()
+{
+    m_listMessages.DeleteAllItems();
+
+    char pcLogFile[MAX_PATH];
+    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
+    const int lOpenResult = m_logParser.Open(pcLogFile);
+    if (lOpenResult != 0) {
+        ShowError("Error opening log file", lOpenResult);
+        return;
+    }
+
+    // The boxes are alternatives; with none checked the word is 0 and every record passes.
+    LONG lFilter = 0;
+    if (m_checkCustomer.GetCheck() == 1) {
+        lFilter |= QARN_MSG_CUSTOMER;
+    }
+    if (m_checkError.GetCheck() == 1) {
+        lFilter |= QARN_MSG_ERROR;
+    }
+    if (m_checkWarning.GetCheck() == 1) {
+        lFilter |= QARN_MSG_WARNING;
+    }
+    if (m_checkInfo.GetCheck() == 1) {
+        // Entry i of the level list shows level i.
+        lFilter |= QARN_MSG_INFO + m_comboInfoLevel.GetCurSel();
+    }
+    m_logParser.SetFilter("type", lFilter);
+
+    LONG lWarnings = 0;
+    LONG lErrors = 0;
+    LogElement st;
+    int lEndCode = 0;
+    for (;;) {
+        lEndCode = m_logParser.GetLogElement(st);
+        if (lEndCode != 0) {
+            break;
+        }
+        if (st.nCategory == QARN_CATEGORY_WARNING) {
+            ++lWarnings;
+        } else if (st.nCategory == QARN_CATEGORY_ERROR) {
+            ++lErrors;
+        }
+        // Records come oldest first: appended they read downwards, put on top upwards.
+        const int nPosition = m_checkOlderFirst.GetCheck() == 1 ? m_listMessages.GetItemCount() : 0;
+        const int nItem = m_listMessages.InsertItem(nPosition, st.pcTimeStamp, st.nCategory);
+        // Room for every 32-bit id ("-2147483648"), not only for the catalogues' ids.
+        char pcMessageNb[12];
+        _ltoa(st.lId, pcMessageNb, 10);
+        m_listMessages.SetItemText(nItem, 1, st.pcText);
+        m_listMessages.SetItemText(nItem, 2, pcMessageNb);
+        m_listMessages.SetItemText(nItem, 3, st.pcClass);
+        m_listMessages.SetItemText(nItem, 4, st.pcMethod);
+    }
+
+    char pcLines[QARN_PATH_SIZE];
+    if (std::snprintf(pcLines, sizeof(pcLines), "%d lines : %ld warnings - %ld errors",
+                      m_listMessages.GetItemCount(), static_cast<long>(lWarnings),
+                      static_cast<long>(lErrors)) < 0) {
+        pcLines[0] = '\0';
+    }
+    m_staticLines.SetWindowText(pcLines);
+
+    if (lEndCode > 0) {
+        ShowError("Error getting log element", lEndCode);
+    }
+    m_logParser.ReleaseDocument();
+}
+
+void CQuorvelDlg::ShowError(const char* pcText, LONG lCode)
+{
+    char pcCompleteMsg[QARN_MSG_SIZE];
+    if (std::snprintf(pcCompleteMsg, sizeof(pcCompleteMsg), "%s (error %ld)", pcText,
+                      static_cast<long>(lCode)) < 0) {
+        pcCompleteMsg[0] = '\0';
+    }
+    MessageBox(pcCompleteMsg, "Error", MB_OK | MB_ICONERROR);
+}

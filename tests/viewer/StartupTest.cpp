@@ -1,0 +1,262 @@
+// Start-up of the viewer through CQuorvelApp::InitInstance: the controls, texts and states of
+// a start without a file, and the command-line file loaded at once.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <cstring>
+#include <filesystem>
+
+#include "Quorvel.h"
+#include "QuorvelDlg.h"
+#include "ViewerFixture.h"
+#include "detail/QarnDialogUnits.h"
+
+namespace {
+
+// The customer records are the first, third and fifth of seven.
+const std::vector<DayRecord> MIXED = {
+    {0x8000, "first customer message", "CShop", "Order", 11},
+    {0x4000, "an error", "CDatabase", "Connect", 12},
+    {0x8000, "second customer message", "CShop", "Pay", 13},
+    {0x1000, "a warning", "CDisk", "Check", 14},
+    {0x8000, "third customer message", "CShop", "Ship", 15},
+    {0x2002, "info level 2", "CCache", "Warm", 16},
+    {0xC000, "customer error", "CShop", "Refund", 17},
+};
+
+}  // namespace
+
+TEST_F(ViewerTest, StartWithoutFileShowsTheInitialState)
+{
+    bool bRan = false;
+    const BOOL bResult = RunApp({"quorvel"}, [&](CDialog& dlg) {
+        bRan = true;
+        const DialogControls c(dlg);
+        EXPECT_EQ(c.Window()->windowTitle(), "Quorvel");
+        EXPECT_TRUE(c.Window()->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), c.Window());
+        EXPECT_EQ(c.Button(IDC_LOAD)->text(), "Load");
+        EXPECT_TRUE(c.Button(IDC_LOAD)->isDefault());
+        EXPECT_EQ(c.Button(IDCANCEL)->text(), "Close");
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text(), "");
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "");
+
+        struct CheckState
+        {
+            int nId;
+            const char* pcText;
+            bool bChecked;
+        };
+        const CheckState stChecks[] = {{IDC_CHECK_CUSTOMER, "Customer", true},
+                                       {IDC_CHECK_ERROR, "Error", false},
+                                       {IDC_CHECK_WARNING, "Warning", false},
+                                       {IDC_CHECK_INFO, "Info", false},
+                                       {IDC_CHECK_OLDERFIRST, "Start with older date/time", false}};
+        for (const CheckState& check : stChecks) {
+            ASSERT_NE(c.Check(check.nId), nullptr) << check.pcText;
+            EXPECT_EQ(c.Check(check.nId)->text(), check.pcText);
+            EXPECT_EQ(c.Check(check.nId)->isChecked(), check.bChecked) << check.pcText;
+        }
+
+        QComboBox* pLevels = c.Combo(IDC_COMBO_INFOLEVEL);
+        ASSERT_NE(pLevels, nullptr);
+        ASSERT_EQ(pLevels->count(), 6);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(pLevels->itemText(i), QString::number(i));
+        }
+        EXPECT_EQ(pLevels->currentIndex(), 0);
+        EXPECT_EQ(pLevels->currentText(), "0");
+        EXPECT_FALSE(pLevels->isEnabled());
+        EXPECT_FALSE(pLevels->isEditable());
+
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_NE(pList, nullptr);
+        EXPECT_EQ(pList->model()->rowCount(), 0);
+        const char* const pcHeadings[] = {"Timestamp", "Message", "Nb", "Class", "Method"};
+        const int nWidths[] = {150, 400, 50, 120, 120};
+        ASSERT_EQ(pList->model()->columnCount(), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(pList->model()->headerData(i, Qt::Horizontal).toString(), pcHeadings[i]);
+            EXPECT_EQ(pList->header()->sectionSize(i), nWidths[i]) << pcHeadings[i];
+        }
+        EXPECT_EQ(pList->selectionMode(), QAbstractItemView::SingleSelection);
+        EXPECT_FALSE(pList->isSortingEnabled());
+        EXPECT_FALSE(c.Window()->windowIcon().isNull());
+    });
+    EXPECT_TRUE(bRan);
+    EXPECT_EQ(bResult, FALSE);
+    EXPECT_TRUE(m_stBoxes.empty());
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);  // the dialog is gone with InitInstance
+}
+
+TEST_F(ViewerTest, StartPreparesTheFramework)
+{
+    RunApp({"quorvel"}, [](CDialog&) {});
+    EXPECT_TRUE(AfxIsControlContainerEnabled());
+    // The registry key is 8-bit text of 43 bytes with 0xE9 for each accented e.
+    ASSERT_NE(theApp.m_pszRegistryKey, nullptr);
+    EXPECT_EQ(std::strlen(theApp.m_pszRegistryKey), 43U);
+    EXPECT_STREQ(theApp.m_pszRegistryKey,
+                 "Applications locales g\xE9n\xE9r\xE9"
+                 "es par AppWizard");
+}
+
+TEST_F(ViewerTest, FocusStartsOnLoadAndTabFollowsTheTemplate)
+{
+    RunApp({"quorvel"}, [](CDialog& dlg) {
+        const DialogControls c(dlg);
+        EXPECT_EQ(c.Window()->focusWidget(), c.Control(IDC_LOAD));
+        // Tab order is template order; the disabled level list and the static text are passed.
+        const int nOrder[] = {IDC_LOAD,
+                              IDCANCEL,
+                              IDC_EDIT_LOGFILE,
+                              IDC_LIST_MESSAGES,
+                              IDC_CHECK_CUSTOMER,
+                              IDC_CHECK_ERROR,
+                              IDC_CHECK_WARNING,
+                              IDC_CHECK_INFO,
+                              IDC_COMBO_INFOLEVEL,
+                              IDC_CHECK_OLDERFIRST};
+        QWidget* pWidget = c.Control(IDC_LOAD);
+        for (std::size_t i = 1; i < sizeof(nOrder) / sizeof(nOrder[0]); ++i) {
+            pWidget = pWidget->nextInFocusChain();
+            while (pWidget->focusPolicy() == Qt::NoFocus || pWidget->parentWidget() != c.Window()) {
+                pWidget = pWidget->nextInFocusChain();
+            }
+            EXPECT_EQ(pWidget, c.Control(nOrder[i])) << "tab stop " << i;
+        }
+        EXPECT_EQ(c.Control(IDC_STATIC_LINES)->focusPolicy(), Qt::NoFocus);
+    });
+}
+
+TEST_F(ViewerTest, ControlsStandWhereTheTemplatePutsThem)
+{
+    RunApp({"quorvel"}, [](CDialog& dlg) {
+        const DialogControls c(dlg);
+        // Base units of the dialog font: average width of the 52 letters, and the height.
+        const QFontMetrics metrics(c.Window()->font());
+        const int nBaseX =
+            (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") /
+                 26 +
+             1) /
+            2;
+        const int nBaseY = metrics.height();
+        auto px = [](int nUnits, int nBase, int nDivisor) {
+            return (nUnits * nBase + nDivisor / 2) / nDivisor;
+        };
+        EXPECT_EQ(c.Window()->font().pointSize(), 8);
+        EXPECT_EQ(c.Window()->width(), px(542, nBaseX, 4));
+        EXPECT_EQ(c.Window()->height(), px(318, nBaseY, 8));
+        struct Place
+        {
+            int nId;
+            int x, y, cx, cy;
+        };
+        const Place stPlaces[] = {{IDC_LOAD, 485, 7, 50, 16},
+                                  {IDCANCEL, 485, 25, 50, 16},
+                                  {IDC_EDIT_LOGFILE, 7, 7, 407, 14},
+                                  {IDC_CHECK_CUSTOMER, 7, 25, 46, 10},
+                                  {IDC_CHECK_ERROR, 60, 25, 35, 10},
+                                  {IDC_CHECK_WARNING, 113, 25, 44, 10},
+                                  {IDC_CHECK_INFO, 166, 25, 26, 10},
+                                  {IDC_STATIC_LINES, 327, 25, 143, 8},
+                                  {IDC_CHECK_OLDERFIRST, 417, 7, 66, 18}};
+        for (const Place& place : stPlaces) {
+            const QRect rExpected(px(place.x, nBaseX, 4), px(place.y, nBaseY, 8),
+                                  px(place.x + place.cx, nBaseX, 4) - px(place.x, nBaseX, 4),
+                                  px(place.y + place.cy, nBaseY, 8) - px(place.y, nBaseY, 8));
+            EXPECT_EQ(c.Control(place.nId)->geometry(), rExpected) << "control " << place.nId;
+        }
+        // The combo box keeps the template's left, top and width; its height is the font's.
+        const QRect rCombo = c.Control(IDC_COMBO_INFOLEVEL)->geometry();
+        EXPECT_EQ(rCombo.topLeft(), QPoint(px(195, nBaseX, 4), px(25, nBaseY, 8)));
+        EXPECT_EQ(rCombo.width(), px(223, nBaseX, 4) - px(195, nBaseX, 4));
+        // The list follows the client area from the start.
+        EXPECT_EQ(c.Control(IDC_LIST_MESSAGES)->geometry(),
+                  QRect(10, 70, c.Window()->width() - 20, c.Window()->height() - 90));
+        // The status text is right-aligned.
+        EXPECT_TRUE(c.Label(IDC_STATIC_LINES)->alignment() & Qt::AlignRight);
+    });
+}
+
+TEST_F(ViewerTest, StartWithFileListsCustomerRecordsNewestFirst)
+{
+    const std::string stFile = WriteDayFile("mixed.xml", MIXED);
+    bool bRan = false;
+    RunApp({"quorvel", stFile}, [&](CDialog& dlg) {
+        bRan = true;
+        const DialogControls c(dlg);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stFile);
+        // Customer only: every record with the customer bit, the newest at the top.
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  (std::vector<std::string>{"customer error", "third customer message",
+                                            "second customer message", "first customer message"}));
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 0),
+                  (std::vector<std::string>{RecordTimestamp(6), RecordTimestamp(4),
+                                            RecordTimestamp(2), RecordTimestamp(0)}));
+        EXPECT_EQ(c.Images(IDC_LIST_MESSAGES), (std::vector<int>{2, 0, 0, 0}));
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "4 lines : 0 warnings - 1 errors");
+    });
+    EXPECT_TRUE(bRan);
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+TEST_F(ViewerTest, StartWithMissingFileShowsTheBoxBeforeTheWindow)
+{
+    const std::string stMissing = Path("missing.xml");
+    bool bRan = false;
+    RunApp({"quorvel", stMissing}, [&](CDialog& dlg) {
+        bRan = true;
+        const DialogControls c(dlg);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stMissing);
+        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 0);
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "");
+        // The box came during start-up, before the window was shown.
+        ASSERT_EQ(m_stBoxes.size(), 1U);
+    });
+    EXPECT_TRUE(bRan);
+    ASSERT_EQ(m_stBoxes.size(), 1U);
+    EXPECT_EQ(m_stBoxes[0].stText, "Error opening log file (error 1002)");
+    EXPECT_EQ(m_stBoxes[0].stCaption, "Error");
+    EXPECT_EQ(m_stBoxes[0].nType, MB_OK | MB_ICONERROR);
+    EXPECT_FALSE(m_stBoxes[0].bDialogShown);
+}
+
+TEST_F(ViewerTest, StartUsesOnlyTheFirstArgument)
+{
+    const std::string stFirst = WriteDayFile("first.xml", {{0x8000, "from the first file"}});
+    const std::string stSecond = WriteDayFile("second.xml", {{0x8000, "from the second file"}});
+    RunApp({"quorvel", stFirst, stSecond, Path("third.xml")}, [&](CDialog& dlg) {
+        const DialogControls c(dlg);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stFirst);
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  std::vector<std::string>{"from the first file"});
+    });
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+TEST_F(ViewerTest, StartWithOverlongArgumentKeepsItsFirst259Characters)
+{
+    // A real file whose path is exactly 259 characters, named by a longer argument.
+    std::string stDir = Path("d");
+    while (stDir.size() < 259 - 40) {
+        stDir += "/" + std::string(30, 'x');
+    }
+    ASSERT_TRUE(std::filesystem::create_directories(stDir));
+    const std::string stPrefix = stDir + "/f";
+    const std::string stFile = stPrefix + std::string(259 - stPrefix.size(), 'y');
+    ASSERT_EQ(stFile.size(), 259U);
+    const std::string stContent =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<messages>\n<msg timestamp=\"" +
+        RecordTimestamp(0) +
+        "\" class=\"C\" method=\"M\" threadid=\"1\" type=\"32768\" id=\"5\">\nfound\n</msg>\n\n"
+        "</messages>";
+    const std::string stRelative = stFile.substr(Path("").size());
+    WriteText(stRelative, stContent);
+    RunApp({"quorvel", stFile + "-and-forty-more-characters-that-are-cut"}, [&](CDialog& dlg) {
+        const DialogControls c(dlg);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stFile);
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1), std::vector<std::string>{"found"});
+    });
+    EXPECT_TRUE(m_stBoxes.empty());
+}
