@@ -11,12 +11,17 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 add_library(qarn_options INTERFACE)
 add_library(qarn::options ALIAS qarn_options)
 target_compile_features(qarn_options INTERFACE cxx_std_17)
+# Warnings and sanitizers are ours: a program built on the installed toolkit keeps only C++17.
+set(QARN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual)
+if(QARN_WERROR)
+    list(APPEND QARN_WARNINGS -Werror)
+endif()
 target_compile_options(qarn_options INTERFACE
-    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual>
-    $<$<BOOL:${QARN_WERROR}>:-Werror>)
+    "$<BUILD_INTERFACE:$<$<COMPILE_LANGUAGE:CXX>:${QARN_WARNINGS}>>")
 if(QARN_SANITIZE)
-    target_compile_options(qarn_options INTERFACE
-        -fsanitize=${QARN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
-    target_link_options(qarn_options INTERFACE -fsanitize=${QARN_SANITIZE})
+    set(QARN_SANITIZER_FLAGS -fsanitize=${QARN_SANITIZE} -fno-omit-frame-pointer
+        -fno-sanitize-recover=all)
+    target_compile_options(qarn_options INTERFACE "$<BUILD_INTERFACE:${QARN_SANITIZER_FLAGS}>")
+    target_link_options(qarn_options INTERFACE "$<BUILD_INTERFACE:-fsanitize=${QARN_SANITIZE}>")
 endif()
 install(TARGETS qarn_options EXPORT QuorvelTargets)
