@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -151,6 +152,12 @@ DOMDocument* CQarn_LogParser::Impl::Parse(const char* pcFileName)
         CQarn_FileLock lock(file.Get(), CQarn_FileLock::SHARED);
         if (nAttempt < OPEN_ATTEMPTS && !NamesSameFile(file.Get(), pcFileName)) {
             continue;  // replaced while we waited: take the new file
+        }
+        // A directory opens for reading but has no bytes to give, and the library's own
+        // failure on it leaks: refuse it here, as the library would.
+        struct stat st = {};
+        if (::fstat(file.Get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            throw std::system_error(EISDIR, std::generic_category());
         }
         // The wrapper adopts the source (true) and deletes it.
         Wrapper4InputSource input(new CQarn_FdInputSource(file.Get(), pcFileName), true,
