@@ -19,34 +19,6 @@ std::string FixturePath(const std::string& sName)
     return std::string(QARN_FIXTURE_DIR "/") + sName;
 }
 
-std::string ReadBytes(const std::string& sPath)
-{
-    std::ifstream in(sPath, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const std::string& sPath, const std::string& sBytes)
-{
-    std::ofstream out(sPath, std::ios::binary | std::ios::trunc);
-    out << sBytes;
-    out.close();
-    ASSERT_FALSE(out.fail()) << sPath;
-}
-
-std::string OnDisk(const std::string& sText)
-{
-    std::string sDisk;
-    for (char c : sText) {
-        if (c == '\n') {
-            sDisk += '\r';
-        }
-        sDisk += c;
-    }
-    return sDisk;
-}
-
 std::string RecordText(const RecordSpec& r)
 {
     return "<" + r.sElement + " timestamp=\"" + r.sTimeStamp + "\" class=\"" + r.sClass +
@@ -90,33 +62,14 @@ LocaleGuard::~LocaleGuard() { static_cast<void>(std::setlocale(LC_ALL, m_sPrevio
 
 void ReaderTest::SetUp()
 {
-    char pcTemplate[] = "/tmp/qarn-reader-XXXXXX";
-    ASSERT_NE(mkdtemp(pcTemplate), nullptr);
-    m_sDirectory = pcTemplate;
-    const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_sName = std::string("r-") + pInfo->name() + "-" + std::to_string(getpid());
-    for (char& c : m_sName) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
-    char pcExe[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameA(nullptr, pcExe, MAX_PATH), 0u);
-    PathRemoveFileSpecA(pcExe);
-    m_sConfigPath = std::string(pcExe) + "/" + m_sName + ".config";
-    ASSERT_EQ(theLogWriter.SetDirectory(m_sDirectory.c_str()), 0);
-    ASSERT_EQ(theLogWriter.SetName(m_sName.c_str()), 0);
+    ASSERT_TRUE(Create("reader"));
     CQarn_Clock::SetFixedUtc(YEAR, MONTH, DAY, 14, 7, 9, 250);
 }
 
 void ReaderTest::TearDown()
 {
     CQarn_Clock::Release();
-    static_cast<void>(std::remove(m_sConfigPath.c_str()));  // absent in most tests
-    theLogWriter.SetDirectory("");
-    theLogWriter.SetName("");
-    std::error_code ec;
-    std::filesystem::remove_all(m_sDirectory, ec);
+    Remove();
 }
 
 std::string ReaderTest::WriteDayFile(const std::string& sName,
@@ -149,9 +102,4 @@ std::vector<LogElement> ReaderTest::Logged(int nDay, bool bDebug) const
     EXPECT_EQ(result.nOpen, 0) << "the writer's file is not a day file: " << sPath;
     EXPECT_EQ(result.nLast, -1);
     return result.records;
-}
-
-void ReaderTest::SetDebugLevel(int nLevel)
-{
-    WriteBytes(m_sConfigPath, "[General]\ndebug level=" + std::to_string(nLevel) + "\n");
 }

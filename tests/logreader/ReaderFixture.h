@@ -10,14 +10,10 @@
 
 #include "CQarn_LogParser.h"
 #include "LogElement.h"
+#include "QarnTestFiles.h"
 
 // Path of a file in the shared fixture folder (also the fuzzer's seeds).
 std::string FixturePath(const std::string& sName);
-
-std::string ReadBytes(const std::string& sPath);
-void WriteBytes(const std::string& sPath, const std::string& sBytes);
-// The text with every line feed stored as CR LF, as day files keep it on disk.
-std::string OnDisk(const std::string& sText);
 
 // One record laid out as the writer lays it out (line feeds, not yet CR LF), values as given:
 // they go into the file unescaped.
@@ -125,7 +121,7 @@ private:
     bool m_bSet;
 };
 
-class ReaderTest : public ::testing::Test
+class ReaderTest : public ::testing::Test, protected CQarn_TestDayDirectory
 {
 protected:
     // The fixed "now" of every test unless it sets its own: 5 March 2004, 14:07:09.250 UTC.
@@ -145,10 +141,4 @@ protected:
     std::string LogFile(int nDay = DAY, bool bDebug = false) const;
     // What the parser logged into that file, read back with a parser of its own.
     std::vector<LogElement> Logged(int nDay = DAY, bool bDebug = false) const;
-    // Lets the debug file receive records: "<exe dir>/<name>.config" with this debug level.
-    void SetDebugLevel(int nLevel);
-
-    std::string m_sDirectory;
-    std::string m_sName;
-    std::string m_sConfigPath;
 };
