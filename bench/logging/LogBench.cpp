@@ -3,7 +3,8 @@
 // Each record that Log writes costs at least: open the day file, position before its end tag,
 // write the record with the end tag, close, and read the debug level from the configuration
 // file. The floor benchmark does exactly these calls, under one lock as the writer does, with a
-// record of the same bytes; the ratio Log / floor (time per record) is printed at the end.
+// record of the same bytes; the ratio Log / floor (time per record) is printed at the end. The
+// configuration files are written once, before the runs, and left to settle.
 //
 // The growth check then compares the rate of the first 10,000 records of a new day file with
 // the rate of the last 10,000 of a 100 MB one (pre-filled with records in the day-file format,
@@ -26,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -111,8 +113,11 @@ std::string ToDisk(const char* pcText)
 struct BenchEnvironment
 {
     std::filesystem::path pathRoot;
-    std::string sName;
-    std::string sConfigPath;
+    // One writer name, and so one configuration file, for each debug level used.
+    std::string sCustomerName;  // debug level -1
+    std::string sDebugName;     // debug level 5
+    std::string sCustomerConfig;
+    std::string sDebugConfig;
     // One record with its separator and the end tag, as the floor writes it.
     std::string sInsert;
     std::string sSkeleton;
@@ -123,9 +128,9 @@ std::mutex g_floorLock;
 // Set by the floor's setup for its run.
 std::string g_sFloorPath;
 
-bool WriteConfig(int nDebugLevel)
+bool WriteConfig(const std::string& sPath, int nDebugLevel)
 {
-    std::FILE* pFile = std::fopen(g_env.sConfigPath.c_str(), "w");
+    std::FILE* pFile = std::fopen(sPath.c_str(), "w");
     if (pFile == nullptr) {
         return false;
     }
@@ -135,11 +140,11 @@ bool WriteConfig(int nDebugLevel)
 }
 
 // Points the writer at a directory of its own for one run: a new day file per benchmark.
-void UseDirectory(const std::string& sLeaf)
+void UseDirectory(const std::string& sLeaf, const std::string& sName)
 {
     const std::filesystem::path pathDir = g_env.pathRoot / sLeaf;
     theLogWriter.SetDirectory(pathDir.c_str());
-    theLogWriter.SetName(g_env.sName.c_str());
+    theLogWriter.SetName(sName.c_str());
 }
 
 std::string ThreadsLeaf(const char* pcWhat, const benchmark::State& state)
@@ -149,26 +154,17 @@ std::string ThreadsLeaf(const char* pcWhat, const benchmark::State& state)
 
 void SetupCustomer(const benchmark::State& state)
 {
-    if (!WriteConfig(-1)) {
-        Say(stderr, "cannot write %s\n", g_env.sConfigPath.c_str());
-    }
-    UseDirectory(ThreadsLeaf("customer", state));
+    UseDirectory(ThreadsLeaf("customer", state), g_env.sCustomerName);
 }
 
 void SetupDebug(const benchmark::State& state)
 {
-    if (!WriteConfig(5)) {
-        Say(stderr, "cannot write %s\n", g_env.sConfigPath.c_str());
-    }
-    UseDirectory(ThreadsLeaf("debug", state));
+    UseDirectory(ThreadsLeaf("debug", state), g_env.sDebugName);
 }
 
 // A day file of its own for the floor, created as the writer creates one.
 void SetupFloor(const benchmark::State& state)
 {
-    if (!WriteConfig(-1)) {
-        Say(stderr, "cannot write %s\n", g_env.sConfigPath.c_str());
-    }
     const std::filesystem::path pathDir = g_env.pathRoot / ThreadsLeaf("floor", state);
     std::error_code ec;
     std::filesystem::create_directories(pathDir, ec);
@@ -225,7 +221,7 @@ void BM_FileCallsFloor(benchmark::State& state)
         }
         benchmark::DoNotOptimize(
             GetPrivateProfileIntA(QARN_CONFIG_SECTION, QARN_CONFIG_DEBUG_LEVEL_KEY,
-                                  QARN_DEFAULT_DEBUG_LEVEL, g_env.sConfigPath.c_str()));
+                                  QARN_DEFAULT_DEBUG_LEVEL, g_env.sCustomerConfig.c_str()));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -374,13 +370,9 @@ bool CutBack(const std::string& sPath, off_t nSize)
 // of nMegabytes; several trials, alternating, and the medians compared. Returns false on error.
 bool RunGrowthCheck(int nMegabytes, int nTrials)
 {
-    if (!WriteConfig(-1)) {
-        Say(stderr, "cannot write %s\n", g_env.sConfigPath.c_str());
-        return false;
-    }
     CBenchClient client;
     // The big file: created by Log, grown directly to leave room for the last 10,000 records.
-    UseDirectory("growth-big");
+    UseDirectory("growth-big", g_env.sCustomerName);
     client.LogOne(CUSTOMER_TYPE);
     const std::string sBigPath = theLogWriter.GetPath();
     const auto nTarget = static_cast<off_t>(nMegabytes) * 1000 * 1000 -
@@ -395,10 +387,10 @@ bool RunGrowthCheck(int nMegabytes, int nTrials)
     std::vector<double> vLast;
     off_t nFinalSize = 0;
     for (int nTrial = 0; nTrial < nTrials; ++nTrial) {
-        UseDirectory("growth-first-" + std::to_string(nTrial));
+        UseDirectory("growth-first-" + std::to_string(nTrial), g_env.sCustomerName);
         vFirst.push_back(MeasureLog(&client, GROWTH_RECORDS));
 
-        UseDirectory("growth-big");
+        UseDirectory("growth-big", g_env.sCustomerName);
         vLast.push_back(MeasureLog(&client, GROWTH_RECORDS));
         if (sBigPath != theLogWriter.GetPath()) {
             Say(stdout, "  (the UTC day changed during the check; run it again)\n");
@@ -450,14 +442,23 @@ bool PrepareEnvironment()
         return false;
     }
     g_env.pathRoot = sTemplate;
-    g_env.sName = "qarn-bench-" + std::to_string(getpid());
+    g_env.sCustomerName = "qarn-bench-customer-" + std::to_string(getpid());
+    g_env.sDebugName = "qarn-bench-debug-" + std::to_string(getpid());
     char pcExeDir[MAX_PATH];
     if (GetModuleFileNameA(nullptr, pcExeDir, sizeof pcExeDir) == 0) {
         Say(stderr, "cannot find the directory of this program\n");
         return false;
     }
     PathRemoveFileSpecA(pcExeDir);
-    g_env.sConfigPath = std::string(pcExeDir) + "/" + g_env.sName + ".config";
+    g_env.sCustomerConfig = std::string(pcExeDir) + "/" + g_env.sCustomerName + ".config";
+    g_env.sDebugConfig = std::string(pcExeDir) + "/" + g_env.sDebugName + ".config";
+    if (!WriteConfig(g_env.sCustomerConfig, -1) || !WriteConfig(g_env.sDebugConfig, 5)) {
+        Say(stderr, "cannot write the configuration files beside this program\n");
+        return false;
+    }
+    // A running service's configuration has not changed in the last seconds; the writer reads
+    // a file that changed more recently at every record (the floor always does).
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     char pcRecord[QARN_MSG_SIZE];
     CBenchClient client;
@@ -472,7 +473,8 @@ void CleanUp()
 {
     std::error_code ec;
     std::filesystem::remove_all(g_env.pathRoot, ec);
-    std::filesystem::remove(g_env.sConfigPath, ec);
+    std::filesystem::remove(g_env.sCustomerConfig, ec);
+    std::filesystem::remove(g_env.sDebugConfig, ec);
 }
 }  // namespace
 
