@@ -1,6 +1,7 @@
 // The report list's model (rows packed in a deque) and its view.
 #include "detail/QarnListModel.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
@@ -271,6 +272,12 @@ QarnListView::QarnListView(QWidget* pParent) : QTreeView(pParent), m_pModel(new 
     header()->setSectionsMovable(false);
     header()->setSectionsClickable(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Only the width is set here; face and size come from the dialog. The stand-in for the
+    // template's face is wider than the faces the column widths were made for: in its
+    // condensed width a 23-character timestamp fits its 150 pixels.
+    QFont condensed;
+    condensed.setStretch(QFont::Condensed);
+    setFont(condensed);
 }
 
 bool QarnListView::viewportEvent(QEvent* pEvent)
