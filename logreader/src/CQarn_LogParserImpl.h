@@ -79,6 +79,8 @@ struct CQarn_LogParser::Impl
 
     // The six attributes of an element into the candidate record; 0 or the logged id.
     int ReadAttributes(xercesc::DOMNode* pElement, LogElement& stCandidate);
+    // Logs a failure of the library with its message under GetLogElement; returns the id.
+    int LogLibraryFailure(int nMsgId, const XMLCh* pwMessage);
     // One attribute's value into pcDest (nSize bytes); 0 or the logged id.
     int ReadAttribute(xercesc::DOMNamedNodeMap* pAttributes, const QarnAttributeName& rName,
                       char* pcDest, std::size_t nSize);

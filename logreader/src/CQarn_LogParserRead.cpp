@@ -106,6 +106,13 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
     return -1;
 }
 
+int CQarn_LogParser::Impl::LogLibraryFailure(int nMsgId, const XMLCh* pwMessage)
+{
+    char pcMessage[QARN_MSG_SIZE];
+    m_converter.ConvertNoThrow(pwMessage, pcMessage, sizeof pcMessage);
+    return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, nMsgId, pcMessage);
+}
+
 int CQarn_LogParser::Impl::ReadAttributes(DOMNode* pElement, LogElement& stCandidate)
 {
     DOMNamedNodeMap* pAttributes = nullptr;
@@ -116,15 +123,9 @@ int CQarn_LogParser::Impl::ReadAttributes(DOMNode* pElement, LogElement& stCandi
         }
         pAttributes = pElement->getAttributes();
     } catch (const XMLException& e) {
-        char pcMessage[QARN_MSG_SIZE];
-        m_converter.ConvertNoThrow(e.getMessage(), pcMessage, sizeof pcMessage);
-        return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_ATTRIBUTES_FAILED,
-                            pcMessage);
+        return LogLibraryFailure(QARN_ID_ATTRIBUTES_FAILED, e.getMessage());
     } catch (const DOMException& e) {
-        char pcMessage[QARN_MSG_SIZE];
-        m_converter.ConvertNoThrow(e.getMessage(), pcMessage, sizeof pcMessage);
-        return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_ATTRIBUTES_FAILED,
-                            pcMessage);
+        return LogLibraryFailure(QARN_ID_ATTRIBUTES_FAILED, e.getMessage());
     }
     if (pAttributes == nullptr) {
         return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_NO_ATTRIBUTE_MAP);
@@ -169,15 +170,9 @@ int CQarn_LogParser::Impl::ReadAttribute(DOMNamedNodeMap* pAttributes,
         m_converter.Convert(pwValue, nLength, pcDest, nSize);
         return 0;
     } catch (const XMLException& e) {
-        char pcMessage[QARN_MSG_SIZE];
-        m_converter.ConvertNoThrow(e.getMessage(), pcMessage, sizeof pcMessage);
-        return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_ATTRIBUTE_FAILED,
-                            pcMessage);
+        return LogLibraryFailure(QARN_ID_ATTRIBUTE_FAILED, e.getMessage());
     } catch (const DOMException& e) {
-        char pcMessage[QARN_MSG_SIZE];
-        m_converter.ConvertNoThrow(e.getMessage(), pcMessage, sizeof pcMessage);
-        return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_ATTRIBUTE_FAILED,
-                            pcMessage);
+        return LogLibraryFailure(QARN_ID_ATTRIBUTE_FAILED, e.getMessage());
     }
 }
 
