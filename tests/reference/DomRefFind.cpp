@@ -1,0 +1,73 @@
+// CQarn_DomReferenceParser::Find: the day file of a day, if it belongs to the current month.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "CQarn_Clock.h"
+#include "DomRefImpl.h"
+#include "QarnFileTime.h"
+#include "QarnThread.h"
+
+using namespace qarn_domref;
+
+namespace {
+constexpr const char* METHOD = "Find";
+
+// Whether a file created in month nCreated (0 to 11) holds the records of day nDay of the
+// current month, today being day nToday of month nNow. Only months are compared, not years:
+//   today 10 March: day 5 created in March -> yes; day 20 created in February -> yes;
+//                   day 5 created in February -> no; day 20 created in January -> no
+bool BelongsToCurrentMonth(int nCreated, int nNow, int nToday, int nDay)
+{
+    const int nPrevious = (nNow + 11) % 12;  // December comes before January
+    return (nCreated == nNow && nDay <= nToday) || (nCreated == nPrevious && nDay > nToday);
+}
+}  // namespace
+
+int CQarn_DomReferenceParser::Find(const char* pcDirectory, const char* pcName, short nDay,
+                                   char* pcPath, unsigned char bDebug)
+{
+    const int nDayNumber = nDay;
+    if (pcPath == nullptr) {
+        return Log(PARSER_CLASS, METHOD, NO_FILE_TYPE, ID_NO_DAY_FILE, nDayNumber);
+    }
+    const char* pcSuffix = bDebug == 1 ? QARN_DEBUG_SUFFIX : QARN_CUSTOMER_SUFFIX;
+    const int nLength = std::snprintf(pcPath, QARN_PATH_SIZE, QARN_DAY_FILE_FORMAT,
+                                      pcDirectory != nullptr ? pcDirectory : "",
+                                      pcName != nullptr ? pcName : "", nDayNumber, pcSuffix);
+    // A path that does not fit the caller's 260 bytes could not be handed back: there is no
+    // day file that this lookup can give for such a directory and name.
+    if (nLength < 0 || static_cast<std::size_t>(nLength) >= QARN_PATH_SIZE) {
+        std::memset(pcPath, 0, QARN_PATH_SIZE);
+        return Log(PARSER_CLASS, METHOD, NO_FILE_TYPE, ID_NO_DAY_FILE, nDayNumber);
+    }
+
+    std::FILE* pFile = std::fopen(pcPath, "r");
+    if (pFile == nullptr) {
+        std::memset(pcPath, 0, QARN_PATH_SIZE);
+        return Log(PARSER_CLASS, METHOD, NO_FILE_TYPE, ID_NO_DAY_FILE, nDayNumber);
+    }
+    std::time_t tCreated = 0;
+    std::tm stCreated{};
+    const bool bKnown =
+        QarnGetFileCreationTime(fileno(pFile), &tCreated) && QarnGmTime(tCreated, &stCreated);
+    if (!bKnown) {
+        // Read before fclose, which may change it.
+        const int nError = static_cast<int>(GetLastError());
+        static_cast<void>(std::fclose(pFile));  // opened for reading: nothing to lose
+        // The record names the path, so the buffer is cleared only after it.
+        const int nResult =
+            Log(PARSER_CLASS, METHOD, FAILURE_TYPE, ID_NO_TIMESTAMP, pcPath, nError);
+        std::memset(pcPath, 0, QARN_PATH_SIZE);
+        return nResult;
+    }
+    std::tm stNow{};
+    const bool bNow = QarnGmTime(QarnTime(nullptr), &stNow);
+    static_cast<void>(std::fclose(pFile));
+
+    if (bNow && BelongsToCurrentMonth(stCreated.tm_mon, stNow.tm_mon, stNow.tm_mday, nDay)) {
+        return 0;
+    }
+    std::memset(pcPath, 0, QARN_PATH_SIZE);
+    return Log(PARSER_CLASS, METHOD, NO_FILE_TYPE, ID_NO_DAY_FILE, nDayNumber);
+}

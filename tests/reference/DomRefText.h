@@ -1,0 +1,62 @@
+// Copy of the reader's text conversion for the DOM reference: the library's UTF-16 texts in the
+// process's code page, written into fixed buffers, and the decimal conversion of attribute texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+#include <xercesc/util/TransService.hpp>
+
+// Wide literals such as u"timestamp" are the library's XMLCh strings on this build.
+static_assert(std::is_same_v<XMLCh, char16_t>, "XMLCh is expected to be char16_t");
+
+namespace qarn_domref {
+// Converts into the code set of the locale that is current when Reset is called:
+//   UTF-8 locale                          -> UTF-8
+//   C or POSIX locale (plain ASCII)       -> UTF-8, as the library's own local code page
+//                                            conversion does here; ASCII text is unchanged
+//   any other code set (ISO-8859-15, ...) -> that code set; what it cannot hold becomes the
+//                                            code set's substitute character
+// A text longer than its buffer is cut after the last whole character that fits, never in the
+// middle of a multi-byte sequence. One converter serves one thread at a time.
+class CTextConverter
+{
+public:
+    CTextConverter();
+    ~CTextConverter();
+    CTextConverter(const CTextConverter&) = delete;
+    CTextConverter& operator=(const CTextConverter&) = delete;
+
+    // Takes the code set of the current locale. Needs the initialised library; may throw the
+    // library's exceptions (the converter then keeps its previous target, or none).
+    void Reset();
+
+    // Writes the first nLength units of pwText into pcDest, a buffer of nSize bytes: as many
+    // whole characters as fit into nSize - 1 bytes, then the NUL. Returns the bytes written
+    // before the NUL. May throw the library's exceptions.
+    std::size_t Convert(const XMLCh* pwText, std::size_t nLength, char* pcDest, std::size_t nSize);
+
+    // The same for a NUL-terminated text (null reads as empty); never throws. Without a
+    // target, or when the library fails, it writes ASCII and '?' for every other character.
+    std::size_t ConvertNoThrow(const XMLCh* pwText, char* pcDest, std::size_t nSize) noexcept;
+
+private:
+    std::size_t ConvertOther(const XMLCh* pwText, std::size_t nLength, char* pcDest,
+                             std::size_t nSize);
+
+    std::unique_ptr<xercesc::XMLTranscoder> m_pTranscoder;
+    bool m_bUtf8;
+    std::vector<char> m_scratch;  // whole output of a code set other than UTF-8, then cut
+};
+
+// Copies pcText (null reads as empty) into pcDest, a buffer of nSize bytes, cut to fit at a
+// byte boundary; false when it had to be cut. For texts that are informative or known to fit.
+bool CopyText(char* pcDest, std::size_t nSize, const char* pcText);
+
+// Decimal conversion as atol does it with a 32-bit long: leading white space, an optional
+// sign, the digits up to the first other character; 0 without digits; values beyond the
+// 32-bit range saturate at its ends.   "49152" -> 49152, "12ab" -> 12, "0xC000" -> 0
+std::int32_t Atol32(const char* pcText);
+}  // namespace qarn_domref
