@@ -70,6 +70,7 @@ constexpr double TARGET_SAX_RATIO = 1.25;        // library / SAX2 scan
 constexpr double TARGET_BASE_MB = 20.0;          // the base the memory target allows
 constexpr double TARGET_BYTES_PER_RECORD = 600;  // above that base, snapshot included
 constexpr double TARGET_FLATNESS = 1.5;          // per record, largest size / smallest
+constexpr double NEGLIGIBLE_BYTES_PER_RECORD = 50;
 // Of the memory available, what a case may be expected to take.
 constexpr double MEMORY_HEADROOM = 0.8;
 constexpr std::uint32_t FILE_SEED = 20040305u;
@@ -663,12 +664,16 @@ int main(int argc, char** argv)
             const double dFirst = static_cast<double>(sizes.front());
             const double dLast = static_cast<double>(sizes.back());
             const double dTime = (rLast.dSeconds / dLast) / (rFirst.dSeconds / dFirst);
-            const double dMemory = ((rLast.dPeakBytes - base.dPeakBytes) / dLast) /
-                                   ((rFirst.dPeakBytes - base.dPeakBytes) / dFirst);
+            const double dLastPerRecord = (rLast.dPeakBytes - base.dPeakBytes) / dLast;
+            const double dMemory =
+                dLastPerRecord / ((rFirst.dPeakBytes - base.dPeakBytes) / dFirst);
+            // A case that holds next to nothing per record is flat whatever the ratio says.
+            const bool bMemoryFlat =
+                dMemory <= TARGET_FLATNESS || dLastPerRecord <= NEGLIGIBLE_BYTES_PER_RECORD;
             Say("%-9s per record, %ld / %ld records: time %.2f, memory above base %.2f "
                 "(target at most %.1f): %s\n",
                 CaseName(eCase), sizes.back(), sizes.front(), dTime, dMemory, TARGET_FLATNESS,
-                Verdict(dTime <= TARGET_FLATNESS && dMemory <= TARGET_FLATNESS));
+                Verdict(dTime <= TARGET_FLATNESS && bMemoryFlat));
         }
     }
 

@@ -382,6 +382,10 @@ protected:
         if (Open(sPath) != 0 && !rGenerator.Chance(50)) {
             return;
         }
+        if (sPath == m_sInput && rGenerator.Chance(10)) {
+            // Open read the whole file: what happens to it afterwards changes nothing.
+            WriteBytes(m_sInput, rGenerator.Chance(50) ? std::string() : rGenerator.WholeFile());
+        }
         for (int nStep = 0; nStep < 100000 && Agreeing(); ++nStep) {
             if (rGenerator.Chance(3)) {
                 SetFilters(rGenerator);
