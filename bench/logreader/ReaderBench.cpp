@@ -106,9 +106,9 @@ void Account(Reading& r, const LogElement& st)
 {
     ++r.lRecords;
     r.ullChecksum = r.ullChecksum * 31 + static_cast<std::uint32_t>(st.lType) +
-                    static_cast<std::uint32_t>(st.lId) * 7u +
-                    static_cast<std::uint32_t>(st.lThreadId) * 13u + std::strlen(st.pcText) +
-                    std::strlen(st.pcClass) + std::strlen(st.pcMethod) +
+                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(st.lId)) * 7u +
+                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(st.lThreadId)) * 13u +
+                    std::strlen(st.pcText) + std::strlen(st.pcClass) + std::strlen(st.pcMethod) +
                     std::strlen(st.pcTimeStamp) + static_cast<unsigned char>(st.pcText[0]);
 }
 
@@ -380,6 +380,7 @@ Measurement MeasureProgram(const std::vector<std::string>& args)
 {
     Measurement m;
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& s : args) {
         argv.push_back(const_cast<char*>(s.c_str()));
     }

@@ -99,8 +99,9 @@ std::string Shown(const char* pcBytes, std::size_t nSize, std::size_t nMax = 160
             sShown += static_cast<char>(c);
         } else {
             char pcHex[8];
-            std::snprintf(pcHex, sizeof pcHex, "\\x%02X", c);
-            sShown += pcHex;
+            if (std::snprintf(pcHex, sizeof pcHex, "\\x%02X", c) > 0) {
+                sShown += pcHex;
+            }
         }
     }
     return nSize > nMax ? sShown + "..." : sShown;

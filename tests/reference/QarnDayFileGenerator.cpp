@@ -410,8 +410,10 @@ std::string CQarn_DayFileGenerator::Record(const std::string& sEol)
                 sQuoted.replace(n, 1, "&apos;");
             }
         }
-        sRecord += (Chance(90) ? " " : (Chance(50) ? sEol + "    " : "\t")) + sKey + "=" + cQuote +
-                   sQuoted + cQuote;
+        sRecord += Chance(90) ? " " : (Chance(50) ? sEol + "    " : "\t");
+        sRecord += sKey + "=" + cQuote;
+        sRecord += sQuoted;
+        sRecord += cQuote;
     }
     if (Chance(4)) {
         return sRecord + (Chance(50) ? "/>" : " />");
