@@ -30,7 +30,8 @@ enum class Family
 {
     WHOLE,    // well-formed files of every shape
     DAMAGED,  // the same, cut or corrupted at random points
-    LARGE     // whole files with one very long text, attribute list, comment or nesting
+    LARGE,    // whole files with one very long text, attribute list, comment or nesting
+    BULK      // files of hundreds of records in the writer's exact layout
 };
 
 struct DifferentialCase
@@ -416,6 +417,13 @@ protected:
                                                                : rGenerator.WholeFile());
             case Family::LARGE:
                 return rGenerator.LargeFile();
+            case Family::BULK: {
+                const std::string sBulk = TempPath("bulk.xml");
+                const long lRecords = 50 + static_cast<long>(rGenerator.Below(1000));
+                EXPECT_TRUE(QarnWriteBulkDayFile(
+                    sBulk, lRecords, static_cast<std::uint32_t>(rGenerator.Random()())));
+                return ReadBytes(sBulk);
+            }
         }
         return {};
     }
@@ -518,6 +526,9 @@ TEST_P(ReaderDifferentialTest, AgreesWithTheDomReference)
     } else {
         EXPECT_GT(opened(0), rCase.nFiles * 3 / 4) << "too few whole files opened";
     }
+    if (rCase.eFamily == Family::BULK) {
+        EXPECT_GT(t.lRecords, 20L * rCase.nFiles) << "the bulk files were not read";
+    }
     if (rCase.eFamily == Family::WHOLE) {
         EXPECT_GT(opened(1000), 0) << "no empty name was tried";
         EXPECT_GT(t.lLoggedMissing, 0) << "no record lacked an attribute";
@@ -531,6 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DifferentialCase{"whole_utf8_locale", Family::WHOLE, "C.UTF-8", 160},
                       DifferentialCase{"damaged_c_locale", Family::DAMAGED, "C", 200},
                       DifferentialCase{"damaged_utf8_locale", Family::DAMAGED, "C.UTF-8", 200},
-                      DifferentialCase{"large", Family::LARGE, "C.UTF-8", 24}),
+                      DifferentialCase{"large", Family::LARGE, "C.UTF-8", 24},
+                      DifferentialCase{"bulk", Family::BULK, "C", 16}),
     CaseName());
 }  // namespace
