@@ -86,17 +86,22 @@ unsigned long Utf8CodePoint(std::string_view s, std::size_t nLength)
     return ulCode;
 }
 
+bool IsC1Control(unsigned long ulCode) { return ulCode >= 0x80 && ulCode <= 0x9F; }
+
 struct CharCells
 {
     std::size_t nBytes;
     std::size_t nColumns;
+    bool bC1Control;  // U+0080 to U+009F, such as the 8-bit CSI 0x9B that terminals obey
 };
 
 // The first character of s (not empty): its bytes and its terminal columns.
 CharCells NextChar(std::string_view s)
 {
-    if (static_cast<unsigned char>(s[0]) < 0x80) {
-        return {1, 1};  // ASCII, the most of every record: one byte, one column in every locale
+    const auto c0 = static_cast<unsigned char>(s[0]);
+    if (c0 < 0x80) {
+        // ASCII, the most of every record: one byte, one column in every locale
+        return {1, 1, false};
     }
     std::mbstate_t stState{};
     wchar_t wc = 0;
@@ -104,15 +109,23 @@ CharCells NextChar(std::string_view s)
     if (nBytes == 0 || nBytes == static_cast<std::size_t>(-1) ||
         nBytes == static_cast<std::size_t>(-2)) {
         // Not a character of this locale: a UTF-8 sequence counts as one column, any other
-        // byte as one.
+        // byte as one. A lone byte 0x80 to 0x9F is a C1 control to a terminal in 8-bit mode.
         const std::size_t nUtf8 = Utf8SequenceLength(s);
-        return {nUtf8 > 0 ? nUtf8 : 1, 1};
+        if (nUtf8 == 0) {
+            return {1, 1, IsC1Control(c0)};
+        }
+        return {nUtf8, 1, IsC1Control(Utf8CodePoint(s, nUtf8))};
     }
+    // Wide characters are code points in every locale of the C library (ISO 10646), so
+    // U+0080 to U+009F are the C1 controls whether they came as C2 80 in UTF-8 or as the
+    // single byte 0x80 in ISO-8859-1.
     const int nWidth = wcwidth(wc);
-    return {nBytes, nWidth < 0 ? 1 : static_cast<std::size_t>(nWidth)};
+    return {nBytes, nWidth < 0 ? 1 : static_cast<std::size_t>(nWidth),
+            IsC1Control(static_cast<unsigned long>(wc))};
 }
 
-// A line for the terminal: tabs expanded, other control characters as spaces.
+// A line for the terminal: tabs expanded, other control characters (C0, DEL, C1) as spaces,
+// so that no text of a file can move the cursor or change the terminal's state.
 std::string ExpandLine(std::string_view sLine)
 {
     std::string sOut;
@@ -134,8 +147,13 @@ std::string ExpandLine(std::string_view sLine)
             continue;
         }
         const CharCells cells = NextChar(sLine);
-        sOut.append(sLine.substr(0, cells.nBytes));
-        nColumn += cells.nColumns;
+        if (cells.bC1Control) {
+            sOut.push_back(' ');
+            ++nColumn;
+        } else {
+            sOut.append(sLine.substr(0, cells.nBytes));
+            nColumn += cells.nColumns;
+        }
         sLine.remove_prefix(cells.nBytes);
     }
     return sOut;
@@ -413,9 +431,14 @@ void QarnAppendJsonString(std::string& rsOut, std::string_view sText)
         }
         if (nLength > 1) {
             // U+2028 and U+2029 are valid JSON but end lines in JavaScript: escaped as well.
+            // So are the C1 controls, which JSON allows raw but a terminal would obey.
             const unsigned long ulCode = Utf8CodePoint(sText, nLength);
             if (ulCode == 0x2028 || ulCode == 0x2029) {
                 rsOut += ulCode == 0x2028 ? "\\u2028" : "\\u2029";
+            } else if (IsC1Control(ulCode)) {
+                rsOut += "\\u00";
+                rsOut += HEX[ulCode >> 4];
+                rsOut += HEX[ulCode & 0x0F];
             } else {
                 rsOut.append(sText.substr(0, nLength));
             }

@@ -36,8 +36,9 @@ std::size_t QarnDisplayWidth(std::string_view sText);
 
 // The lines of a message for a column of nWidth terminal columns (0: no limit): split at its
 // line feeds, tabs expanded to the next multiple of 8, other control characters shown as
-// spaces, each line broken after the last space that fits (or, in a long word, after the last
-// character that fits). An empty text gives one empty line.
+// spaces (C0, DEL, and the C1 controls U+0080 to U+009F in whatever form the locale's code set
+// gives them), each line broken after the last space that fits (or, in a long word, after the
+// last character that fits). An empty text gives one empty line.
 //   ("Disk full on /var\n\tretrying", 10) -> "Disk full", "on /var", "        re", "trying"
 std::vector<std::string> QarnWrapText(std::string_view sText, std::size_t nWidth);
 
@@ -84,6 +85,7 @@ constexpr std::size_t QARN_MIN_MESSAGE_WIDTH = 24;
 
 // Appends sText as a JSON string, quotes included. Texts are expected in UTF-8; a byte that
 // is not part of a valid UTF-8 sequence becomes U+FFFD, so the output is always valid JSON.
+// C0 and C1 controls, U+2028 and U+2029 are written as \u escapes:  "a\xC2\x9Bb" -> "a\u009bb"
 void QarnAppendJsonString(std::string& rsOut, std::string_view sText);
 
 // One JSON object with the eight fields of the record, without a line feed:
