@@ -58,6 +58,7 @@ protected:
         WriteFile("cut-05.xml", CUT_FILE);
         WriteFile("other-05.xml", OTHER_XML);
         ASSERT_EQ(mkdir(PathOf("folder").c_str(), 0755), 0);
+        ASSERT_EQ(mkfifo(PathOf("pipe-05.xml").c_str(), 0644), 0);  // no writer: opens block
     }
 };
 
@@ -137,6 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"list", "/dev/null"},
                      1,
                      "qarnlog: /dev/null: not a regular file\n"},
+        BadInputCase{"fifo",
+                     {"list", "%DIR%/pipe-05.xml"},
+                     1,
+                     "qarnlog: %DIR%/pipe-05\\.xml: not a regular file\n"},
+        BadInputCase{"follow_fifo",
+                     {"list", "%DIR%/pipe-05.xml", "--follow"},
+                     1,
+                     "qarnlog: %DIR%/pipe-05\\.xml: not a regular file\n"},
         BadInputCase{"empty_name",
                      {"list", ""},
                      1,

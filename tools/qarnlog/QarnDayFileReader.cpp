@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "CQarn_LogWriter.h"
+#include "QarnParserCodes.h"
 
 namespace {
-// The parser's ids for elements that are not records (missing attributes and the like).
-constexpr int FIRST_ELEMENT_FAILURE = 1005;
-constexpr int LAST_ELEMENT_FAILURE = 1009;
 constexpr const char* SCRATCH_NAME = "qarnlog";
 
 // Removes the scratch directory of QarnOpenFailureText with the day files in it.
@@ -34,7 +32,8 @@ void RemoveScratch(const std::string& sDirectory)
 
 int CQarn_ToolParser::GetMessageTemplate(int nMsgId, char* pcMsgTemplate)
 {
-    if (nMsgId >= FIRST_ELEMENT_FAILURE && nMsgId <= LAST_ELEMENT_FAILURE) {
+    if (nMsgId >= QARNLOG_PARSER_FIRST_ELEMENT_FAILURE &&
+        nMsgId <= QARNLOG_PARSER_LAST_ELEMENT_FAILURE) {
         ++m_nPassedOver;
     }
     return CQarn_LogParser::GetMessageTemplate(nMsgId, pcMsgTemplate);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CQarn_LogParser.h"
+#include "QarnParserCodes.h"
 
 // A log parser that also counts the record elements it passed over: every failure the parser
 // logs goes through GetMessageTemplate, and ids 1005 to 1009 are the elements that are not
@@ -25,10 +26,10 @@ private:
 // One reading of a day file: Open, the two filters, GetLogElement to the end, ReleaseDocument.
 struct CQarn_ReadOutcome
 {
-    int nOpen = 0;                // the result of Open
-    int nEnd = -1;                // what ended the records: -1, or the failure's id
-    std::size_t nRecords = 0;     // records that passed the filters
-    std::size_t nPassedOver = 0;  // elements that are not records
+    int nOpen = 0;                             // the result of Open
+    int nEnd = QARNLOG_PARSER_END_OF_RECORDS;  // what ended the records, or the failure's id
+    std::size_t nRecords = 0;                  // records that passed the filters
+    std::size_t nPassedOver = 0;               // elements that are not records
 };
 
 // Reads sFile with rParser; hands every record that passes the filters to rOnRecord, from the

@@ -7,13 +7,8 @@
 
 #include "CQarn_LogParser.h"
 #include "QarnDayFile.h"
+#include "QarnParserCodes.h"
 #include "QarnToolPrint.h"
-
-namespace {
-// What Find gives for a day without a file of the current month, and for an unreadable status.
-constexpr int NO_DAY_FILE = -1000;
-constexpr int NO_TIMESTAMP = 1010;
-}  // namespace
 
 int QarnRunFind(const CQarn_ToolOptions& rOptions, std::FILE* pOut, std::FILE* pErr)
 {
@@ -36,7 +31,7 @@ int QarnRunFind(const CQarn_ToolOptions& rOptions, std::FILE* pOut, std::FILE* p
         static_cast<void>(std::snprintf(pcSought, sizeof pcSought, "%s", "(a path too long)"));
     }
     QarnPrintF(pErr, "Error finding log file (error %d)\n", nResult);
-    if (nResult == NO_DAY_FILE) {
+    if (nResult == QARNLOG_PARSER_NO_DAY_FILE) {
         struct stat st = {};
         if (::stat(pcSought, &st) == 0) {
             QarnPrintF(pErr,
@@ -47,7 +42,7 @@ int QarnRunFind(const CQarn_ToolOptions& rOptions, std::FILE* pOut, std::FILE* p
             QarnPrintF(pErr, "qarnlog: no day file for day %d: %s does not exist\n", rOptions.nDay,
                        pcSought);
         }
-    } else if (nResult == NO_TIMESTAMP) {
+    } else if (nResult == QARNLOG_PARSER_NO_TIMESTAMP) {
         QarnPrintF(pErr, "qarnlog: the creation time of %s cannot be read\n", pcSought);
     }
     return QARN_EXIT_FAILURE;

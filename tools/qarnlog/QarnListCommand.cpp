@@ -1,45 +1,14 @@
 // qarnlog list: the first reading of the day file, its rows or JSON lines, the status line.
 #include "QarnListCommand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "QarnListRun.h"
+#include "QarnReadableFile.h"
 #include "QarnToolPrint.h"
-
-namespace {
-// Why a file cannot be read at all, before the parser is asked: the system's reason, or
-// empty when it is a regular file that can be opened for reading. ("" is the parser's to
-// refuse, with its own id.)
-std::string UnreadableReason(const std::string& sPath)
-{
-    if (sPath.empty()) {
-        return "";
-    }
-    const int fd = ::open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::strerror(errno);
-    }
-    struct stat st = {};
-    std::string sReason;
-    if (::fstat(fd, &st) != 0) {
-        sReason = std::strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
-        sReason = std::strerror(EISDIR);
-    } else if (!S_ISREG(st.st_mode)) {
-        sReason = "not a regular file";
-    }
-    static_cast<void>(::close(fd));  // opened for reading only
-    return sReason;
-}
-}  // namespace
 
 CQarn_ListRun::CQarn_ListRun(const CQarn_ToolOptions& rOptions, std::FILE* pOut, std::FILE* pErr)
     : m_rOptions(rOptions),
@@ -97,9 +66,9 @@ int CQarn_ListRun::Run()
         QarnPrintF(m_pErr, "qarnlog: the locale %s is missing: texts keep the locale's code set\n",
                    QARN_UTF8_LOCALE);
     }
-    // A file that cannot be read at all is the system's failure, told as such; the parser
-    // judges the rest.
-    const std::string sUnreadable = UnreadableReason(m_rOptions.sFile);
+    // A file that cannot be read at all is the system's failure, told as such, and a FIFO or a
+    // device never reaches the parser; the parser judges the rest.
+    const std::string sUnreadable = QarnUnreadableReason(m_rOptions.sFile);
     if (!sUnreadable.empty()) {
         QarnPrintF(m_pErr, "qarnlog: %s: %s\n", m_rOptions.sFile.c_str(), sUnreadable.c_str());
         return QARN_EXIT_FAILURE;
