@@ -231,4 +231,16 @@ TEST(HelpTest, HelpAndVersionGoToStandardOutput)
     EXPECT_TRUE(std::regex_match(version.sOut, std::regex("qarnlog [0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << version.sOut;
 }
+
+TEST(HelpTest, VersionIsTheProjectsVersion)
+{
+    const QarnlogResult version = RunQarnlog({"--version"});
+    EXPECT_EQ(version.nExitCode, 0);
+    EXPECT_EQ(version.sOut, "qarnlog " QARN_PROJECT_VERSION "\n");
+    EXPECT_EQ(version.sErr, "");
+    // Only as the whole command line: after a command it is an unknown option.
+    const QarnlogResult late = RunQarnlog({"list", "x.xml", "--version"});
+    EXPECT_EQ(late.nExitCode, 2);
+    EXPECT_EQ(late.sOut, "");
+}
 }  // namespace
