@@ -3,7 +3,6 @@
 // writes them as \u escapes.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -44,6 +43,7 @@ struct ControlCase
 
 void PrintTo(const ControlCase& rCase, std::ostream* pOut) { *pOut << rCase.sName; }
 
+// UTF-8 of a code point below U+0800.
 std::string Utf8Of(unsigned uCode)
 {
     std::string s;
@@ -56,14 +56,22 @@ std::string Utf8Of(unsigned uCode)
     return s;
 }
 
+// "U009B" for 0x9B.
+std::string CodePointName(unsigned uCode)
+{
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string sName = "U";
+    for (int nShift = 12; nShift >= 0; nShift -= 4) {
+        sName += HEX[(uCode >> nShift) & 0x0F];
+    }
+    return sName;
+}
+
 // The case of one code point, in the text, the class and the method at once.
 ControlCase CodePointCase(unsigned uCode)
 {
-    char pcName[8];
-    const int nName = std::snprintf(pcName, sizeof pcName, "U%04X", uCode);
-    EXPECT_TRUE(nName > 0 && static_cast<std::size_t>(nName) < sizeof pcName);
     const std::string sReference = "&#" + std::to_string(uCode) + ";";
-    return {pcName,
+    return {CodePointName(uCode),
             "before" + sReference + "after",
             "C" + sReference + "x",
             "M" + sReference + "y",
