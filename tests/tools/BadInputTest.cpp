@@ -58,6 +58,7 @@ protected:
         WriteFile("cut-05.xml", CUT_FILE);
         WriteFile("other-05.xml", OTHER_XML);
         ASSERT_EQ(mkdir(PathOf("folder").c_str(), 0755), 0);
+        ASSERT_EQ(mkfifo(PathOf("pipe-05.xml").c_str(), 0644), 0);  // no writer: opens block
     }
 };
 
@@ -137,6 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"list", "/dev/null"},
                      1,
                      "qarnlog: /dev/null: not a regular file\n"},
+        BadInputCase{"fifo",
+                     {"list", "%DIR%/pipe-05.xml"},
+                     1,
+                     "qarnlog: %DIR%/pipe-05\\.xml: not a regular file\n"},
+        BadInputCase{"follow_fifo",
+                     {"list", "%DIR%/pipe-05.xml", "--follow"},
+                     1,
+                     "qarnlog: %DIR%/pipe-05\\.xml: not a regular file\n"},
         BadInputCase{"empty_name",
                      {"list", ""},
                      1,
@@ -221,5 +230,17 @@ TEST(HelpTest, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(version.nExitCode, 0);
     EXPECT_TRUE(std::regex_match(version.sOut, std::regex("qarnlog [0-9]+\\.[0-9]+\\.[0-9]+\n")))
         << version.sOut;
+}
+
+TEST(HelpTest, VersionIsTheProjectsVersion)
+{
+    const QarnlogResult version = RunQarnlog({"--version"});
+    EXPECT_EQ(version.nExitCode, 0);
+    EXPECT_EQ(version.sOut, "qarnlog " QARN_PROJECT_VERSION "\n");
+    EXPECT_EQ(version.sErr, "");
+    // Only as the whole command line: after a command it is an unknown option.
+    const QarnlogResult late = RunQarnlog({"list", "x.xml", "--version"});
+    EXPECT_EQ(late.nExitCode, 2);
+    EXPECT_EQ(late.sOut, "");
 }
 }  // namespace

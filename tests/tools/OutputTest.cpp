@@ -98,7 +98,22 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"never_inside_a_character",
                  "\xC3\xA9\xC3\xA9\xC3\xA9",
                  2,
-                 {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}}),
+                 {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
+        WrapCase{"c1_controls_as_spaces",
+                 "\xC2\x9B"
+                 "31mred\xC2\x80\xC2\x9F!",
+                 0,
+                 {" 31mred  !"}},
+        WrapCase{"lone_c1_byte_as_space",
+                 "a\x9B"
+                 "2Jb",
+                 0,
+                 {"a 2Jb"}},
+        WrapCase{"c1_control_breaks_like_a_space",
+                 "abcd\xC2\x85"
+                 "efgh",
+                 5,
+                 {"abcd", "efgh"}}),
     [](const auto& rInfo) { return std::string(rInfo.param.pcName); });
 
 struct JsonStringCase
@@ -139,11 +154,23 @@ INSTANTIATE_TEST_SUITE_P(
                        "\"Gr\xC3\xBC\xC3\x9F"
                        "e \xF0\x9F\x98\x80\""},
         JsonStringCase{"line_separators_escaped", "\xE2\x80\xA8\xE2\x80\xA9", "\"\\u2028\\u2029\""},
+        JsonStringCase{"c1_controls_escaped", "a\xC2\x80\xC2\x9B\xC2\x9F\xC2\xA0",
+                       "\"a\\u0080\\u009b\\u009f\xC2\xA0\""},
         JsonStringCase{"latin1_byte_replaced", "caf\xE9", "\"caf\\ufffd\""},
         JsonStringCase{"cut_sequence_replaced", "ab\xE6\x9D", "\"ab\\ufffd\\ufffd\""},
         JsonStringCase{"overlong_replaced", "\xC0\xAF", "\"\\ufffd\\ufffd\""},
         JsonStringCase{"surrogate_replaced", "\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""}),
     [](const auto& rInfo) { return std::string(rInfo.param.pcName); });
+
+TEST(WrapAsciiLocaleTest, C1ControlsOfTheParsersUtf8AsSpaces)
+{
+    // In a plain ASCII locale the parser writes UTF-8, which the locale cannot read.
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    EXPECT_EQ(QarnWrapText("a\xC2\x9B"
+                           "2J\xC3\xA9",
+                           0),
+              std::vector<std::string>{"a 2J\xC3\xA9"});
+}
 
 TEST(StatusLineTest, CountsAsTheViewerDoes)
 {

@@ -1,7 +1,7 @@
 // The command line of qarnlog: its commands, options and the filter word they make.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
 
 // Exit statuses of qarnlog.
@@ -53,6 +53,3 @@ int QarnParseToolOptions(int argc, const char* const* argv, CQarn_ToolOptions& r
 // 0x1000 (warning) and 0x2000 + level (info); 0, which passes every record, when none is set.
 //   --error --info 2 -> 0x6002
 int QarnToolFilterWord(const CQarn_ToolOptions& rOptions);
-
-// The help text.
-void QarnPrintToolUsage(std::FILE* pFile);

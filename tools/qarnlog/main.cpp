@@ -1,7 +1,7 @@
 // qarnlog: the records of the toolkit's day files in a terminal, and the day file of a day.
 #include <cstdio>
 
-#include "QarnToolCommands.h"
+#include "QarnToolMain.h"
 
 int main(int argc, char** argv)
 {
