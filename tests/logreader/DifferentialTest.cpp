@@ -253,10 +253,14 @@ protected:
         }
     }
 
-    // Runs one call on both, the reader first, each logging into its own day files.
+    // Runs one call on both, the reader first, each logging into its own day files; the
+    // reference's result.
     template <class FLib, class FRef>
     int Both(const std::string& sCall, FLib lib, FRef ref)
     {
+        if (m_bDisagreed) {
+            return -1;  // the rest of this file is skipped
+        }
         ++m_nCall;
         m_sCall = sCall;
         theLogWriter.SetName(m_sLibName.c_str());
@@ -429,17 +433,28 @@ protected:
     }
 
     // Everything one file goes through.
-    void Exercise(CQarn_DayFileGenerator& rGenerator, const std::string& sBytes)
+    void Exercise(CQarn_DayFileGenerator& rGenerator, const std::string& sBytes, int nFile)
     {
+        // Both start alike, also after a file on which they disagreed (and whose remaining
+        // calls were skipped): no document, no filters. None of these calls logs.
+        m_lib.ReleaseDocument();
+        m_ref.ReleaseDocument();
+        m_lib.SetFilter("type", "0");
+        m_ref.SetFilter("type", "0");
+        m_lib.SetFilter("date", "");
+        m_ref.SetFilter("date", "");
         WriteBytes(m_sInput, sBytes);
         if (rGenerator.Chance(5)) {
             Get();  // before Open: no document
         }
-        // Now and then a name that is not a day file: empty, missing, a directory, a URI.
+        // Now and then a name that is not a day file: empty, missing, a directory, a URI; each
+        // of them in every row of more than 125 files.
+        const std::string asOther[] = {"", TempPath("missing-05.xml"), m_sDirectory,
+                                       "file://" + m_sInput, TempPath("missing/x.xml")};
         std::string sPath = m_sInput;
-        if (rGenerator.Chance(4)) {
-            const std::string asOther[] = {"", TempPath("missing-05.xml"), m_sDirectory,
-                                           "file://" + m_sInput, TempPath("missing/x.xml")};
+        if (nFile % 25 == 1) {
+            sPath = asOther[static_cast<std::size_t>(nFile / 25) % std::size(asOther)];
+        } else if (rGenerator.Chance(3)) {
             sPath = asOther[rGenerator.Below(std::size(asOther))];
         }
         Pass(rGenerator, sPath);
@@ -489,7 +504,7 @@ TEST_P(ReaderDifferentialTest, AgreesWithTheDomReference)
                    " bytes)";
         m_bDisagreed = false;
         m_nCall = 0;
-        Exercise(generator, sBytes);
+        Exercise(generator, sBytes, nFile);
         ++m_tally.nFiles;
         if (m_bDisagreed) {
             ++nDisagreements;

@@ -480,8 +480,11 @@ std::string CQarn_DayFileGenerator::File(const std::string& sExtra)
         sFile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + sEol;
     } else if (nProlog < 85) {
         sFile.clear();
-    } else if (nProlog < 90) {
+    } else if (nProlog < 87) {
         sFile = "<?xml version=\"1.0\"?>" + sEol;
+    } else if (nProlog < 90) {
+        // XML 1.1: other line ends and character rules
+        sFile = "<?xml version=\"1.1\" encoding=\"UTF-8\"?>" + sEol;
     } else {
         sFile = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>" + sEol +
                 "<!-- day file -->" + sEol + "<?viewer hint?>" + sEol;
@@ -559,6 +562,15 @@ std::string CQarn_DayFileGenerator::LargeFile()
 std::string CQarn_DayFileGenerator::Damage(const std::string& sBytes)
 {
     std::string sDamaged = sBytes;
+    if (Chance(5)) {
+        // A version in the declaration that the XML library does not know.
+        static const char* const VERSIONS[] = {"1.x", "1.2", "2.0", "1.0 ", "1.", "01.0", "1.0.0"};
+        const std::size_t nAt = sDamaged.find("version=\"1.");
+        if (nAt != std::string::npos && nAt < 40) {
+            sDamaged.replace(nAt + 9, 3, VERSIONS[Below(Count(VERSIONS))]);
+            return sDamaged;
+        }
+    }
     const int nDamages = Chance(20) ? 2 : 1;
     for (int n = 0; n < nDamages; ++n) {
         const std::size_t nAt = Below(sDamaged.size() + 1);

@@ -32,7 +32,7 @@ public:
     std::string LargeFile();
     // sBytes cut or corrupted at one or two random points: cut short, a byte replaced, a span
     // removed or repeated, markup inserted (a DOCTYPE, a stray end tag, an unknown entity, a
-    // second root), or junk after the root.
+    // second root), junk after the root, or an unknown version in the XML declaration.
     std::string Damage(const std::string& sBytes);
 
     // The generator's random source, for the callers' own seeded choices.
