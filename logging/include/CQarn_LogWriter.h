@@ -34,7 +34,11 @@ public:
 
     // Creates the writer's lock once; a given lock stays the caller's. Returns 0.
     int InitLock(std::recursive_mutex* pLock);
-    // Inserts the finished record text pcRecord into the day files chosen by lType. Returns 0.
+    // Inserts the finished record text pcRecord into the day files chosen by lType. Returns 0
+    // when every file it chose took the record, and also when the directory or the name is
+    // unset (the record then goes nowhere, by design); else the result of AppendRecord for the
+    // first file that failed, the customer file before the debug file. A failure on one file
+    // does not keep the record from the other.
     int Write(int lType, const char* pcRecord);
     // Inserts pcRecord into the customer (0) or the debug (1) file of today; 0 or a code.
     int AppendRecord(const char* pcRecord, int nFileChoice);
@@ -67,6 +71,24 @@ private:
         CFileStamp stFile;
         std::time_t tCreated;
     };
+
+    struct CDayFile;
+
+    // The steps of AppendRecord, on the path composed by BuildFilePath. Each gives 0, errno,
+    // or TRY_AGAIN when another writer replaced the file under it.
+    // Opens and locks the day file, creating it with the skeleton when it is missing.
+    int OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // Takes the exclusive lock of the open day file and reads its identity and size.
+    static int LockAndStat(CDayFile* pFile);
+    // Creates the missing day file exclusively, locked, with its skeleton and creation time.
+    int CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // Deletes a day file created in another month, so that the next attempt starts it anew.
+    int ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow, const CDayFile& file);
+    // Writes the whole skeleton into a file whose creation was cut short.
+    int CompleteSkeleton(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // Inserts the record before the end tag (repairing a file that lost it); a failure part
+    // way leaves the file exactly as it was.
+    static int InsertRecord(const CDayFile& file, const char* pcRecord);
 
     // Creates every missing level of the directory setting.
     void CreateDirectories();

@@ -32,6 +32,8 @@ constexpr std::size_t INSERT_BUFFER_SIZE = 2 * QARN_MSG_SIZE + 64;
 constexpr std::time_t CONFIG_SETTLE_SECONDS = 2;
 // Attempts to open a day file that other writers keep replacing under our feet.
 constexpr int MAX_OPEN_ATTEMPTS = 16;
+// An opening step's answer that the file changed under it: start the attempt over.
+constexpr int TRY_AGAIN = -1;
 
 // Closes a descriptor at the end of a scope.
 class CFileDescriptor
@@ -179,13 +181,31 @@ int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
     return EBADMSG;
 }
 
-// The skeleton of a new day file as it is stored on disk.
-bool WriteSkeleton(int fd)
+// Writes the skeleton of a new day file as it is stored on disk over a file of nSize bytes
+// that hold the skeleton's beginning. On failure the file is cut back to those bytes, errno
+// kept, and false comes back.
+bool WriteSkeleton(int fd, off_t nSize)
 {
     char pcSkeleton[2 * QARN_XML_HEAD_LENGTH];
     std::size_t nLength = 0;
     AppendDiskText(pcSkeleton, sizeof pcSkeleton, &nLength, QARN_XML_HEAD);
-    return ftruncate(fd, 0) == 0 && WriteAll(fd, pcSkeleton, nLength, 0);
+    if (WriteAll(fd, pcSkeleton, nLength, 0)) {
+        return true;
+    }
+    const int nError = errno;
+    (void)ftruncate(fd, nSize);
+    errno = nError;
+    return false;
+}
+
+// Puts a file back as it was before a failed insertion at nOffset: its old size, which cuts
+// off what went beyond, and the nSaved bytes that the insertion overwrote. Both steps stay
+// within the blocks the file already had, so they need no free space.
+void RestoreTail(int fd, off_t nSize, const char* pcSaved, std::size_t nSaved, off_t nOffset)
+{
+    if (ftruncate(fd, nSize) == 0) {
+        (void)WriteAll(fd, pcSaved, nSaved, nOffset);  // a failure here is the repair's to mend
+    }
 }
 
 // Whether a file prefix is the beginning of the skeleton: a creation that was cut short.
@@ -293,9 +313,16 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
     // first caller's choice and needs no read of the pointer before it is set.
     InitLock(nullptr);
     std::lock_guard<std::recursive_mutex> guard(*m_pLock);
+    int nResult = 0;
+    // A writer without a place for its files writes nothing, and that is no failure.
+    auto Keep = [&nResult](int nAppended) {
+        if (nResult == 0 && nAppended != EMPTY_DIRECTORY && nAppended != EMPTY_NAME) {
+            nResult = nAppended;
+        }
+    };
     int lRouting = lType;
     if (lRouting & QARN_MSG_CUSTOMER) {
-        AppendRecord(pcRecord, 0);
+        Keep(AppendRecord(pcRecord, 0));
         lRouting |= QARN_MSG_INFO;  // a customer message counts as info level 0 for debugging
     }
     lRouting &= ~QARN_MSG_CUSTOMER;
@@ -304,10 +331,10 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
         const std::int64_t llLevel = m_nDebugLevel;
         if (llLevel >= 0 && (llLevel + QARN_MSG_INFO >= lRouting || (lRouting & QARN_MSG_ERROR) ||
                              (lRouting & QARN_MSG_WARNING))) {
-            AppendRecord(pcRecord, 1);
+            Keep(AppendRecord(pcRecord, 1));
         }
     }
-    return 0;
+    return nResult;
 }
 
 int CQarn_LogWriter::BuildFilePath(int nFileChoice)
@@ -369,6 +396,24 @@ bool CQarn_LogWriter::IsFromAnotherMonth(int fd, int nFileChoice, const CFileSta
     return MonthOf(tCreated) != MonthOf(tNow);
 }
 
+// One day file, open and locked by this writer for one insertion.
+struct CQarn_LogWriter::CDayFile
+{
+    int fd = -1;
+    off_t nSize = 0;
+    CFileStamp stFile{};
+    bool bBirth = false;
+    CDayFile() = default;
+    ~CDayFile()
+    {
+        if (fd >= 0) {
+            (void)close(fd);  // drops the lock too
+        }
+    }
+    CDayFile(const CDayFile&) = delete;
+    CDayFile& operator=(const CDayFile&) = delete;
+};
+
 int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
 {
     const int nPathResult = BuildFilePath(nFileChoice);
@@ -376,77 +421,147 @@ int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
         return nPathResult;
     }
     const int nChoice = nFileChoice == 1 ? 1 : 0;
+    const std::time_t tNow = QarnTime(nullptr);
     for (int nAttempt = 0; nAttempt < MAX_OPEN_ATTEMPTS; ++nAttempt) {
-        // Created here when missing; an empty file gets the skeleton below, under the lock.
-        int fd = open(m_pcPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == ENOENT) {
-            CreateDirectories();
-            fd = open(m_pcPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        CDayFile file;
+        int nResult = OpenDayFile(nChoice, tNow, &file);
+        if (nResult == 0) {
+            nResult = ReplaceIfFromAnotherMonth(nChoice, tNow, file);
         }
-        CFileDescriptor file(fd);
-        if (file.Get() < 0) {
-            return errno;
+        if (nResult == TRY_AGAIN) {
+            continue;
         }
-        // Held until the descriptor is closed on the way out.
-        const int nLocked = CQarn_FileLock::Acquire(file.Get(), CQarn_FileLock::EXCLUSIVE);
-        if (nLocked != 0) {
-            return nLocked;
+        if (nResult == 0) {
+            nResult = CompleteSkeleton(nChoice, tNow, &file);
         }
-        struct statx stx {};
-        if (statx(file.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
-            return errno;
-        }
-        if (stx.stx_nlink == 0) {
-            continue;  // replaced by another writer while we waited for the lock
-        }
-        const bool bBirth = (stx.stx_mask & STATX_BTIME) != 0;
-        const CFileStamp stFile{stx.stx_dev_major * 0x100000000ULL + stx.stx_dev_minor,
-                                stx.stx_ino,
-                                0,
-                                bBirth ? static_cast<long long>(stx.stx_btime.tv_sec) : 0,
-                                bBirth ? static_cast<long long>(stx.stx_btime.tv_nsec) : 0,
-                                0,
-                                0};
-        auto nSize = static_cast<off_t>(stx.stx_size);
-        const std::time_t tNow = QarnTime(nullptr);
-        if (nSize > 0 && IsFromAnotherMonth(file.Get(), nChoice, stFile, tNow)) {
-            if (_unlink(m_pcPath) != 0) {
-                return errno;
-            }
-            continue;  // the next attempt creates it anew, with a fresh creation time
-        }
-        if (nSize == 0 || IsSkeletonPrefix(file.Get(), nSize)) {
-            if (!WriteSkeleton(file.Get())) {
-                return errno;
-            }
-            (void)QarnSetFileCreationTime(file.Get(), tNow);  // else the birth time serves
-            m_astCreation[nChoice] = CCreationCache{bBirth, stFile, tNow};
-            nSize = static_cast<off_t>(QARN_XML_HEAD_DISK_SIZE);
-        }
-        off_t nOffset = 0;
-        const char* lpLead = "";
-        const int nFound = FindInsertion(file.Get(), nSize, &nOffset, &lpLead);
-        if (nFound != 0) {
-            return nFound;
-        }
-        char pcInsert[INSERT_BUFFER_SIZE];
-        std::size_t nLength = 0;
-        if (!AppendDiskText(pcInsert, sizeof pcInsert, &nLength, lpLead) ||
-            !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, pcRecord) ||
-            !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, QARN_RECORD_SEPARATOR) ||
-            !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, QARN_END_ROOT_ELEMENT)) {
-            return EMSGSIZE;  // never a partial record
-        }
-        if (!WriteAll(file.Get(), pcInsert, nLength, nOffset)) {
-            return errno;
-        }
-        const off_t nNewSize = nOffset + static_cast<off_t>(nLength);
-        if (nNewSize < nSize && ftruncate(file.Get(), nNewSize) != 0) {
-            return errno;
-        }
-        return 0;
+        return nResult == 0 ? InsertRecord(file, pcRecord) : nResult;
     }
     return EAGAIN;
+}
+
+int CQarn_LogWriter::OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
+{
+    pFile->fd = open(m_pcPath, O_RDWR | O_CLOEXEC);
+    if (pFile->fd < 0) {
+        return errno == ENOENT ? CreateDayFile(nChoice, tNow, pFile) : errno;
+    }
+    return LockAndStat(pFile);
+}
+
+int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
+{
+    // Held until the descriptor is closed on the way out.
+    const int nLocked = CQarn_FileLock::Acquire(pFile->fd, CQarn_FileLock::EXCLUSIVE);
+    if (nLocked != 0) {
+        return nLocked;
+    }
+    struct statx stx {};
+    if (statx(pFile->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
+        return errno;
+    }
+    if (stx.stx_nlink == 0) {
+        return TRY_AGAIN;  // replaced by another writer while we waited for the lock
+    }
+    pFile->bBirth = (stx.stx_mask & STATX_BTIME) != 0;
+    pFile->stFile = CFileStamp{stx.stx_dev_major * 0x100000000ULL + stx.stx_dev_minor,
+                               stx.stx_ino,
+                               0,
+                               pFile->bBirth ? static_cast<long long>(stx.stx_btime.tv_sec) : 0,
+                               pFile->bBirth ? static_cast<long long>(stx.stx_btime.tv_nsec) : 0,
+                               0,
+                               0};
+    pFile->nSize = static_cast<off_t>(stx.stx_size);
+    return 0;
+}
+
+int CQarn_LogWriter::CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
+{
+    pFile->fd = open(m_pcPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (pFile->fd < 0 && errno == ENOENT) {
+        CreateDirectories();
+        pFile->fd = open(m_pcPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    if (pFile->fd < 0) {
+        return errno == EEXIST ? TRY_AGAIN : errno;  // another writer was first
+    }
+    const int nStat = LockAndStat(pFile);
+    if (nStat != 0 || pFile->nSize != 0) {
+        return nStat;  // another writer that opened it first has written it already
+    }
+    if (!WriteSkeleton(pFile->fd, 0)) {
+        // Gone again, as if never begun; another writer that opened it meanwhile finds it
+        // unlinked when it gets the lock, and starts over.
+        const int nError = errno;
+        (void)_unlink(m_pcPath);
+        return nError;
+    }
+    (void)QarnSetFileCreationTime(pFile->fd, tNow);  // else the birth time serves
+    m_astCreation[nChoice] = CCreationCache{pFile->bBirth, pFile->stFile, tNow};
+    pFile->nSize = static_cast<off_t>(QARN_XML_HEAD_DISK_SIZE);
+    return 0;
+}
+
+int CQarn_LogWriter::ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow,
+                                               const CDayFile& file)
+{
+    if (file.nSize == 0 || !IsFromAnotherMonth(file.fd, nChoice, file.stFile, tNow)) {
+        return 0;
+    }
+    if (_unlink(m_pcPath) != 0) {
+        return errno;
+    }
+    return TRY_AGAIN;  // the next attempt creates it anew, with a fresh creation time
+}
+
+int CQarn_LogWriter::CompleteSkeleton(int nChoice, std::time_t tNow, CDayFile* pFile)
+{
+    if (pFile->nSize != 0 && !IsSkeletonPrefix(pFile->fd, pFile->nSize)) {
+        return 0;
+    }
+    // A creation cut short: what is there is the skeleton's beginning, so writing the whole
+    // skeleton over it and cutting back on failure leaves the file as it was.
+    if (!WriteSkeleton(pFile->fd, pFile->nSize)) {
+        return errno;
+    }
+    (void)QarnSetFileCreationTime(pFile->fd, tNow);
+    m_astCreation[nChoice] = CCreationCache{pFile->bBirth, pFile->stFile, tNow};
+    pFile->nSize = static_cast<off_t>(QARN_XML_HEAD_DISK_SIZE);
+    return 0;
+}
+
+int CQarn_LogWriter::InsertRecord(const CDayFile& file, const char* pcRecord)
+{
+    const int fd = file.fd;
+    const off_t nSize = file.nSize;
+    off_t nOffset = 0;
+    const char* lpLead = "";
+    const int nFound = FindInsertion(fd, nSize, &nOffset, &lpLead);
+    if (nFound != 0) {
+        return nFound;
+    }
+    char pcInsert[INSERT_BUFFER_SIZE];
+    std::size_t nLength = 0;
+    if (!AppendDiskText(pcInsert, sizeof pcInsert, &nLength, lpLead) ||
+        !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, pcRecord) ||
+        !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, QARN_RECORD_SEPARATOR) ||
+        !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, QARN_END_ROOT_ELEMENT)) {
+        return EMSGSIZE;  // never a partial record
+    }
+    // What the insertion overwrites, to put back if it fails part way (a full disk).
+    char pcSaved[INSERT_BUFFER_SIZE];
+    const std::size_t nTail = static_cast<std::size_t>(nSize - nOffset);
+    const std::size_t nSaved = nTail < nLength ? nTail : nLength;
+    if (!ReadAll(fd, pcSaved, nSaved, nOffset)) {
+        return errno;
+    }
+    const off_t nNewSize = nOffset + static_cast<off_t>(nLength);
+    if (!WriteAll(fd, pcInsert, nLength, nOffset) ||
+        (nNewSize < nSize && ftruncate(fd, nNewSize) != 0)) {
+        const int nError = errno;
+        RestoreTail(fd, nSize, pcSaved, nSaved, nOffset);
+        return nError;
+    }
+    return 0;
 }
 
 int CQarn_LogWriter::LoadDebugLevel()
