@@ -1,6 +1,8 @@
 // CQarn_LogWriter and theLogWriter: the one writer that inserts records into the day files.
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <ctime>
 #include <mutex>
 
@@ -21,6 +23,12 @@ public:
     // Result codes of BuildFilePath and AppendRecord; any other non-zero value is errno.
     static constexpr int EMPTY_DIRECTORY = 1000;
     static constexpr int EMPTY_NAME = 1001;
+    // The error numbers with which a name that is not the writer's own file is refused:
+    // ELOOP a symlink, EISDIR a directory (from the system's open), and these three.
+    static constexpr int NOT_A_REGULAR_FILE = ENOTSUP;  // a FIFO, socket or device
+    static constexpr int HARD_LINKED = EMLINK;          // a regular file with another name too
+    static constexpr int NOT_A_DAY_FILE = EBADMSG;      // no day-file structure, or empty
+                                                        // without the writer's creation mark
 
     CQarn_LogWriter();
     ~CQarn_LogWriter();
@@ -82,9 +90,16 @@ private:
     static int LockAndStat(CDayFile* pFile);
     // Creates the missing day file exclusively, locked, with its skeleton and creation time.
     int CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
-    // Deletes a day file created in another month, so that the next attempt starts it anew.
+    // Creates a new, unique file beside the day file for CreateDayFile; its path in pcTemp.
+    int OpenTemporaryFile(char* pcTemp, std::size_t nSize, int* pfd);
+    // Locks a file this writer just created and writes the skeleton and creation time.
+    int FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // CreateDayFile where the file system has no hard links: exclusively at the name itself.
+    int CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // Deletes a day file created in another month, so that the next attempt starts it anew;
+    // anything else of another month is refused and kept.
     int ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow, const CDayFile& file);
-    // Writes the whole skeleton into a file whose creation was cut short.
+    // Writes the whole skeleton into a file of the writer's whose creation was cut short.
     int CompleteSkeleton(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Inserts the record before the end tag (repairing a file that lost it); a failure part
     // way leaves the file exactly as it was.

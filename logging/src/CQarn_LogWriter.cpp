@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,9 @@ constexpr std::time_t CONFIG_SETTLE_SECONDS = 2;
 constexpr int MAX_OPEN_ATTEMPTS = 16;
 // An opening step's answer that the file changed under it: start the attempt over.
 constexpr int TRY_AGAIN = -1;
+constexpr int NOT_A_REGULAR_FILE = CQarn_LogWriter::NOT_A_REGULAR_FILE;
+constexpr int HARD_LINKED = CQarn_LogWriter::HARD_LINKED;
+constexpr int NOT_A_DAY_FILE = CQarn_LogWriter::NOT_A_DAY_FILE;
 
 // Closes a descriptor at the end of a scope.
 class CFileDescriptor
@@ -178,7 +182,7 @@ int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
         *ppcLead = "\r\n";
         return 0;
     }
-    return EBADMSG;
+    return CQarn_LogWriter::NOT_A_DAY_FILE;
 }
 
 // Writes the skeleton of a new day file as it is stored on disk over a file of nSize bytes
@@ -441,9 +445,18 @@ int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
 
 int CQarn_LogWriter::OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
 {
-    pFile->fd = open(m_pcPath, O_RDWR | O_CLOEXEC);
+    // Not through a symlink planted at the name, not blocking on a FIFO, and with no
+    // controlling terminal from a device: whatever it is, it is checked before it is used.
+    pFile->fd = open(m_pcPath, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (pFile->fd < 0) {
         return errno == ENOENT ? CreateDayFile(nChoice, tNow, pFile) : errno;
+    }
+    struct stat st {};
+    if (fstat(pFile->fd, &st) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return NOT_A_REGULAR_FILE;
     }
     return LockAndStat(pFile);
 }
@@ -462,6 +475,9 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
     if (stx.stx_nlink == 0) {
         return TRY_AGAIN;  // replaced by another writer while we waited for the lock
     }
+    if (stx.stx_nlink > 1) {
+        return HARD_LINKED;  // the same file has another name: not ours alone to change
+    }
     pFile->bBirth = (stx.stx_mask & STATX_BTIME) != 0;
     pFile->stFile = CFileStamp{stx.stx_dev_major * 0x100000000ULL + stx.stx_dev_minor,
                                stx.stx_ino,
@@ -476,24 +492,76 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
 
 int CQarn_LogWriter::CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
 {
-    pFile->fd = open(m_pcPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (pFile->fd < 0 && errno == ENOENT) {
-        CreateDirectories();
-        pFile->fd = open(m_pcPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // The new file is made complete under a name of its own and then linked to the day file's
+    // name, which fails if anything at all has appeared there: no writer ever finds it empty,
+    // and nothing planted at the name is followed or overwritten.
+    char pcTemp[2 * QARN_PATH_SIZE];
+    int nResult = OpenTemporaryFile(pcTemp, sizeof pcTemp, &pFile->fd);
+    if (nResult == 0) {
+        nResult = FillNewDayFile(nChoice, tNow, pFile);
     }
-    if (pFile->fd < 0) {
-        return errno == EEXIST ? TRY_AGAIN : errno;  // another writer was first
+    if (nResult != 0) {
+        if (pFile->fd >= 0) {
+            (void)_unlink(pcTemp);
+        }
+        return nResult;
     }
-    const int nStat = LockAndStat(pFile);
-    if (nStat != 0 || pFile->nSize != 0) {
-        return nStat;  // another writer that opened it first has written it already
-    }
-    if (!WriteSkeleton(pFile->fd, 0)) {
-        // Gone again, as if never begun; another writer that opened it meanwhile finds it
-        // unlinked when it gets the lock, and starts over.
+    const int nLinked = link(pcTemp, m_pcPath) == 0 ? 0 : errno;
+    if (_unlink(pcTemp) != 0 && nLinked == 0) {
+        // Two names would keep every writer off the file: take the day file's name back.
         const int nError = errno;
         (void)_unlink(m_pcPath);
         return nError;
+    }
+    if (nLinked == EEXIST) {
+        return TRY_AGAIN;  // another writer, or something planted, was first
+    }
+    if (nLinked == EPERM || nLinked == ENOTSUP || nLinked == EOPNOTSUPP) {
+        (void)close(pFile->fd);
+        pFile->fd = -1;
+        return CreateInPlace(nChoice, tNow, pFile);  // a file system without hard links
+    }
+    return nLinked;
+}
+
+int CQarn_LogWriter::OpenTemporaryFile(char* pcTemp, std::size_t nSize, int* pfd)
+{
+    // "<dir>/.<file>.<pid>.<n>": beside the day file, hidden, and unique in the process.
+    static std::atomic<unsigned> s_nCounter{0};
+    const char* lpSlash = std::strrchr(m_pcPath, QARN_PATH_SEPARATOR);
+    const int nDirLength = lpSlash != nullptr ? static_cast<int>(lpSlash - m_pcPath) : 0;
+    const char* lpFile = lpSlash != nullptr ? lpSlash + 1 : m_pcPath;
+    for (int nAttempt = 0; nAttempt < MAX_OPEN_ATTEMPTS; ++nAttempt) {
+        const int nLength = std::snprintf(pcTemp, nSize, "%.*s%c.%s.%ld.%u", nDirLength, m_pcPath,
+                                          QARN_PATH_SEPARATOR, lpFile,
+                                          static_cast<long>(getpid()), s_nCounter++);
+        if (nLength < 0 || static_cast<std::size_t>(nLength) >= nSize) {
+            return ENAMETOOLONG;
+        }
+        const int nFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        *pfd = open(pcTemp, nFlags, 0666);
+        if (*pfd < 0 && errno == ENOENT) {
+            CreateDirectories();
+            *pfd = open(pcTemp, nFlags, 0666);
+        }
+        if (*pfd >= 0) {
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EAGAIN;
+}
+
+int CQarn_LogWriter::FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
+{
+    const int nStat = LockAndStat(pFile);
+    if (nStat != 0) {
+        return nStat;
+    }
+    if (!WriteSkeleton(pFile->fd, 0)) {
+        return errno;
     }
     (void)QarnSetFileCreationTime(pFile->fd, tNow);  // else the birth time serves
     m_astCreation[nChoice] = CCreationCache{pFile->bBirth, pFile->stFile, tNow};
@@ -501,11 +569,45 @@ int CQarn_LogWriter::CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFil
     return 0;
 }
 
+int CQarn_LogWriter::CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFile)
+{
+    pFile->fd = open(m_pcPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (pFile->fd < 0) {
+        return errno == EEXIST ? TRY_AGAIN : errno;
+    }
+    // Marked at once: a writer that finds it empty knows it for one of ours cut short.
+    (void)QarnSetFileCreationTime(pFile->fd, tNow);
+    int nResult = LockAndStat(pFile);
+    if (nResult != 0 || pFile->nSize != 0) {
+        return nResult;  // another writer that opened it first has written it already
+    }
+    nResult = FillNewDayFile(nChoice, tNow, pFile);
+    if (nResult != 0) {
+        (void)_unlink(m_pcPath);  // as if never begun; a writer waiting for it starts over
+    }
+    return nResult;
+}
+
 int CQarn_LogWriter::ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow,
                                                const CDayFile& file)
 {
     if (file.nSize == 0 || !IsFromAnotherMonth(file.fd, nChoice, file.stFile, tNow)) {
         return 0;
+    }
+    // Only a day file is deleted, and only while the name still leads to the file we hold.
+    off_t nOffset = 0;
+    const char* lpLead = "";
+    if (!IsSkeletonPrefix(file.fd, file.nSize)) {
+        const int nFound = FindInsertion(file.fd, file.nSize, &nOffset, &lpLead);
+        if (nFound != 0) {
+            return nFound;
+        }
+    }
+    struct stat stHeld {};
+    struct stat stNamed {};
+    if (fstat(file.fd, &stHeld) != 0 || lstat(m_pcPath, &stNamed) != 0 ||
+        stHeld.st_ino != stNamed.st_ino || stHeld.st_dev != stNamed.st_dev) {
+        return TRY_AGAIN;
     }
     if (_unlink(m_pcPath) != 0) {
         return errno;
@@ -518,8 +620,13 @@ int CQarn_LogWriter::CompleteSkeleton(int nChoice, std::time_t tNow, CDayFile* p
     if (pFile->nSize != 0 && !IsSkeletonPrefix(pFile->fd, pFile->nSize)) {
         return 0;
     }
-    // A creation cut short: what is there is the skeleton's beginning, so writing the whole
-    // skeleton over it and cutting back on failure leaves the file as it was.
+    // Only a creation of ours that was cut short: the writer's mark is on it. What is there is
+    // the skeleton's beginning, so the whole skeleton is written over it, and a failure cuts
+    // the file back to what it was.
+    std::time_t tCreated = 0;
+    if (!QarnGetRecordedCreationTime(pFile->fd, &tCreated)) {
+        return NOT_A_DAY_FILE;
+    }
     if (!WriteSkeleton(pFile->fd, pFile->nSize)) {
         return errno;
     }
