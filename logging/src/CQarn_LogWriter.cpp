@@ -58,13 +58,13 @@ private:
     int m_fd;
 };
 
-// Appends pcText to the buffer with each line feed stored as CR LF, as day files keep them.
-// Returns false when it does not fit.
+// Appends pcText to the buffer with each line feed stored as CR LF, as day files keep them; a
+// line feed that a CR already precedes stays one line end. Returns false when it does not fit.
 bool AppendDiskText(char* pcBuffer, std::size_t nSize, std::size_t* pnLength, const char* pcText)
 {
     std::size_t n = *pnLength;
     for (const char* pc = pcText; *pc != '\0'; ++pc) {
-        if (*pc == '\n') {
+        if (*pc == '\n' && (pc == pcText || pc[-1] != '\r')) {
             if (n + 2 > nSize) {
                 return false;
             }
@@ -170,7 +170,7 @@ int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
     }
     if (nRecordEnd >= 0) {  // cut inside or after a record: keep up to its end tag
         *pnOffset = nRecordEnd + static_cast<off_t>(std::strlen(RECORD_END_TAG));
-        *ppcLead = "\r\n\r\n";
+        *ppcLead = "\n\n";  // as text: AppendDiskText stores the line ends
         return 0;
     }
     const off_t nRootStart = FindLast(fd, nSize, ROOT_START_TAG);
@@ -179,7 +179,7 @@ int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
     }
     if (nRootStart >= 0) {  // no complete record: keep the declaration and the root
         *pnOffset = nRootStart + static_cast<off_t>(std::strlen(ROOT_START_TAG));
-        *ppcLead = "\r\n";
+        *ppcLead = "\n";
         return 0;
     }
     return CQarn_LogWriter::NOT_A_DAY_FILE;
