@@ -6,12 +6,16 @@
 #include <ctime>
 #include <mutex>
 
+struct stat;
+
 #include "QarnDayFile.h"
 
 // The customer file of a day receives every record with the customer bit; the debug file the
-// records that the debug level lets through. The debug level is read from
-// "<executable's directory>/<name>.config", section "General", key "debug level" (default -1),
-// at every write of a type word other than 0.
+// records that the debug level lets through. The debug level is read from "<name>.config",
+// section "General", key "debug level" (default -1), at every write of a type word other than
+// 0. The file is looked up beside the executable first; only where there is none there, in the
+// user's configuration directory ($XDG_CONFIG_HOME, else ~/.config), then in /etc. Anything but
+// a regular file of at most 64 KB at one of these names counts as none.
 //
 // Locking: Write takes the writer's recursive lock (created once, at the first write, also when
 // threads race to it) around both file insertions, and each insertion holds an exclusive flock
@@ -55,11 +59,26 @@ public:
     // when it finds them missing.
     int BuildFilePath(int nFileChoice);
     // Reads the debug level from the configuration file into the debug level field; 0, or
-    // ENAMETOOLONG (level -1) when the configuration path does not fit. The file is parsed
+    // ENAMETOOLONG (level -1) when no file was found and a configuration path did not fit
+    // its 260 bytes. A writer without a name looks only beside the executable. The file is parsed
     // again whenever its status (inode, size, modification and change times) differs from the
     // last read, so an edit takes effect at the next record.
     int LoadDebugLevel();
 
+    // The places of the configuration file, in the order of the lookup.
+    enum ConfigPlace
+    {
+        CONFIG_BESIDE_EXECUTABLE,
+        CONFIG_USER,
+        CONFIG_SYSTEM,
+        CONFIG_PLACE_COUNT
+    };
+    // Composes "<directory of the place>/<pcName>.config" into pcPath (nSize bytes); 0, ENOENT
+    // when the place has no directory here (executable or home unknown), or ENAMETOOLONG.
+    static int ComposeConfigPath(int nPlace, const char* pcName, char* pcPath, std::size_t nSize);
+
+    // The configuration file that the last LoadDebugLevel read, or "" when it found none.
+    const char* GetConfigPath() const { return m_bConfigValid ? m_pcConfigPath : ""; }
     // The path of the last write, and the debug level last read (for tests and tools).
     const char* GetPath() const { return m_pcPath; }
     int GetDebugLevel() const { return m_nDebugLevel; }
@@ -105,6 +124,9 @@ private:
     // way leaves the file exactly as it was.
     static int InsertRecord(const CDayFile& file, const char* pcRecord);
 
+    // Reads the level from the configuration file found at pcPath, whose status is st, unless
+    // the cached value of that very version of the file still holds.
+    void ReadConfig(const char* pcPath, const struct stat& st);
     // Creates every missing level of the directory setting.
     void CreateDirectories();
     // Whether a day file, opened and locked, was created in another month than this one;

@@ -671,23 +671,68 @@ int CQarn_LogWriter::InsertRecord(const CDayFile& file, const char* pcRecord)
     return 0;
 }
 
-int CQarn_LogWriter::LoadDebugLevel()
+int CQarn_LogWriter::ComposeConfigPath(int nPlace, const char* pcName, char* pcPath,
+                                       std::size_t nSize)
 {
     static const CExeDirectory exeDirectory;
-    char pcConfigFilename[MAX_PATH];
-    const int nLength = std::snprintf(pcConfigFilename, sizeof pcConfigFilename,
-                                      QARN_CONFIG_FILE_FORMAT, exeDirectory.pcPath, m_pcName);
-    if (!exeDirectory.bKnown || nLength < 0 ||
-        static_cast<std::size_t>(nLength) >= sizeof pcConfigFilename) {
-        m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;
+    char pcUserDirectory[MAX_PATH];
+    const char* lpDirectory = nullptr;
+    switch (nPlace) {
+        case CONFIG_BESIDE_EXECUTABLE:
+            lpDirectory = exeDirectory.bKnown ? exeDirectory.pcPath : nullptr;
+            break;
+        case CONFIG_USER:
+            lpDirectory = QarnGetUserConfigDirectory(pcUserDirectory, sizeof pcUserDirectory) != 0
+                              ? pcUserDirectory
+                              : nullptr;
+            break;
+        case CONFIG_SYSTEM:
+            lpDirectory = QARN_SYSTEM_CONFIG_DIRECTORY;
+            break;
+        default:
+            break;
+    }
+    if (nSize == 0) {
         return ENAMETOOLONG;
     }
-    struct stat st {};
-    if (stat(pcConfigFilename, &st) != 0) {
-        m_bConfigValid = false;
-        m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;  // no configuration file
+    pcPath[0] = '\0';
+    if (lpDirectory == nullptr) {
+        return ENOENT;
+    }
+    const int nLength = std::snprintf(pcPath, nSize, QARN_CONFIG_FILE_FORMAT, lpDirectory, pcName);
+    if (nLength < 0 || static_cast<std::size_t>(nLength) >= nSize) {
+        pcPath[0] = '\0';
+        return ENAMETOOLONG;
+    }
+    return 0;
+}
+
+int CQarn_LogWriter::LoadDebugLevel()
+{
+    const int nPlaces = m_pcName[0] != '\0' ? CONFIG_PLACE_COUNT : CONFIG_USER;
+    bool bTooLong = false;
+    for (int nPlace = CONFIG_BESIDE_EXECUTABLE; nPlace < nPlaces; ++nPlace) {
+        char pcConfigFilename[MAX_PATH];
+        const int nComposed =
+            ComposeConfigPath(nPlace, m_pcName, pcConfigFilename, sizeof pcConfigFilename);
+        bTooLong = bTooLong || nComposed == ENAMETOOLONG;
+        // The status alone, which never blocks: a FIFO or a device at the name is not opened.
+        struct stat st {};
+        if (nComposed != 0 || stat(pcConfigFilename, &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_size > static_cast<off_t>(QARN_PROFILE_MAX_SIZE)) {
+            continue;  // no configuration file here: the next place is asked
+        }
+        ReadConfig(pcConfigFilename, st);
+        m_nDebugLevel = m_nConfigLevel;
         return 0;
     }
+    m_bConfigValid = false;
+    m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;  // no configuration file
+    return bTooLong ? ENAMETOOLONG : 0;
+}
+
+void CQarn_LogWriter::ReadConfig(const char* pcPath, const struct stat& st)
+{
     const CFileStamp stConfig{st.st_dev,
                               st.st_ino,
                               static_cast<unsigned long long>(st.st_size),
@@ -700,14 +745,12 @@ int CQarn_LogWriter::LoadDebugLevel()
     const bool bSettled = std::time(nullptr) - st.st_mtim.tv_sec > CONFIG_SETTLE_SECONDS &&
                           std::time(nullptr) - st.st_ctim.tv_sec > CONFIG_SETTLE_SECONDS;
     if (!bSettled || !m_bConfigValid || !(stConfig == m_stConfig) ||
-        std::strcmp(pcConfigFilename, m_pcConfigPath) != 0) {
+        std::strcmp(pcPath, m_pcConfigPath) != 0) {
         // Read after the status was taken: a later edit changes the status again.
         m_nConfigLevel = GetPrivateProfileIntA(QARN_CONFIG_SECTION, QARN_CONFIG_DEBUG_LEVEL_KEY,
-                                               QARN_DEFAULT_DEBUG_LEVEL, pcConfigFilename);
+                                               QARN_DEFAULT_DEBUG_LEVEL, pcPath);
         m_stConfig = stConfig;
-        std::snprintf(m_pcConfigPath, sizeof m_pcConfigPath, "%s", pcConfigFilename);
-        m_bConfigValid = true;
+        const int nLength = std::snprintf(m_pcConfigPath, sizeof m_pcConfigPath, "%s", pcPath);
+        m_bConfigValid = nLength > 0 && static_cast<std::size_t>(nLength) < sizeof m_pcConfigPath;
     }
-    m_nDebugLevel = m_nConfigLevel;
-    return 0;
 }
