@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "CQarn_Clock.h"
@@ -29,6 +30,20 @@ TEST(RuntimeTest, LtoaWritesSignedDecimals)
     EXPECT_STREQ(_ltoa(255, pcBuffer, 16), "ff");
     EXPECT_EQ(_stricmp("TYPE", "type"), 0);
     EXPECT_NE(_stricmp("types", "type"), 0);
+}
+
+TEST(RuntimeTest, LtoaFitsEveryLongInRadixTwo)
+{
+    // Exactly the documented size on the heap, so that AddressSanitizer sees a byte beyond it.
+    const auto pcBuffer = std::make_unique<char[]>(QARN_LTOA_BUFFER_SIZE);
+    EXPECT_EQ(QARN_LTOA_BUFFER_SIZE, 66u);
+    EXPECT_EQ(_ltoa(LONG_MIN, pcBuffer.get(), 2), "1" + std::string(63, '0'));
+    EXPECT_EQ(_ltoa(-1, pcBuffer.get(), 2), std::string(64, '1'));
+    EXPECT_EQ(_ltoa(LONG_MAX, pcBuffer.get(), 2), std::string(63, '1'));
+    EXPECT_EQ(_ltoa(LONG_MIN, pcBuffer.get(), 10), std::string("-9223372036854775808"));
+    EXPECT_EQ(_ltoa(-1, pcBuffer.get(), 16), std::string(16, 'f'));
+    EXPECT_EQ(_ltoa(35, pcBuffer.get(), 36), std::string("z"));
+    EXPECT_STREQ(_ltoa(5, pcBuffer.get(), 37), "");
 }
 
 TEST(PathTest, RemoveFileSpecAndRoot)

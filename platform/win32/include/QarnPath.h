@@ -29,7 +29,9 @@ BOOL PathIsDirectoryA(LPCSTR pszPath);
 BOOL PathIsRootA(LPCSTR pszPath);
 
 // Creates one directory level; 0 on success, -1 with errno set otherwise.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's name
 int _mkdir(const char* pcDirName);
 
 // Deletes a file; 0 on success, -1 with errno set otherwise.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's name
 int _unlink(const char* pcFileName);
