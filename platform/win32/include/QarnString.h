@@ -13,7 +13,7 @@ int _stricmp(const char* pcLeft, const char* pcRight);
 constexpr std::size_t QARN_LTOA_BUFFER_SIZE = sizeof(long) * CHAR_BIT + 2;
 
 // Writes lValue in the given radix (2 to 36) into pcBuffer, which must hold
-// QARN_LTOA_BUFFER_SIZE bytes for radix 2 (22 suffice for radix 10: "-9223372036854775808");
+// QARN_LTOA_BUFFER_SIZE bytes for radix 2 (21 suffice for radix 10: "-9223372036854775808");
 // returns pcBuffer. Negative values get a minus sign in radix 10; in other radixes the bits of
 // the value are written as unsigned, as the Windows runtime does.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's name
