@@ -451,26 +451,33 @@ int CQarn_LogWriter::OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
     if (pFile->fd < 0) {
         return errno == ENOENT ? CreateDayFile(nChoice, tNow, pFile) : errno;
     }
-    struct stat st {};
-    if (fstat(pFile->fd, &st) != 0) {
-        return errno;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        return NOT_A_REGULAR_FILE;
-    }
     return LockAndStat(pFile);
 }
 
 int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
 {
-    // Held until the descriptor is closed on the way out.
-    const int nLocked = CQarn_FileLock::Acquire(pFile->fd, CQarn_FileLock::EXCLUSIVE);
+    // Held until the descriptor is closed on the way out. Whoever else holds it, the type is
+    // checked before waiting for it: a FIFO whose lock someone keeps must not hold us.
+    int nLocked = CQarn_FileLock::TryAcquire(pFile->fd, CQarn_FileLock::EXCLUSIVE);
+    if (nLocked == EWOULDBLOCK) {
+        struct stat st {};
+        if (fstat(pFile->fd, &st) != 0) {
+            return errno;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return NOT_A_REGULAR_FILE;
+        }
+        nLocked = CQarn_FileLock::Acquire(pFile->fd, CQarn_FileLock::EXCLUSIVE);
+    }
     if (nLocked != 0) {
         return nLocked;
     }
     struct statx stx {};
     if (statx(pFile->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
         return errno;
+    }
+    if (!S_ISREG(stx.stx_mode)) {
+        return NOT_A_REGULAR_FILE;
     }
     if (stx.stx_nlink == 0) {
         return TRY_AGAIN;  // replaced by another writer while we waited for the lock
@@ -654,11 +661,14 @@ int CQarn_LogWriter::InsertRecord(const CDayFile& file, const char* pcRecord)
         !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, QARN_END_ROOT_ELEMENT)) {
         return EMSGSIZE;  // never a partial record
     }
-    // What the insertion overwrites, to put back if it fails part way (a full disk).
+    // What the insertion overwrites, to put back if it fails part way (a full disk): in a
+    // complete file the end tag that FindInsertion has just seen there, else read.
     char pcSaved[INSERT_BUFFER_SIZE];
     const std::size_t nTail = static_cast<std::size_t>(nSize - nOffset);
     const std::size_t nSaved = nTail < nLength ? nTail : nLength;
-    if (!ReadAll(fd, pcSaved, nSaved, nOffset)) {
+    if (nTail == QARN_END_ROOT_LENGTH && *lpLead == '\0') {
+        std::memcpy(pcSaved, QARN_END_ROOT_ELEMENT, QARN_END_ROOT_LENGTH);
+    } else if (!ReadAll(fd, pcSaved, nSaved, nOffset)) {
         return errno;
     }
     const off_t nNewSize = nOffset + static_cast<off_t>(nLength);

@@ -1,6 +1,7 @@
 // What the writer finds at a day file's name and must not touch: symlinks, hard links, FIFOs,
 // directories and files that are not day files. It writes only into its own regular files.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,4 +176,15 @@ TEST_F(HostileFileTest, EmptyFileOfAnInterruptedCreationGetsTheSkeleton)
     MarkCreated(DayFile(5), 3);
     EXPECT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER, RECORD.c_str()), 0);
     EXPECT_EQ(ParseDayFile(DayFile(5)).size(), 1u);
+}
+
+TEST_F(HostileFileTest, FifoWhoseLockSomeoneHoldsIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(DayFile(5).c_str(), 0600), 0);
+    const int fd = open(DayFile(5).c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER, RECORD.c_str()),
+              CQarn_LogWriter::NOT_A_REGULAR_FILE);
+    close(fd);
 }
