@@ -6,9 +6,9 @@
 #include <ctime>
 #include <mutex>
 
-struct stat;
-
 #include "QarnDayFile.h"
+
+struct stat;
 
 // The customer file of a day receives every record with the customer bit; the debug file the
 // records that the debug level lets through. The debug level is read from "<name>.config",
@@ -24,7 +24,14 @@ struct stat;
 class CQarn_LogWriter
 {
 public:
-    // Result codes of BuildFilePath and AppendRecord; any other non-zero value is errno.
+    // Result codes of BuildFilePath, AppendRecord and Write: 0 success; the two below; any
+    // other value is the errno of the step that failed, among them
+    //   ENOSPC, EDQUOT, EFBIG  the insertion did not fit: the file is left exactly as it was
+    //   EACCES, EROFS, ENOTDIR the day file or its directory cannot be made or opened
+    //   ENAMETOOLONG           the composed path does not fit its 255 bytes
+    //   EMSGSIZE               the record, its line ends stored as CR LF, does not fit 8 KB
+    //   EAGAIN                 other writers replaced the file at every one of 16 attempts
+    //   ELOOP, EISDIR, NOT_A_REGULAR_FILE, HARD_LINKED, NOT_A_DAY_FILE  refused, see below
     static constexpr int EMPTY_DIRECTORY = 1000;
     static constexpr int EMPTY_NAME = 1001;
     // The error numbers with which a name that is not the writer's own file is refused:
@@ -60,9 +67,9 @@ public:
     int BuildFilePath(int nFileChoice);
     // Reads the debug level from the configuration file into the debug level field; 0, or
     // ENAMETOOLONG (level -1) when no file was found and a configuration path did not fit
-    // its 260 bytes. A writer without a name looks only beside the executable. The file is parsed
-    // again whenever its status (inode, size, modification and change times) differs from the
-    // last read, so an edit takes effect at the next record.
+    // its 260 bytes. A writer without a name looks only beside the executable. The file is
+    // parsed again whenever its status (inode, size, modification and change times) differs
+    // from the last read, so an edit takes effect at the next record.
     int LoadDebugLevel();
 
     // The places of the configuration file, in the order of the lookup.
