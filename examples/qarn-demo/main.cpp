@@ -210,10 +210,10 @@ bool MakeDirectories(const char* pcDirectory)
 bool ChooseConfigPath(const char* pcName, char* pcConfigPath, std::size_t nSize)
 {
     char pcExeDir[MAX_PATH];
-    const bool bBeside = CQarn_LogWriter::ComposeConfigPath(
-                             CQarn_LogWriter::CONFIG_BESIDE_EXECUTABLE, pcName, pcConfigPath,
-                             nSize) == 0 &&
-                         GetModuleFileNameA(nullptr, pcExeDir, sizeof pcExeDir) != 0;
+    const bool bBeside =
+        CQarn_LogWriter::ComposeConfigPath(CQarn_LogWriter::CONFIG_BESIDE_EXECUTABLE, pcName,
+                                           pcConfigPath, nSize) == 0 &&
+        GetModuleFileNameA(nullptr, pcExeDir, sizeof pcExeDir) != 0;
     if (bBeside) {
         PathRemoveFileSpecA(pcExeDir);
         if (IsConfigFile(pcConfigPath) || access(pcExeDir, W_OK) == 0) {
@@ -224,8 +224,9 @@ bool ChooseConfigPath(const char* pcName, char* pcConfigPath, std::size_t nSize)
     if (QarnGetUserConfigDirectory(pcUserDir, sizeof pcUserDir) == 0 ||
         CQarn_LogWriter::ComposeConfigPath(CQarn_LogWriter::CONFIG_USER, pcName, pcConfigPath,
                                            nSize) != 0) {
-        Say(stderr, "qarn-demo: no place for the config file: the directory of this program "
-                    "is not writable and there is no home or XDG_CONFIG_HOME\n");
+        Say(stderr,
+            "qarn-demo: no place for the config file: the directory of this program "
+            "is not writable and there is no home or XDG_CONFIG_HOME\n");
         return false;
     }
     if (!MakeDirectories(pcUserDir)) {
@@ -258,8 +259,10 @@ bool WriteConfig(const char* pcName, int nDebugLevel, char* pcConfigPath, std::s
     if (!bWritten) {
         Say(stderr, "qarn-demo: cannot write %s: %s\n", pcConfigPath, std::strerror(nError));
         if (IsConfigFile(pcConfigPath)) {
-            Say(stderr, "qarn-demo: that file decides the debug level of \"%s\"; change or "
-                        "remove it, or pick another --name\n", pcName);
+            Say(stderr,
+                "qarn-demo: that file decides the debug level of \"%s\"; change or "
+                "remove it, or pick another --name\n",
+                pcName);
         }
         return false;
     }
@@ -474,8 +477,8 @@ int main(int argc, char** argv)
     }
     const int anDays[2] = {nFirstDay, UtcDayOfMonth()};
     const RunCounts stCounts = CountRecordsLogged(services, stOptions.nDebugLevel);
-    Say(stdout, "qarn-demo: %d records from %zu threads, debug level %d (%s)\n",
-        stCounts.nRecords, services.size(), stOptions.nDebugLevel, pcConfigPath);
+    Say(stdout, "qarn-demo: %d records from %zu threads, debug level %d (%s)\n", stCounts.nRecords,
+        services.size(), stOptions.nDebugLevel, pcConfigPath);
     Say(stdout, "this run: %d records for the customer file, %d for the debug file\n",
         stCounts.nCustomer, stCounts.nDebug);
     return ReportDayFiles(pcDirectory, stOptions.lpName, anDays, stCounts);

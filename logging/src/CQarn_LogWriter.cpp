@@ -460,7 +460,7 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
     // checked before waiting for it: a FIFO whose lock someone keeps must not hold us.
     int nLocked = CQarn_FileLock::TryAcquire(pFile->fd, CQarn_FileLock::EXCLUSIVE);
     if (nLocked == EWOULDBLOCK) {
-        struct stat st {};
+        struct stat st = {};
         if (fstat(pFile->fd, &st) != 0) {
             return errno;
         }
@@ -472,7 +472,7 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
     if (nLocked != 0) {
         return nLocked;
     }
-    struct statx stx {};
+    struct statx stx = {};
     if (statx(pFile->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
         return errno;
     }
@@ -539,9 +539,9 @@ int CQarn_LogWriter::OpenTemporaryFile(char* pcTemp, std::size_t nSize, int* pfd
     const int nDirLength = lpSlash != nullptr ? static_cast<int>(lpSlash - m_pcPath) : 0;
     const char* lpFile = lpSlash != nullptr ? lpSlash + 1 : m_pcPath;
     for (int nAttempt = 0; nAttempt < MAX_OPEN_ATTEMPTS; ++nAttempt) {
-        const int nLength = std::snprintf(pcTemp, nSize, "%.*s%c.%s.%ld.%u", nDirLength, m_pcPath,
-                                          QARN_PATH_SEPARATOR, lpFile,
-                                          static_cast<long>(getpid()), s_nCounter++);
+        const int nLength =
+            std::snprintf(pcTemp, nSize, "%.*s%c.%s.%ld.%u", nDirLength, m_pcPath,
+                          QARN_PATH_SEPARATOR, lpFile, static_cast<long>(getpid()), s_nCounter++);
         if (nLength < 0 || static_cast<std::size_t>(nLength) >= nSize) {
             return ENAMETOOLONG;
         }
@@ -595,8 +595,7 @@ int CQarn_LogWriter::CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFil
     return nResult;
 }
 
-int CQarn_LogWriter::ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow,
-                                               const CDayFile& file)
+int CQarn_LogWriter::ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow, const CDayFile& file)
 {
     if (file.nSize == 0 || !IsFromAnotherMonth(file.fd, nChoice, file.stFile, tNow)) {
         return 0;
@@ -610,8 +609,8 @@ int CQarn_LogWriter::ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow,
             return nFound;
         }
     }
-    struct stat stHeld {};
-    struct stat stNamed {};
+    struct stat stHeld = {};
+    struct stat stNamed = {};
     if (fstat(file.fd, &stHeld) != 0 || lstat(m_pcPath, &stNamed) != 0 ||
         stHeld.st_ino != stNamed.st_ino || stHeld.st_dev != stNamed.st_dev) {
         return TRY_AGAIN;
@@ -727,7 +726,7 @@ int CQarn_LogWriter::LoadDebugLevel()
             ComposeConfigPath(nPlace, m_pcName, pcConfigFilename, sizeof pcConfigFilename);
         bTooLong = bTooLong || nComposed == ENAMETOOLONG;
         // The status alone, which never blocks: a FIFO or a device at the name is not opened.
-        struct stat st {};
+        struct stat st = {};
         if (nComposed != 0 || stat(pcConfigFilename, &st) != 0 || !S_ISREG(st.st_mode) ||
             st.st_size > static_cast<off_t>(QARN_PROFILE_MAX_SIZE)) {
             continue;  // no configuration file here: the next place is asked

@@ -144,7 +144,7 @@ TEST_F(ConcurrencyTest, SymlinkPlantedDuringTheMonthlyReplacementIsNeverFollowed
             "<msg timestamp=\"t\" class=\"C\" method=\"M\" threadid=\"1\" type=\"32768\" "
             "id=\"1\">\nraced\n</msg>\n",
             0);
-        struct stat st {};
+        struct stat st = {};
         if (lstat(sDayFile.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
             EXPECT_TRUE(nResult == ELOOP || nResult == EAGAIN) << nResult;
             ++nRefused;

@@ -122,16 +122,15 @@ TEST_P(LookupOrderTest, FirstPlaceWithAFileDecides)
 
 INSTANTIATE_TEST_SUITE_P(
     Places, LookupOrderTest,
-    ::testing::Values(
-        LookupCase{"beside_the_executable_first", 1, 2, 3, 4, nullptr, 1},
-        LookupCase{"user_directory_when_none_beside", ABSENT, 2, 3, 4, nullptr, 2},
-        LookupCase{"etc_when_no_user_file", ABSENT, ABSENT, ABSENT, 4, nullptr, 4},
-        LookupCase{"home_config_when_xdg_unset", ABSENT, 2, 3, 4, "-", 3},
-        LookupCase{"relative_xdg_is_ignored", ABSENT, 2, 3, 4, "relative/dir", 3},
-        LookupCase{"empty_xdg_is_ignored", ABSENT, 2, 3, 4, "", 3},
-        LookupCase{"user_file_beats_etc", ABSENT, 0, ABSENT, 4, nullptr, 0},
-        LookupCase{"no_file_anywhere", ABSENT, ABSENT, ABSENT, ABSENT, nullptr, -1},
-        LookupCase{"negative_level_beside_still_decides", -1, 2, 3, 4, nullptr, -1}),
+    ::testing::Values(LookupCase{"beside_the_executable_first", 1, 2, 3, 4, nullptr, 1},
+                      LookupCase{"user_directory_when_none_beside", ABSENT, 2, 3, 4, nullptr, 2},
+                      LookupCase{"etc_when_no_user_file", ABSENT, ABSENT, ABSENT, 4, nullptr, 4},
+                      LookupCase{"home_config_when_xdg_unset", ABSENT, 2, 3, 4, "-", 3},
+                      LookupCase{"relative_xdg_is_ignored", ABSENT, 2, 3, 4, "relative/dir", 3},
+                      LookupCase{"empty_xdg_is_ignored", ABSENT, 2, 3, 4, "", 3},
+                      LookupCase{"user_file_beats_etc", ABSENT, 0, ABSENT, 4, nullptr, 0},
+                      LookupCase{"no_file_anywhere", ABSENT, ABSENT, ABSENT, ABSENT, nullptr, -1},
+                      LookupCase{"negative_level_beside_still_decides", -1, 2, 3, 4, nullptr, -1}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ConfigLookupTest, NameBesideTheExecutableThatIsNoFileLetsTheLookupGoOn)

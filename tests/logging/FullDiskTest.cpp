@@ -20,8 +20,8 @@ namespace {
 std::string Record(int nNumber, std::size_t nLength, char c)
 {
     return "<msg timestamp=\"05/03/2004 14:07:09.250\" class=\"CFull\" method=\"Fill\" "
-           "threadid=\"1\" type=\"32768\" id=\"" + std::to_string(nNumber) + "\">\n" +
-           std::string(nLength, c) + "\n</msg>\n";
+           "threadid=\"1\" type=\"32768\" id=\"" +
+           std::to_string(nNumber) + "\">\n" + std::string(nLength, c) + "\n</msg>\n";
 }
 
 // The bytes a successful insertion of sRecord makes of a complete day file.

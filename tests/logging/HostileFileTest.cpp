@@ -26,8 +26,9 @@ std::string VictimBytes()
 {
     std::string sBytes = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<messages>\r\n";
     while (sBytes.size() < 10 * 1024) {
-        sBytes += "<msg timestamp=\"01/01/2004 00:00:00.000\" class=\"V\" method=\"V\" "
-                  "threadid=\"1\" type=\"32768\" id=\"1\">\r\nvictim\r\n</msg>\r\n\r\n";
+        sBytes +=
+            "<msg timestamp=\"01/01/2004 00:00:00.000\" class=\"V\" method=\"V\" "
+            "threadid=\"1\" type=\"32768\" id=\"1\">\r\nvictim\r\n</msg>\r\n\r\n";
     }
     return sBytes + "</messages>";
 }
@@ -81,13 +82,13 @@ TEST_P(PlantedTest, IsRefusedWithAnErrorAndTheVictimStaysAsItWas)
 {
     const PlantedCase& c = GetParam();
     c.plant(this, DayFile(5));
-    struct stat stBefore {};
+    struct stat stBefore = {};
     ASSERT_EQ(lstat(DayFile(5).c_str(), &stBefore), 0);
     const std::string sPlanted = S_ISREG(stBefore.st_mode) ? ReadBytes(DayFile(5)) : "";
     EXPECT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER, RECORD.c_str()), c.nError);
     EXPECT_EQ(theLogWriter.AppendRecord(RECORD.c_str(), 0), c.nError);
     EXPECT_EQ(ReadBytes(m_sVictim), VictimBytes());
-    struct stat stAfter {};
+    struct stat stAfter = {};
     ASSERT_EQ(lstat(DayFile(5).c_str(), &stAfter), 0);
     EXPECT_EQ(stAfter.st_ino, stBefore.st_ino);
     EXPECT_EQ(stAfter.st_mode, stBefore.st_mode);
@@ -97,7 +98,7 @@ TEST_P(PlantedTest, IsRefusedWithAnErrorAndTheVictimStaysAsItWas)
     // The last month's file of a day is not deleted when it is not the writer's either.
     CQarn_Clock::SetFixedUtc(2004, 4, 5);
     EXPECT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER, RECORD.c_str()), c.nError);
-    struct stat stNextMonth {};
+    struct stat stNextMonth = {};
     ASSERT_EQ(lstat(DayFile(5).c_str(), &stNextMonth), 0);
     EXPECT_EQ(stNextMonth.st_ino, stBefore.st_ino);
     EXPECT_EQ(ReadBytes(m_sVictim), VictimBytes());
@@ -157,7 +158,7 @@ TEST_F(HostileFileTest, SymlinkedLogDirectoryChosenByTheUserIsFollowed)
 TEST_F(HostileFileTest, NewDayFileIsRegularWithOneLinkAndNothingElseIsLeft)
 {
     ASSERT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER, RECORD.c_str()), 0);
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(lstat(DayFile(5).c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_nlink, 1u);

@@ -1,9 +1,8 @@
 // The platform layer: runtime helpers, INI values, paths, creation times and the clock.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -141,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConfigFileCase{"regular_file", [](const std::string& s) { WriteBytes(s, LEVEL_3); }, 3},
         ConfigFileCase{"exactly_64_kb", [](const std::string& s) { WritePadded(s, 65536); }, 3},
-        ConfigFileCase{"one_byte_over_64_kb",
-                       [](const std::string& s) { WritePadded(s, 65537); }, -1},
+        ConfigFileCase{"one_byte_over_64_kb", [](const std::string& s) { WritePadded(s, 65537); },
+                       -1},
         ConfigFileCase{"sparse_1_gb",
                        [](const std::string& s) {
                            WriteBytes(s, LEVEL_3);

@@ -42,7 +42,7 @@ bool QarnGetFileCreationTime(int fd, std::time_t* ptCreated)
     if (QarnGetRecordedCreationTime(fd, ptCreated)) {
         return true;
     }
-    struct statx stx {};
+    struct statx stx = {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME)) {
         *ptCreated = static_cast<std::time_t>(stx.stx_btime.tv_sec);
         return true;

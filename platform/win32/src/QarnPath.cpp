@@ -57,7 +57,7 @@ DWORD QarnGetUserConfigDirectory(LPSTR lpPath, DWORD nSize)
     if (IsAbsolute(pcHome)) {
         return CopyPath(lpPath, nSize, pcHome, "/.config");
     }
-    struct passwd stEntry {};
+    struct passwd stEntry = {};
     struct passwd* pEntry = nullptr;
     char pcBuffer[4096];
     if (getpwuid_r(geteuid(), &stEntry, pcBuffer, sizeof pcBuffer, &pEntry) == 0 &&
@@ -86,7 +86,7 @@ BOOL PathRemoveFileSpecA(LPSTR pszPath)
 
 BOOL PathIsDirectoryA(LPCSTR pszPath)
 {
-    struct stat st {};
+    struct stat st = {};
     return stat(pszPath, &st) == 0 && S_ISDIR(st.st_mode) ? TRUE : FALSE;
 }
 

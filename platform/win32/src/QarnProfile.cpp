@@ -134,7 +134,7 @@ int GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, int nDefault, LPCS
     // Non-blocking, so that a FIFO or a device at the name cannot hold the caller; only a
     // regular file of a bounded size is read at all.
     const CReadDescriptor file{open(lpFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    struct stat st {};
+    struct stat st = {};
     if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size > static_cast<off_t>(QARN_PROFILE_MAX_SIZE)) {
         return nDefault;  // missing, unreadable, or no file to read settings from
