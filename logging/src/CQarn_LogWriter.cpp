@@ -35,9 +35,6 @@ constexpr std::time_t CONFIG_SETTLE_SECONDS = 2;
 constexpr int MAX_OPEN_ATTEMPTS = 16;
 // An opening step's answer that the file changed under it: start the attempt over.
 constexpr int TRY_AGAIN = -1;
-constexpr int NOT_A_REGULAR_FILE = CQarn_LogWriter::NOT_A_REGULAR_FILE;
-constexpr int HARD_LINKED = CQarn_LogWriter::HARD_LINKED;
-constexpr int NOT_A_DAY_FILE = CQarn_LogWriter::NOT_A_DAY_FILE;
 
 // Closes a descriptor at the end of a scope.
 class CFileDescriptor
@@ -283,10 +280,10 @@ int CopySetting(char* pcField, const char* pcValue)
 {
     const char* lpValue = pcValue != nullptr ? pcValue : "";
     if (std::strlen(lpValue) >= QARN_WRITER_FIELD_SIZE) {
-        return ENAMETOOLONG;
+        return ENAMETOOLONG;  // checked first, so that the field keeps its old value
     }
-    std::snprintf(pcField, QARN_WRITER_FIELD_SIZE, "%s", lpValue);
-    return 0;
+    const int nLength = std::snprintf(pcField, QARN_WRITER_FIELD_SIZE, "%s", lpValue);
+    return nLength >= 0 ? 0 : ENAMETOOLONG;
 }
 }  // namespace
 
@@ -365,9 +362,9 @@ void CQarn_LogWriter::CreateDirectories()
 {
     if (!PathIsDirectoryA(m_pcDirectory)) {
         // Every missing level from the left: /var/log/app makes /var, /var/log, /var/log/app.
-        char pcLevel[QARN_WRITER_FIELD_SIZE];
-        std::snprintf(pcLevel, sizeof pcLevel, "%s", m_pcDirectory);
-        for (char* pc = pcLevel + 1; *pc != '\0'; ++pc) {
+        char pcLevel[QARN_WRITER_FIELD_SIZE];  // as big as the field it copies
+        const int nLength = std::snprintf(pcLevel, sizeof pcLevel, "%s", m_pcDirectory);
+        for (char* pc = pcLevel + 1; nLength > 0 && *pc != '\0'; ++pc) {
             if (*pc == QARN_PATH_SEPARATOR) {
                 *pc = '\0';
                 if (!PathIsDirectoryA(pcLevel) && !PathIsRootA(pcLevel)) {

@@ -6,7 +6,7 @@
 #include "QarnWinTypes.h"
 
 // The largest file read for values; a bigger one counts as missing.
-constexpr std::size_t QARN_PROFILE_MAX_SIZE = 64 * 1024;
+constexpr std::size_t QARN_PROFILE_MAX_SIZE = std::size_t{64} * 1024;
 
 // The integer value of lpKeyName in section lpAppName of lpFileName. Section and key are
 // compared without regard to case; the value is converted as atol does (sign, leading digits)
