@@ -189,3 +189,12 @@ TEST_F(HostileFileTest, FifoWhoseLockSomeoneHoldsIsRefusedWithoutWaiting)
               CQarn_LogWriter::NOT_A_REGULAR_FILE);
     close(fd);
 }
+
+TEST_F(HostileFileTest, RefusedCustomerFileDoesNotKeepTheRecordFromTheDebugFile)
+{
+    // The customer file's refusal is Write's result; the debug file still gets the record.
+    ASSERT_EQ(mkdir(DayFile(5).c_str(), 0700), 0);
+    SetDebugLevel(0);
+    EXPECT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER | QARN_MSG_ERROR, RECORD.c_str()), EISDIR);
+    EXPECT_EQ(ParseDayFile(DayFile(5, true)).size(), 1u);
+}
