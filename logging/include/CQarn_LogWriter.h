@@ -122,8 +122,9 @@ private:
     int FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
     // CreateDayFile where the file system has no hard links: exclusively at the name itself.
     int CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFile);
-    // Deletes a day file created in another month, so that the next attempt starts it anew;
-    // anything else of another month is refused and kept.
+    // Deletes a day file created in another month, so that the next attempt starts it anew; a
+    // file of another month that neither looks like a day file nor carries the writer's
+    // creation mark is refused and kept.
     int ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow, const CDayFile& file);
     // Writes the whole skeleton into a file of the writer's whose creation was cut short.
     int CompleteSkeleton(int nChoice, std::time_t tNow, CDayFile* pFile);

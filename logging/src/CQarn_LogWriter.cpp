@@ -597,10 +597,13 @@ int CQarn_LogWriter::ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow, co
     if (file.nSize == 0 || !IsFromAnotherMonth(file.fd, nChoice, file.stFile, tNow)) {
         return 0;
     }
-    // Only a day file is deleted, and only while the name still leads to the file we hold.
+    // Only a day file is deleted: one that looks like one, or that carries the writer's mark
+    // however damaged it is; and only while the name still leads to the file we hold.
     off_t nOffset = 0;
     const char* lpLead = "";
-    if (!IsSkeletonPrefix(file.fd, file.nSize)) {
+    std::time_t tRecorded = 0;
+    if (!IsSkeletonPrefix(file.fd, file.nSize) &&
+        !QarnGetRecordedCreationTime(file.fd, &tRecorded)) {
         const int nFound = FindInsertion(file.fd, file.nSize, &nOffset, &lpLead);
         if (nFound != 0) {
             return nFound;

@@ -136,7 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedCase{"file_of_notes",
                     [](HostileFileTest*, const std::string& sPath) {
                         WriteBytes(sPath, "shopping: milk, eggs");
-                        HostileFileTest::MarkCreated(sPath, 3);
                     },
                     EBADMSG},
         PlantedCase{"empty_file_the_writer_did_not_make",
@@ -197,4 +196,18 @@ TEST_F(HostileFileTest, RefusedCustomerFileDoesNotKeepTheRecordFromTheDebugFile)
     SetDebugLevel(0);
     EXPECT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER | QARN_MSG_ERROR, RECORD.c_str()), EISDIR);
     EXPECT_EQ(ParseDayFile(DayFile(5, true)).size(), 1u);
+}
+
+TEST_F(HostileFileTest, DamagedDayFileOfTheWritersOwnIsReplacedInTheNextMonth)
+{
+    // Zeros where a day file was, as a crash can leave one: the writer's mark says it is its
+    // own. In its month it is refused and kept; in the next it is replaced like any day file.
+    WriteBytes(DayFile(5), std::string(4096, '\0'));
+    MarkCreated(DayFile(5), 3);
+    EXPECT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER, RECORD.c_str()),
+              CQarn_LogWriter::NOT_A_DAY_FILE);
+    EXPECT_EQ(ReadBytes(DayFile(5)), std::string(4096, '\0'));
+    CQarn_Clock::SetFixedUtc(2004, 4, 5);
+    EXPECT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER, RECORD.c_str()), 0);
+    EXPECT_EQ(ParseDayFile(DayFile(5)).size(), 1u);
 }
