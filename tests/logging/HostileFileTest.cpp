@@ -2,11 +2,14 @@
 // directories and files that are not day files. It writes only into its own regular files.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -128,6 +131,26 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_EQ(mkfifo(sPath.c_str(), 0600), 0);
                     },
                     ENOTSUP},
+        PlantedCase{"unix_socket",
+                    [](HostileFileTest*, const std::string& sPath) {
+                        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                        ASSERT_GE(fd, 0);
+                        // Bound by its file name from its directory: a socket path is short.
+                        const std::filesystem::path path(sPath);
+                        const std::string sLeaf = path.filename().string();
+                        sockaddr_un stAddress = {};
+                        stAddress.sun_family = AF_UNIX;
+                        ASSERT_LT(sLeaf.size(), sizeof stAddress.sun_path);
+                        std::memcpy(stAddress.sun_path, sLeaf.c_str(), sLeaf.size() + 1);
+                        const auto cwd = std::filesystem::current_path();
+                        std::filesystem::current_path(path.parent_path());
+                        const int nBound =
+                            bind(fd, reinterpret_cast<sockaddr*>(&stAddress), sizeof stAddress);
+                        std::filesystem::current_path(cwd);
+                        close(fd);  // the socket file stays
+                        ASSERT_EQ(nBound, 0);
+                    },
+                    ENXIO},
         PlantedCase{"directory",
                     [](HostileFileTest*, const std::string& sPath) {
                         ASSERT_EQ(mkdir(sPath.c_str(), 0700), 0);
