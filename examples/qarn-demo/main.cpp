@@ -68,8 +68,8 @@ void PrintUsage(std::FILE* pFile)
         "  --debug-level N  debug level, -1 to 5 (default %d: the debug file receives every\n"
         "                   record; -1: no debug file, only the customer file). It is written\n"
         "                   as \"[General]\" / \"debug level=N\" to NAME.config beside this\n"
-        "                   program, where the writer looks first; when that directory is not\n"
-        "                   writable, to $XDG_CONFIG_HOME/NAME.config (~/.config/NAME.config),\n"
+        "                   program when that file exists (the writer looks there first),\n"
+        "                   else to $XDG_CONFIG_HOME/NAME.config (~/.config/NAME.config),\n"
         "                   where it looks next.\n"
         "  --records N      number of records, 1 to %d (default %d), spread over the threads\n"
         "  --name NAME      base name of the day files and of the config file\n"
@@ -205,28 +205,24 @@ bool MakeDirectories(const char* pcDirectory)
 }
 
 // Where to write the configuration so that the writer reads it and this user may write it:
-// beside the executable when a file there already decides or the directory is writable, else
-// in the user's configuration directory (made when missing), which the writer asks next.
+// beside the executable when a file there already decides (the writer asks there first), else
+// in the user's configuration directory (made when missing), which the writer asks next. Never
+// a new file beside the executable: an installed program's directory is the system's, even
+// for root, and a file left there would outlive the package.
 bool ChooseConfigPath(const char* pcName, char* pcConfigPath, std::size_t nSize)
 {
-    char pcExeDir[MAX_PATH];
-    const bool bBeside =
-        CQarn_LogWriter::ComposeConfigPath(CQarn_LogWriter::CONFIG_BESIDE_EXECUTABLE, pcName,
+    if (CQarn_LogWriter::ComposeConfigPath(CQarn_LogWriter::CONFIG_BESIDE_EXECUTABLE, pcName,
                                            pcConfigPath, nSize) == 0 &&
-        GetModuleFileNameA(nullptr, pcExeDir, sizeof pcExeDir) != 0;
-    if (bBeside) {
-        PathRemoveFileSpecA(pcExeDir);
-        if (IsConfigFile(pcConfigPath) || access(pcExeDir, W_OK) == 0) {
-            return true;
-        }
+        IsConfigFile(pcConfigPath)) {
+        return true;
     }
     char pcUserDir[MAX_PATH];
     if (QarnGetUserConfigDirectory(pcUserDir, sizeof pcUserDir) == 0 ||
         CQarn_LogWriter::ComposeConfigPath(CQarn_LogWriter::CONFIG_USER, pcName, pcConfigPath,
                                            nSize) != 0) {
         Say(stderr,
-            "qarn-demo: no place for the config file: the directory of this program "
-            "is not writable and there is no home or XDG_CONFIG_HOME\n");
+            "qarn-demo: no place for the config file: there is no home or "
+            "XDG_CONFIG_HOME\n");
         return false;
     }
     if (!MakeDirectories(pcUserDir)) {
