@@ -1,5 +1,7 @@
 // qarn-demo: writes a realistic day of an order service's log records, then lists its day files.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -17,6 +19,7 @@
 #include "CQarn_LogWriter.h"
 #include "QarnDayFile.h"
 #include "QarnPath.h"
+#include "QarnProfile.h"
 
 namespace {
 constexpr int WORKER_COUNT = 4;
@@ -64,8 +67,10 @@ void PrintUsage(std::FILE* pFile)
         "\n"
         "  --debug-level N  debug level, -1 to 5 (default %d: the debug file receives every\n"
         "                   record; -1: no debug file, only the customer file). It is written\n"
-        "                   to <directory of this program>/NAME.config as\n"
-        "                   \"[General]\" / \"debug level=N\", where the writer reads it.\n"
+        "                   as \"[General]\" / \"debug level=N\" to NAME.config beside this\n"
+        "                   program when that file exists (the writer looks there first),\n"
+        "                   else to $XDG_CONFIG_HOME/NAME.config (~/.config/NAME.config),\n"
+        "                   where it looks next.\n"
         "  --records N      number of records, 1 to %d (default %d), spread over the threads\n"
         "  --name NAME      base name of the day files and of the config file\n"
         "                   (default %s): DIRECTORY/NAME-DD.xml and DIRECTORY/NAME-DD-d.xml\n"
@@ -161,31 +166,100 @@ int ParseArguments(int argc, char** argv, DemoOptions* pOptions)
     return 0;
 }
 
-// Writes the writer's configuration file beside the executable. Returns false with a message.
+// Whether the writer would take the file at pcPath as its configuration: a regular file of at
+// most 64 KB (anything else there, it passes over).
+bool IsConfigFile(const char* pcPath)
+{
+    struct stat st = {};
+    return stat(pcPath, &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_size <= static_cast<off_t>(QARN_PROFILE_MAX_SIZE);
+}
+
+// Creates every missing level of an absolute directory path, private to the user as the
+// configuration directories are. Returns false with errno set.
+bool MakeDirectories(const char* pcDirectory)
+{
+    char pcLevel[MAX_PATH];
+    const int nLength = std::snprintf(pcLevel, sizeof pcLevel, "%s", pcDirectory);
+    if (nLength <= 0 || static_cast<std::size_t>(nLength) >= sizeof pcLevel) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    for (char* pc = pcLevel + 1; *pc != '\0'; ++pc) {
+        if (*pc == '/') {
+            *pc = '\0';
+            if (mkdir(pcLevel, 0700) != 0 && errno != EEXIST) {
+                return false;
+            }
+            *pc = '/';
+        }
+    }
+    if (mkdir(pcLevel, 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    if (!PathIsDirectoryA(pcLevel)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+// Where to write the configuration so that the writer reads it and this user may write it:
+// beside the executable when a file there already decides (the writer asks there first), else
+// in the user's configuration directory (made when missing), which the writer asks next. Never
+// a new file beside the executable: an installed program's directory is the system's, even
+// for root, and a file left there would outlive the package.
+bool ChooseConfigPath(const char* pcName, char* pcConfigPath, std::size_t nSize)
+{
+    if (CQarn_LogWriter::ComposeConfigPath(CQarn_LogWriter::CONFIG_BESIDE_EXECUTABLE, pcName,
+                                           pcConfigPath, nSize) == 0 &&
+        IsConfigFile(pcConfigPath)) {
+        return true;
+    }
+    char pcUserDir[MAX_PATH];
+    if (QarnGetUserConfigDirectory(pcUserDir, sizeof pcUserDir) == 0 ||
+        CQarn_LogWriter::ComposeConfigPath(CQarn_LogWriter::CONFIG_USER, pcName, pcConfigPath,
+                                           nSize) != 0) {
+        Say(stderr,
+            "qarn-demo: no place for the config file: there is no home or "
+            "XDG_CONFIG_HOME\n");
+        return false;
+    }
+    if (!MakeDirectories(pcUserDir)) {
+        Say(stderr, "qarn-demo: cannot create %s: %s\n", pcUserDir, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// Writes the writer's configuration file where ChooseConfigPath says, into pcConfigPath
+// (nSize bytes). Returns false with a message.
 bool WriteConfig(const char* pcName, int nDebugLevel, char* pcConfigPath, std::size_t nSize)
 {
-    char pcExeDir[MAX_PATH];
-    if (GetModuleFileNameA(nullptr, pcExeDir, sizeof pcExeDir) == 0) {
-        Say(stderr, "qarn-demo: cannot find the directory of this program\n");
+    if (!ChooseConfigPath(pcName, pcConfigPath, nSize)) {
         return false;
     }
-    PathRemoveFileSpecA(pcExeDir);
-    const int nLength =
-        std::snprintf(pcConfigPath, nSize, QARN_CONFIG_FILE_FORMAT, pcExeDir, pcName);
-    if (nLength < 0 || static_cast<std::size_t>(nLength) >= nSize) {
-        Say(stderr, "qarn-demo: config file path too long (at most %zu characters)\n", nSize - 1);
+    char pcText[128];
+    const int nText = std::snprintf(pcText, sizeof pcText, "[%s]\n%s=%d\n", QARN_CONFIG_SECTION,
+                                    QARN_CONFIG_DEBUG_LEVEL_KEY, nDebugLevel);
+    if (nText <= 0 || static_cast<std::size_t>(nText) >= sizeof pcText) {
         return false;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> pFile(std::fopen(pcConfigPath, "w"),
-                                                          &std::fclose);
-    if (!pFile) {
-        Say(stderr, "qarn-demo: cannot write %s: %s\n", pcConfigPath, std::strerror(errno));
-        return false;
+    // Not through a symlink at the name: the file written is the one the name holds.
+    const int fd = open(pcConfigPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool bWritten = fd >= 0 && write(fd, pcText, static_cast<std::size_t>(nText)) == nText;
+    const int nError = errno;
+    if (fd >= 0 && close(fd) != 0) {
+        bWritten = false;
     }
-    const bool bWritten = std::fprintf(pFile.get(), "[%s]\n%s=%d\n", QARN_CONFIG_SECTION,
-                                       QARN_CONFIG_DEBUG_LEVEL_KEY, nDebugLevel) > 0;
-    if (!bWritten || std::fclose(pFile.release()) != 0) {
-        Say(stderr, "qarn-demo: cannot write %s: %s\n", pcConfigPath, std::strerror(errno));
+    if (!bWritten) {
+        Say(stderr, "qarn-demo: cannot write %s: %s\n", pcConfigPath, std::strerror(nError));
+        if (IsConfigFile(pcConfigPath)) {
+            Say(stderr,
+                "qarn-demo: that file decides the debug level of \"%s\"; change or "
+                "remove it, or pick another --name\n",
+                pcName);
+        }
         return false;
     }
     return true;
@@ -270,27 +344,14 @@ bool ListDayFile(const char* pcDirectory, const char* pcName, int nDay, const ch
     }
     return true;
 }
-}  // namespace
 
-int main(int argc, char** argv)
+// Sets the writer to DIRECTORY (without trailing slashes, so the listing has no "//") and the
+// base name, into pcDirectory. Returns 0, or prints why and returns EXIT_USAGE.
+int SetUpWriter(const DemoOptions& stOptions, char* pcDirectory, std::size_t nSize)
 {
-    DemoOptions stOptions;
-    const int nParsed = ParseArguments(argc, argv, &stOptions);
-    if (nParsed != 0) {
-        PrintUsage(stderr);
-        return nParsed;
-    }
-    if (stOptions.bHelp) {
-        PrintUsage(stdout);
-        return EXIT_OK;
-    }
-
-    // "logs/" and "logs" name the same directory; keep the listing free of "//".
-    char pcDirectory[QARN_WRITER_FIELD_SIZE];
-    const int nDirLength =
-        std::snprintf(pcDirectory, sizeof pcDirectory, "%s", stOptions.lpDirectory);
-    if (nDirLength < 0 || static_cast<std::size_t>(nDirLength) >= sizeof pcDirectory) {
-        Say(stderr, "qarn-demo: DIRECTORY longer than %zu characters\n", sizeof pcDirectory - 1);
+    const int nDirLength = std::snprintf(pcDirectory, nSize, "%s", stOptions.lpDirectory);
+    if (nDirLength < 0 || static_cast<std::size_t>(nDirLength) >= nSize) {
+        Say(stderr, "qarn-demo: DIRECTORY longer than %zu characters\n", nSize - 1);
         return EXIT_USAGE;
     }
     for (std::size_t n = std::strlen(pcDirectory); n > 1 && pcDirectory[n - 1] == '/'; --n) {
@@ -307,14 +368,16 @@ int main(int argc, char** argv)
             pcDirectory, sizeof pcProbe - 1);
         return EXIT_USAGE;
     }
+    return 0;
+}
 
-    char pcConfigPath[MAX_PATH];
-    if (!WriteConfig(stOptions.lpName, stOptions.nDebugLevel, pcConfigPath, sizeof pcConfigPath)) {
-        return EXIT_FAILED;
-    }
+// The services of one run: one per worker thread that got records.
+using ServiceList = std::vector<std::unique_ptr<COrderService>>;
 
-    const int nFirstDay = UtcDayOfMonth();
-    std::vector<std::unique_ptr<COrderService>> vServices;
+// Runs the workers, each on its share of the records, and waits for them. Returns false with
+// a message when a thread could not be started (those started have finished).
+bool RunWorkers(const DemoOptions& stOptions, ServiceList* pServices)
+{
     std::vector<std::thread> vThreads;
     bool bStarted = true;
     for (int t = 0; t < WORKER_COUNT && bStarted; ++t) {
@@ -324,8 +387,8 @@ int main(int argc, char** argv)
             continue;
         }
         try {
-            vServices.push_back(std::make_unique<COrderService>(t));
-            vThreads.emplace_back(RunWorker, vServices.back().get(), nShare, WORKER_COUNT);
+            pServices->push_back(std::make_unique<COrderService>(t));
+            vThreads.emplace_back(RunWorker, pServices->back().get(), nShare, WORKER_COUNT);
         } catch (const std::exception& e) {
             Say(stderr, "qarn-demo: cannot start worker %d: %s\n", t, e.what());
             bStarted = false;
@@ -334,45 +397,85 @@ int main(int argc, char** argv)
     for (std::thread& thread : vThreads) {
         thread.join();
     }
-    if (!bStarted) {
-        return EXIT_FAILED;
-    }
-    const int nLastDay = UtcDayOfMonth();
+    return bStarted;
+}
 
+// What the run's services logged, and for which file.
+struct RunCounts
+{
+    int nRecords = 0;
     int nCustomer = 0;
     int nDebug = 0;
-    int nRecords = 0;
-    for (const auto& pService : vServices) {
-        nRecords += pService->GetRecordCount();
-        nCustomer += pService->GetCustomerCount();
-        nDebug += pService->GetDebugCount(stOptions.nDebugLevel);
+};
+
+RunCounts CountRecordsLogged(const ServiceList& services, int nDebugLevel)
+{
+    RunCounts stCounts;
+    for (const auto& pService : services) {
+        stCounts.nRecords += pService->GetRecordCount();
+        stCounts.nCustomer += pService->GetCustomerCount();
+        stCounts.nDebug += pService->GetDebugCount(nDebugLevel);
     }
-    Say(stdout, "qarn-demo: %d records from %zu threads, debug level %d (%s)\n", nRecords,
-        vThreads.size(), stOptions.nDebugLevel, pcConfigPath);
-    Say(stdout, "this run: %d records for the customer file, %d for the debug file\n", nCustomer,
-        nDebug);
+    return stCounts;
+}
+
+// Lists the day files of the run's days and checks that they hold at least what it wrote
+// (they may hold earlier runs of the same day too). Returns the exit code.
+int ReportDayFiles(const char* pcDirectory, const char* pcName, const int (&anDays)[2],
+                   const RunCounts& stCounts)
+{
     Say(stdout, "day files:\n");
     long lCustomerFound = 0;
     long lDebugFound = 0;
-    // A run across midnight UTC writes into the files of two days.
-    const int anDays[] = {nFirstDay, nLastDay};
     for (int nDay : anDays) {
-        ListDayFile(pcDirectory, stOptions.lpName, nDay, QARN_CUSTOMER_SUFFIX, &lCustomerFound);
-        ListDayFile(pcDirectory, stOptions.lpName, nDay, QARN_DEBUG_SUFFIX, &lDebugFound);
-        if (nLastDay == nFirstDay) {
+        ListDayFile(pcDirectory, pcName, nDay, QARN_CUSTOMER_SUFFIX, &lCustomerFound);
+        ListDayFile(pcDirectory, pcName, nDay, QARN_DEBUG_SUFFIX, &lDebugFound);
+        if (anDays[1] == anDays[0]) {
             break;
         }
     }
-    // The files may hold earlier runs of the same day too, but never fewer than this run wrote.
-    if (lCustomerFound < nCustomer || lDebugFound < nDebug) {
+    if (lCustomerFound < stCounts.nCustomer || lDebugFound < stCounts.nDebug) {
         Say(stderr,
             "qarn-demo: records missing in %s: customer file %ld of %d, debug file %ld "
             "of %d\n",
-            pcDirectory, lCustomerFound, nCustomer, lDebugFound, nDebug);
+            pcDirectory, lCustomerFound, stCounts.nCustomer, lDebugFound, stCounts.nDebug);
         return EXIT_FAILED;
     }
     if (std::fflush(stdout) != 0 || g_bOutputFailed) {
         return EXIT_FAILED;
     }
     return EXIT_OK;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    DemoOptions stOptions;
+    const int nParsed = ParseArguments(argc, argv, &stOptions);
+    if (nParsed != 0 || stOptions.bHelp) {
+        PrintUsage(nParsed != 0 ? stderr : stdout);
+        return nParsed != 0 ? nParsed : EXIT_OK;
+    }
+    char pcDirectory[QARN_WRITER_FIELD_SIZE];
+    const int nSetUp = SetUpWriter(stOptions, pcDirectory, sizeof pcDirectory);
+    if (nSetUp != 0) {
+        return nSetUp;
+    }
+    char pcConfigPath[MAX_PATH];
+    if (!WriteConfig(stOptions.lpName, stOptions.nDebugLevel, pcConfigPath, sizeof pcConfigPath)) {
+        return EXIT_FAILED;
+    }
+    // A run across midnight UTC writes into the files of two days.
+    const int nFirstDay = UtcDayOfMonth();
+    ServiceList services;
+    if (!RunWorkers(stOptions, &services)) {
+        return EXIT_FAILED;
+    }
+    const int anDays[2] = {nFirstDay, UtcDayOfMonth()};
+    const RunCounts stCounts = CountRecordsLogged(services, stOptions.nDebugLevel);
+    Say(stdout, "qarn-demo: %d records from %zu threads, debug level %d (%s)\n", stCounts.nRecords,
+        services.size(), stOptions.nDebugLevel, pcConfigPath);
+    Say(stdout, "this run: %d records for the customer file, %d for the debug file\n",
+        stCounts.nCustomer, stCounts.nDebug);
+    return ReportDayFiles(pcDirectory, stOptions.lpName, anDays, stCounts);
 }

@@ -1,15 +1,21 @@
 // CQarn_LogWriter and theLogWriter: the one writer that inserts records into the day files.
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <ctime>
 #include <mutex>
 
 #include "QarnDayFile.h"
 
+struct stat;
+
 // The customer file of a day receives every record with the customer bit; the debug file the
-// records that the debug level lets through. The debug level is read from
-// "<executable's directory>/<name>.config", section "General", key "debug level" (default -1),
-// at every write of a type word other than 0.
+// records that the debug level lets through. The debug level is read from "<name>.config",
+// section "General", key "debug level" (default -1), at every write of a type word other than
+// 0. The file is looked up beside the executable first; only where there is none there, in the
+// user's configuration directory ($XDG_CONFIG_HOME, else ~/.config), then in /etc. Anything but
+// a regular file of at most 64 KB at one of these names counts as none.
 //
 // Locking: Write takes the writer's recursive lock (created once, at the first write, also when
 // threads race to it) around both file insertions, and each insertion holds an exclusive flock
@@ -18,9 +24,22 @@
 class CQarn_LogWriter
 {
 public:
-    // Result codes of BuildFilePath and AppendRecord; any other non-zero value is errno.
+    // Result codes of BuildFilePath, AppendRecord and Write: 0 success; the two below; any
+    // other value is the errno of the step that failed, among them
+    //   ENOSPC, EDQUOT, EFBIG  the insertion did not fit: the file is left exactly as it was
+    //   EACCES, EROFS, ENOTDIR the day file or its directory cannot be made or opened
+    //   ENAMETOOLONG           the composed path does not fit its 255 bytes
+    //   EMSGSIZE               the record, its line ends stored as CR LF, does not fit 8 KB
+    //   EAGAIN                 other writers replaced the file at every one of 16 attempts
+    //   ELOOP, EISDIR, NOT_A_REGULAR_FILE, HARD_LINKED, NOT_A_DAY_FILE  refused, see below
     static constexpr int EMPTY_DIRECTORY = 1000;
     static constexpr int EMPTY_NAME = 1001;
+    // The error numbers with which a name that is not the writer's own file is refused:
+    // ELOOP a symlink, EISDIR a directory (from the system's open), and these three.
+    static constexpr int NOT_A_REGULAR_FILE = ENOTSUP;  // a FIFO, socket or device
+    static constexpr int HARD_LINKED = EMLINK;          // a regular file with another name too
+    static constexpr int NOT_A_DAY_FILE = EBADMSG;      // no day-file structure, or empty
+                                                        // without the writer's creation mark
 
     CQarn_LogWriter();
     ~CQarn_LogWriter();
@@ -34,7 +53,11 @@ public:
 
     // Creates the writer's lock once; a given lock stays the caller's. Returns 0.
     int InitLock(std::recursive_mutex* pLock);
-    // Inserts the finished record text pcRecord into the day files chosen by lType. Returns 0.
+    // Inserts the finished record text pcRecord into the day files chosen by lType. Returns 0
+    // when every file it chose took the record, and also when the directory or the name is
+    // unset (the record then goes nowhere, by design); else the result of AppendRecord for the
+    // first file that failed, the customer file before the debug file. A failure on one file
+    // does not keep the record from the other.
     int Write(int lType, const char* pcRecord);
     // Inserts pcRecord into the customer (0) or the debug (1) file of today; 0 or a code.
     int AppendRecord(const char* pcRecord, int nFileChoice);
@@ -43,11 +66,26 @@ public:
     // when it finds them missing.
     int BuildFilePath(int nFileChoice);
     // Reads the debug level from the configuration file into the debug level field; 0, or
-    // ENAMETOOLONG (level -1) when the configuration path does not fit. The file is parsed
-    // again whenever its status (inode, size, modification and change times) differs from the
-    // last read, so an edit takes effect at the next record.
+    // ENAMETOOLONG (level -1) when no file was found and a configuration path did not fit
+    // its 260 bytes. A writer without a name looks only beside the executable. The file is
+    // parsed again whenever its status (inode, size, modification and change times) differs
+    // from the last read, so an edit takes effect at the next record.
     int LoadDebugLevel();
 
+    // The places of the configuration file, in the order of the lookup.
+    enum ConfigPlace
+    {
+        CONFIG_BESIDE_EXECUTABLE,
+        CONFIG_USER,
+        CONFIG_SYSTEM,
+        CONFIG_PLACE_COUNT
+    };
+    // Composes "<directory of the place>/<pcName>.config" into pcPath (nSize bytes); 0, ENOENT
+    // when the place has no directory here (executable or home unknown), or ENAMETOOLONG.
+    static int ComposeConfigPath(int nPlace, const char* pcName, char* pcPath, std::size_t nSize);
+
+    // The configuration file that the last LoadDebugLevel read, or "" when it found none.
+    const char* GetConfigPath() const { return m_bConfigValid ? m_pcConfigPath : ""; }
     // The path of the last write, and the debug level last read (for tests and tools).
     const char* GetPath() const { return m_pcPath; }
     int GetDebugLevel() const { return m_nDebugLevel; }
@@ -68,6 +106,35 @@ private:
         std::time_t tCreated;
     };
 
+    struct CDayFile;
+
+    // The steps of AppendRecord, on the path composed by BuildFilePath. Each gives 0, errno,
+    // or TRY_AGAIN when another writer replaced the file under it.
+    // Opens and locks the day file, creating it with the skeleton when it is missing.
+    int OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // Takes the exclusive lock of the open day file and reads its identity and size.
+    static int LockAndStat(CDayFile* pFile);
+    // Creates the missing day file exclusively, locked, with its skeleton and creation time.
+    int CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // Creates a new, unique file beside the day file for CreateDayFile; its path in pcTemp.
+    int OpenTemporaryFile(char* pcTemp, std::size_t nSize, int* pfd);
+    // Locks a file this writer just created and writes the skeleton and creation time.
+    int FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // CreateDayFile where the file system has no hard links: exclusively at the name itself.
+    int CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // Deletes a day file created in another month, so that the next attempt starts it anew; a
+    // file of another month that neither looks like a day file nor carries the writer's
+    // creation mark is refused and kept.
+    int ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow, const CDayFile& file);
+    // Writes the whole skeleton into a file of the writer's whose creation was cut short.
+    int CompleteSkeleton(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // Inserts the record before the end tag (repairing a file that lost it); a failure part
+    // way leaves the file exactly as it was.
+    static int InsertRecord(const CDayFile& file, const char* pcRecord);
+
+    // Reads the level from the configuration file found at pcPath, whose status is st, unless
+    // the cached value of that very version of the file still holds.
+    void ReadConfig(const char* pcPath, const struct stat& st);
     // Creates every missing level of the directory setting.
     void CreateDirectories();
     // Whether a day file, opened and locked, was created in another month than this one;

@@ -28,8 +28,11 @@ constexpr const char* QARN_RECORD_TAIL = "\n</msg>\n";
 constexpr const char* QARN_TIMESTAMP_FORMAT = "%02d/%02d/%04d %02d:%02d:%02d.%03d";
 constexpr const char* QARN_NO_MESSAGE_FORMAT = "ERROR : NO MESSAGE FOR THE ID MESSAGE %d !!";
 
-// The writer's configuration file beside the executable, and the value it reads.
+// The writer's configuration file "<directory>/<name>.config", and the value it reads. The
+// directories, in the order of the lookup: the executable's, the user's configuration
+// directory ($XDG_CONFIG_HOME, else ~/.config), QARN_SYSTEM_CONFIG_DIRECTORY.
 constexpr const char* QARN_CONFIG_FILE_FORMAT = "%s/%s.config";
+constexpr const char* QARN_SYSTEM_CONFIG_DIRECTORY = "/etc";
 constexpr const char* QARN_CONFIG_SECTION = "General";
 constexpr const char* QARN_CONFIG_DEBUG_LEVEL_KEY = "debug level";
 constexpr int QARN_DEFAULT_DEBUG_LEVEL = -1;

@@ -26,8 +26,11 @@ void FormatErrorText(char* pcField, DWORD dwError, DWORD dwFlags, const void* lp
                        reinterpret_cast<LPSTR>(&lpMsgBuf), 0, nullptr);
     std::memset(pcField, 0, QARN_MSG_SIZE);
     // The code printed is the one looked up: reading it again would give FormatMessage's own.
-    std::snprintf(pcField, QARN_MSG_SIZE, "%ld : %s", static_cast<long>(dwError),
-                  dwLength != 0 && lpMsgBuf != nullptr ? lpMsgBuf : NO_ERROR_TEXT);
+    // A text longer than the field is cut there, NUL-terminated: that is all the field holds.
+    if (std::snprintf(pcField, QARN_MSG_SIZE, "%ld : %s", static_cast<long>(dwError),
+                      dwLength != 0 && lpMsgBuf != nullptr ? lpMsgBuf : NO_ERROR_TEXT) < 0) {
+        pcField[0] = '\0';
+    }
     LocalFree(lpMsgBuf);
 }
 }  // namespace
@@ -43,8 +46,10 @@ CQarn_LogClient::~CQarn_LogClient() = default;
 
 int CQarn_LogClient::GetMessageTemplate(int nMsgId, char* pcMsgTemplate)
 {
-    std::snprintf(pcMsgTemplate, QARN_MSG_SIZE, "%s",
-                  nMsgId == 1000 ? "Failed to open file %s" : "");
+    if (std::snprintf(pcMsgTemplate, QARN_MSG_SIZE, "%s",
+                      nMsgId == 1000 ? "Failed to open file %s" : "") < 0) {
+        pcMsgTemplate[0] = '\0';
+    }
     return 0;
 }
 
@@ -58,7 +63,8 @@ int CQarn_LogClient::Log(const char* pcClassName, const char* pcMethodName, int 
     va_start(args, nMsgId);
     FormatRecord(pcMsg, pcClassName, pcMethodName, lType, nMsgId, args);
     va_end(args);
-    theLogWriter.Write(lType, pcMsg);
+    // The id is the result whatever became of the record: a caller reports its own failure.
+    (void)theLogWriter.Write(lType, pcMsg);
     return nMsgId;
 }
 
@@ -73,9 +79,12 @@ int CQarn_LogClient::FormatRecord(char* pcMsg, const char* pcClassName,
     SYSTEMTIME stNow;
     GetSystemTime(&stNow);
     char pcTimeStamp[QARN_TIMESTAMP_BUFFER_SIZE];
-    std::snprintf(pcTimeStamp, sizeof pcTimeStamp, QARN_TIMESTAMP_FORMAT, stNow.wDay,
-                  stNow.wMonth, stNow.wYear, stNow.wHour, stNow.wMinute, stNow.wSecond,
-                  stNow.wMilliseconds);
+    const int nStamp = std::snprintf(pcTimeStamp, sizeof pcTimeStamp, QARN_TIMESTAMP_FORMAT,
+                                     stNow.wDay, stNow.wMonth, stNow.wYear, stNow.wHour,
+                                     stNow.wMinute, stNow.wSecond, stNow.wMilliseconds);
+    if (nStamp < 0 || static_cast<std::size_t>(nStamp) >= sizeof pcTimeStamp) {
+        pcTimeStamp[0] = '\0';  // cannot happen: 23 characters of bounded numbers
+    }
 
     char pcClass[NAME_BUFFER_SIZE];
     char pcMethod[NAME_BUFFER_SIZE];

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,8 @@ constexpr std::size_t INSERT_BUFFER_SIZE = 2 * QARN_MSG_SIZE + 64;
 constexpr std::time_t CONFIG_SETTLE_SECONDS = 2;
 // Attempts to open a day file that other writers keep replacing under our feet.
 constexpr int MAX_OPEN_ATTEMPTS = 16;
+// An opening step's answer that the file changed under it: start the attempt over.
+constexpr int TRY_AGAIN = -1;
 
 // Closes a descriptor at the end of a scope.
 class CFileDescriptor
@@ -52,13 +55,13 @@ private:
     int m_fd;
 };
 
-// Appends pcText to the buffer with each line feed stored as CR LF, as day files keep them.
-// Returns false when it does not fit.
+// Appends pcText to the buffer with each line feed stored as CR LF, as day files keep them; a
+// line feed that a CR already precedes stays one line end. Returns false when it does not fit.
 bool AppendDiskText(char* pcBuffer, std::size_t nSize, std::size_t* pnLength, const char* pcText)
 {
     std::size_t n = *pnLength;
     for (const char* pc = pcText; *pc != '\0'; ++pc) {
-        if (*pc == '\n') {
+        if (*pc == '\n' && (pc == pcText || pc[-1] != '\r')) {
             if (n + 2 > nSize) {
                 return false;
             }
@@ -164,7 +167,7 @@ int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
     }
     if (nRecordEnd >= 0) {  // cut inside or after a record: keep up to its end tag
         *pnOffset = nRecordEnd + static_cast<off_t>(std::strlen(RECORD_END_TAG));
-        *ppcLead = "\r\n\r\n";
+        *ppcLead = "\n\n";  // as text: AppendDiskText stores the line ends
         return 0;
     }
     const off_t nRootStart = FindLast(fd, nSize, ROOT_START_TAG);
@@ -173,19 +176,37 @@ int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
     }
     if (nRootStart >= 0) {  // no complete record: keep the declaration and the root
         *pnOffset = nRootStart + static_cast<off_t>(std::strlen(ROOT_START_TAG));
-        *ppcLead = "\r\n";
+        *ppcLead = "\n";
         return 0;
     }
-    return EBADMSG;
+    return CQarn_LogWriter::NOT_A_DAY_FILE;
 }
 
-// The skeleton of a new day file as it is stored on disk.
-bool WriteSkeleton(int fd)
+// Writes the skeleton of a new day file as it is stored on disk over a file of nSize bytes
+// that hold the skeleton's beginning. On failure the file is cut back to those bytes, errno
+// kept, and false comes back.
+bool WriteSkeleton(int fd, off_t nSize)
 {
     char pcSkeleton[2 * QARN_XML_HEAD_LENGTH];
     std::size_t nLength = 0;
     AppendDiskText(pcSkeleton, sizeof pcSkeleton, &nLength, QARN_XML_HEAD);
-    return ftruncate(fd, 0) == 0 && WriteAll(fd, pcSkeleton, nLength, 0);
+    if (WriteAll(fd, pcSkeleton, nLength, 0)) {
+        return true;
+    }
+    const int nError = errno;
+    (void)ftruncate(fd, nSize);
+    errno = nError;
+    return false;
+}
+
+// Puts a file back as it was before a failed insertion at nOffset: its old size, which cuts
+// off what went beyond, and the nSaved bytes that the insertion overwrote. Both steps stay
+// within the blocks the file already had, so they need no free space.
+void RestoreTail(int fd, off_t nSize, const char* pcSaved, std::size_t nSaved, off_t nOffset)
+{
+    if (ftruncate(fd, nSize) == 0) {
+        (void)WriteAll(fd, pcSaved, nSaved, nOffset);  // a failure here is the repair's to mend
+    }
 }
 
 // Whether a file prefix is the beginning of the skeleton: a creation that was cut short.
@@ -259,10 +280,10 @@ int CopySetting(char* pcField, const char* pcValue)
 {
     const char* lpValue = pcValue != nullptr ? pcValue : "";
     if (std::strlen(lpValue) >= QARN_WRITER_FIELD_SIZE) {
-        return ENAMETOOLONG;
+        return ENAMETOOLONG;  // checked first, so that the field keeps its old value
     }
-    std::snprintf(pcField, QARN_WRITER_FIELD_SIZE, "%s", lpValue);
-    return 0;
+    const int nLength = std::snprintf(pcField, QARN_WRITER_FIELD_SIZE, "%s", lpValue);
+    return nLength >= 0 ? 0 : ENAMETOOLONG;
 }
 }  // namespace
 
@@ -293,9 +314,16 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
     // first caller's choice and needs no read of the pointer before it is set.
     InitLock(nullptr);
     std::lock_guard<std::recursive_mutex> guard(*m_pLock);
+    int nResult = 0;
+    // A writer without a place for its files writes nothing, and that is no failure.
+    auto Keep = [&nResult](int nAppended) {
+        if (nResult == 0 && nAppended != EMPTY_DIRECTORY && nAppended != EMPTY_NAME) {
+            nResult = nAppended;
+        }
+    };
     int lRouting = lType;
     if (lRouting & QARN_MSG_CUSTOMER) {
-        AppendRecord(pcRecord, 0);
+        Keep(AppendRecord(pcRecord, 0));
         lRouting |= QARN_MSG_INFO;  // a customer message counts as info level 0 for debugging
     }
     lRouting &= ~QARN_MSG_CUSTOMER;
@@ -304,10 +332,10 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
         const std::int64_t llLevel = m_nDebugLevel;
         if (llLevel >= 0 && (llLevel + QARN_MSG_INFO >= lRouting || (lRouting & QARN_MSG_ERROR) ||
                              (lRouting & QARN_MSG_WARNING))) {
-            AppendRecord(pcRecord, 1);
+            Keep(AppendRecord(pcRecord, 1));
         }
     }
-    return 0;
+    return nResult;
 }
 
 int CQarn_LogWriter::BuildFilePath(int nFileChoice)
@@ -334,9 +362,9 @@ void CQarn_LogWriter::CreateDirectories()
 {
     if (!PathIsDirectoryA(m_pcDirectory)) {
         // Every missing level from the left: /var/log/app makes /var, /var/log, /var/log/app.
-        char pcLevel[QARN_WRITER_FIELD_SIZE];
-        std::snprintf(pcLevel, sizeof pcLevel, "%s", m_pcDirectory);
-        for (char* pc = pcLevel + 1; *pc != '\0'; ++pc) {
+        char pcLevel[QARN_WRITER_FIELD_SIZE];  // as big as the field it copies
+        const int nLength = std::snprintf(pcLevel, sizeof pcLevel, "%s", m_pcDirectory);
+        for (char* pc = pcLevel + 1; nLength > 0 && *pc != '\0'; ++pc) {
             if (*pc == QARN_PATH_SEPARATOR) {
                 *pc = '\0';
                 if (!PathIsDirectoryA(pcLevel) && !PathIsRootA(pcLevel)) {
@@ -369,6 +397,24 @@ bool CQarn_LogWriter::IsFromAnotherMonth(int fd, int nFileChoice, const CFileSta
     return MonthOf(tCreated) != MonthOf(tNow);
 }
 
+// One day file, open and locked by this writer for one insertion.
+struct CQarn_LogWriter::CDayFile
+{
+    int fd = -1;
+    off_t nSize = 0;
+    CFileStamp stFile{};
+    bool bBirth = false;
+    CDayFile() = default;
+    ~CDayFile()
+    {
+        if (fd >= 0) {
+            (void)close(fd);  // drops the lock too
+        }
+    }
+    CDayFile(const CDayFile&) = delete;
+    CDayFile& operator=(const CDayFile&) = delete;
+};
+
 int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
 {
     const int nPathResult = BuildFilePath(nFileChoice);
@@ -376,96 +422,326 @@ int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
         return nPathResult;
     }
     const int nChoice = nFileChoice == 1 ? 1 : 0;
+    const std::time_t tNow = QarnTime(nullptr);
     for (int nAttempt = 0; nAttempt < MAX_OPEN_ATTEMPTS; ++nAttempt) {
-        // Created here when missing; an empty file gets the skeleton below, under the lock.
-        int fd = open(m_pcPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == ENOENT) {
-            CreateDirectories();
-            fd = open(m_pcPath, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        CDayFile file;
+        int nResult = OpenDayFile(nChoice, tNow, &file);
+        if (nResult == 0) {
+            nResult = ReplaceIfFromAnotherMonth(nChoice, tNow, file);
         }
-        CFileDescriptor file(fd);
-        if (file.Get() < 0) {
-            return errno;
+        if (nResult == TRY_AGAIN) {
+            continue;
         }
-        // Held until the descriptor is closed on the way out.
-        const int nLocked = CQarn_FileLock::Acquire(file.Get(), CQarn_FileLock::EXCLUSIVE);
-        if (nLocked != 0) {
-            return nLocked;
+        if (nResult == 0) {
+            nResult = CompleteSkeleton(nChoice, tNow, &file);
         }
-        struct statx stx {};
-        if (statx(file.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
-            return errno;
-        }
-        if (stx.stx_nlink == 0) {
-            continue;  // replaced by another writer while we waited for the lock
-        }
-        const bool bBirth = (stx.stx_mask & STATX_BTIME) != 0;
-        const CFileStamp stFile{stx.stx_dev_major * 0x100000000ULL + stx.stx_dev_minor,
-                                stx.stx_ino,
-                                0,
-                                bBirth ? static_cast<long long>(stx.stx_btime.tv_sec) : 0,
-                                bBirth ? static_cast<long long>(stx.stx_btime.tv_nsec) : 0,
-                                0,
-                                0};
-        auto nSize = static_cast<off_t>(stx.stx_size);
-        const std::time_t tNow = QarnTime(nullptr);
-        if (nSize > 0 && IsFromAnotherMonth(file.Get(), nChoice, stFile, tNow)) {
-            if (_unlink(m_pcPath) != 0) {
-                return errno;
-            }
-            continue;  // the next attempt creates it anew, with a fresh creation time
-        }
-        if (nSize == 0 || IsSkeletonPrefix(file.Get(), nSize)) {
-            if (!WriteSkeleton(file.Get())) {
-                return errno;
-            }
-            (void)QarnSetFileCreationTime(file.Get(), tNow);  // else the birth time serves
-            m_astCreation[nChoice] = CCreationCache{bBirth, stFile, tNow};
-            nSize = static_cast<off_t>(QARN_XML_HEAD_DISK_SIZE);
-        }
-        off_t nOffset = 0;
-        const char* lpLead = "";
-        const int nFound = FindInsertion(file.Get(), nSize, &nOffset, &lpLead);
-        if (nFound != 0) {
-            return nFound;
-        }
-        char pcInsert[INSERT_BUFFER_SIZE];
-        std::size_t nLength = 0;
-        if (!AppendDiskText(pcInsert, sizeof pcInsert, &nLength, lpLead) ||
-            !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, pcRecord) ||
-            !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, QARN_RECORD_SEPARATOR) ||
-            !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, QARN_END_ROOT_ELEMENT)) {
-            return EMSGSIZE;  // never a partial record
-        }
-        if (!WriteAll(file.Get(), pcInsert, nLength, nOffset)) {
-            return errno;
-        }
-        const off_t nNewSize = nOffset + static_cast<off_t>(nLength);
-        if (nNewSize < nSize && ftruncate(file.Get(), nNewSize) != 0) {
-            return errno;
-        }
-        return 0;
+        return nResult == 0 ? InsertRecord(file, pcRecord) : nResult;
     }
     return EAGAIN;
 }
 
-int CQarn_LogWriter::LoadDebugLevel()
+int CQarn_LogWriter::OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
 {
-    static const CExeDirectory exeDirectory;
-    char pcConfigFilename[MAX_PATH];
-    const int nLength = std::snprintf(pcConfigFilename, sizeof pcConfigFilename,
-                                      QARN_CONFIG_FILE_FORMAT, exeDirectory.pcPath, m_pcName);
-    if (!exeDirectory.bKnown || nLength < 0 ||
-        static_cast<std::size_t>(nLength) >= sizeof pcConfigFilename) {
-        m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;
-        return ENAMETOOLONG;
+    // Not through a symlink planted at the name, not blocking on a FIFO, and with no
+    // controlling terminal from a device: whatever it is, it is checked before it is used.
+    pFile->fd = open(m_pcPath, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (pFile->fd < 0) {
+        return errno == ENOENT ? CreateDayFile(nChoice, tNow, pFile) : errno;
     }
-    struct stat st {};
-    if (stat(pcConfigFilename, &st) != 0) {
-        m_bConfigValid = false;
-        m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;  // no configuration file
+    return LockAndStat(pFile);
+}
+
+int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
+{
+    // Held until the descriptor is closed on the way out. Whoever else holds it, the type is
+    // checked before waiting for it: a FIFO whose lock someone keeps must not hold us.
+    int nLocked = CQarn_FileLock::TryAcquire(pFile->fd, CQarn_FileLock::EXCLUSIVE);
+    if (nLocked == EWOULDBLOCK) {
+        struct stat st = {};
+        if (fstat(pFile->fd, &st) != 0) {
+            return errno;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return NOT_A_REGULAR_FILE;
+        }
+        nLocked = CQarn_FileLock::Acquire(pFile->fd, CQarn_FileLock::EXCLUSIVE);
+    }
+    if (nLocked != 0) {
+        return nLocked;
+    }
+    struct statx stx = {};
+    if (statx(pFile->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(stx.stx_mode)) {
+        return NOT_A_REGULAR_FILE;
+    }
+    if (stx.stx_nlink == 0) {
+        return TRY_AGAIN;  // replaced by another writer while we waited for the lock
+    }
+    if (stx.stx_nlink > 1) {
+        return HARD_LINKED;  // the same file has another name: not ours alone to change
+    }
+    pFile->bBirth = (stx.stx_mask & STATX_BTIME) != 0;
+    pFile->stFile = CFileStamp{stx.stx_dev_major * 0x100000000ULL + stx.stx_dev_minor,
+                               stx.stx_ino,
+                               0,
+                               pFile->bBirth ? static_cast<long long>(stx.stx_btime.tv_sec) : 0,
+                               pFile->bBirth ? static_cast<long long>(stx.stx_btime.tv_nsec) : 0,
+                               0,
+                               0};
+    pFile->nSize = static_cast<off_t>(stx.stx_size);
+    return 0;
+}
+
+int CQarn_LogWriter::CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
+{
+    // The new file is made complete under a name of its own and then linked to the day file's
+    // name, which fails if anything at all has appeared there: no writer ever finds it empty,
+    // and nothing planted at the name is followed or overwritten.
+    char pcTemp[2 * QARN_PATH_SIZE];
+    int nResult = OpenTemporaryFile(pcTemp, sizeof pcTemp, &pFile->fd);
+    if (nResult == 0) {
+        nResult = FillNewDayFile(nChoice, tNow, pFile);
+    }
+    if (nResult != 0) {
+        if (pFile->fd >= 0) {
+            (void)_unlink(pcTemp);
+        }
+        return nResult;
+    }
+    const int nLinked = link(pcTemp, m_pcPath) == 0 ? 0 : errno;
+    if (_unlink(pcTemp) != 0 && nLinked == 0) {
+        // Two names would keep every writer off the file: take the day file's name back.
+        const int nError = errno;
+        (void)_unlink(m_pcPath);
+        return nError;
+    }
+    if (nLinked == EEXIST) {
+        return TRY_AGAIN;  // another writer, or something planted, was first
+    }
+    if (nLinked == EPERM || nLinked == ENOTSUP || nLinked == EOPNOTSUPP) {
+        (void)close(pFile->fd);
+        pFile->fd = -1;
+        return CreateInPlace(nChoice, tNow, pFile);  // a file system without hard links
+    }
+    return nLinked;
+}
+
+int CQarn_LogWriter::OpenTemporaryFile(char* pcTemp, std::size_t nSize, int* pfd)
+{
+    // "<dir>/.<file>.<pid>.<n>": beside the day file, hidden, and unique in the process.
+    static std::atomic<unsigned> s_nCounter{0};
+    const char* lpSlash = std::strrchr(m_pcPath, QARN_PATH_SEPARATOR);
+    const int nDirLength = lpSlash != nullptr ? static_cast<int>(lpSlash - m_pcPath) : 0;
+    const char* lpFile = lpSlash != nullptr ? lpSlash + 1 : m_pcPath;
+    for (int nAttempt = 0; nAttempt < MAX_OPEN_ATTEMPTS; ++nAttempt) {
+        const int nLength =
+            std::snprintf(pcTemp, nSize, "%.*s%c.%s.%ld.%u", nDirLength, m_pcPath,
+                          QARN_PATH_SEPARATOR, lpFile, static_cast<long>(getpid()), s_nCounter++);
+        if (nLength < 0 || static_cast<std::size_t>(nLength) >= nSize) {
+            return ENAMETOOLONG;
+        }
+        const int nFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        *pfd = open(pcTemp, nFlags, 0666);
+        if (*pfd < 0 && errno == ENOENT) {
+            CreateDirectories();
+            *pfd = open(pcTemp, nFlags, 0666);
+        }
+        if (*pfd >= 0) {
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EAGAIN;
+}
+
+int CQarn_LogWriter::FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
+{
+    const int nStat = LockAndStat(pFile);
+    if (nStat != 0) {
+        return nStat;
+    }
+    if (!WriteSkeleton(pFile->fd, 0)) {
+        return errno;
+    }
+    (void)QarnSetFileCreationTime(pFile->fd, tNow);  // else the birth time serves
+    m_astCreation[nChoice] = CCreationCache{pFile->bBirth, pFile->stFile, tNow};
+    pFile->nSize = static_cast<off_t>(QARN_XML_HEAD_DISK_SIZE);
+    return 0;
+}
+
+int CQarn_LogWriter::CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFile)
+{
+    pFile->fd = open(m_pcPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (pFile->fd < 0) {
+        return errno == EEXIST ? TRY_AGAIN : errno;
+    }
+    // Marked at once: a writer that finds it empty knows it for one of ours cut short.
+    (void)QarnSetFileCreationTime(pFile->fd, tNow);
+    int nResult = LockAndStat(pFile);
+    if (nResult != 0 || pFile->nSize != 0) {
+        return nResult;  // another writer that opened it first has written it already
+    }
+    nResult = FillNewDayFile(nChoice, tNow, pFile);
+    if (nResult != 0) {
+        (void)_unlink(m_pcPath);  // as if never begun; a writer waiting for it starts over
+    }
+    return nResult;
+}
+
+int CQarn_LogWriter::ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow, const CDayFile& file)
+{
+    if (file.nSize == 0 || !IsFromAnotherMonth(file.fd, nChoice, file.stFile, tNow)) {
         return 0;
     }
+    // Only a day file is deleted: one that looks like one, or that carries the writer's mark
+    // however damaged it is; and only while the name still leads to the file we hold.
+    off_t nOffset = 0;
+    const char* lpLead = "";
+    std::time_t tRecorded = 0;
+    if (!IsSkeletonPrefix(file.fd, file.nSize) &&
+        !QarnGetRecordedCreationTime(file.fd, &tRecorded)) {
+        const int nFound = FindInsertion(file.fd, file.nSize, &nOffset, &lpLead);
+        if (nFound != 0) {
+            return nFound;
+        }
+    }
+    struct stat stHeld = {};
+    struct stat stNamed = {};
+    if (fstat(file.fd, &stHeld) != 0 || lstat(m_pcPath, &stNamed) != 0 ||
+        stHeld.st_ino != stNamed.st_ino || stHeld.st_dev != stNamed.st_dev) {
+        return TRY_AGAIN;
+    }
+    if (_unlink(m_pcPath) != 0) {
+        return errno;
+    }
+    return TRY_AGAIN;  // the next attempt creates it anew, with a fresh creation time
+}
+
+int CQarn_LogWriter::CompleteSkeleton(int nChoice, std::time_t tNow, CDayFile* pFile)
+{
+    if (pFile->nSize != 0 && !IsSkeletonPrefix(pFile->fd, pFile->nSize)) {
+        return 0;
+    }
+    // Only a creation of ours that was cut short: the writer's mark is on it. What is there is
+    // the skeleton's beginning, so the whole skeleton is written over it, and a failure cuts
+    // the file back to what it was.
+    std::time_t tCreated = 0;
+    if (!QarnGetRecordedCreationTime(pFile->fd, &tCreated)) {
+        return NOT_A_DAY_FILE;
+    }
+    if (!WriteSkeleton(pFile->fd, pFile->nSize)) {
+        return errno;
+    }
+    (void)QarnSetFileCreationTime(pFile->fd, tNow);
+    m_astCreation[nChoice] = CCreationCache{pFile->bBirth, pFile->stFile, tNow};
+    pFile->nSize = static_cast<off_t>(QARN_XML_HEAD_DISK_SIZE);
+    return 0;
+}
+
+int CQarn_LogWriter::InsertRecord(const CDayFile& file, const char* pcRecord)
+{
+    const int fd = file.fd;
+    const off_t nSize = file.nSize;
+    off_t nOffset = 0;
+    const char* lpLead = "";
+    const int nFound = FindInsertion(fd, nSize, &nOffset, &lpLead);
+    if (nFound != 0) {
+        return nFound;
+    }
+    char pcInsert[INSERT_BUFFER_SIZE];
+    std::size_t nLength = 0;
+    if (!AppendDiskText(pcInsert, sizeof pcInsert, &nLength, lpLead) ||
+        !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, pcRecord) ||
+        !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, QARN_RECORD_SEPARATOR) ||
+        !AppendDiskText(pcInsert, sizeof pcInsert, &nLength, QARN_END_ROOT_ELEMENT)) {
+        return EMSGSIZE;  // never a partial record
+    }
+    // What the insertion overwrites, to put back if it fails part way (a full disk): in a
+    // complete file the end tag that FindInsertion has just seen there, else read.
+    char pcSaved[INSERT_BUFFER_SIZE];
+    const std::size_t nTail = static_cast<std::size_t>(nSize - nOffset);
+    const std::size_t nSaved = nTail < nLength ? nTail : nLength;
+    if (nTail == QARN_END_ROOT_LENGTH && *lpLead == '\0') {
+        std::memcpy(pcSaved, QARN_END_ROOT_ELEMENT, QARN_END_ROOT_LENGTH);
+    } else if (!ReadAll(fd, pcSaved, nSaved, nOffset)) {
+        return errno;
+    }
+    const off_t nNewSize = nOffset + static_cast<off_t>(nLength);
+    if (!WriteAll(fd, pcInsert, nLength, nOffset) ||
+        (nNewSize < nSize && ftruncate(fd, nNewSize) != 0)) {
+        const int nError = errno;
+        RestoreTail(fd, nSize, pcSaved, nSaved, nOffset);
+        return nError;
+    }
+    return 0;
+}
+
+int CQarn_LogWriter::ComposeConfigPath(int nPlace, const char* pcName, char* pcPath,
+                                       std::size_t nSize)
+{
+    static const CExeDirectory exeDirectory;
+    char pcUserDirectory[MAX_PATH];
+    const char* lpDirectory = nullptr;
+    switch (nPlace) {
+        case CONFIG_BESIDE_EXECUTABLE:
+            lpDirectory = exeDirectory.bKnown ? exeDirectory.pcPath : nullptr;
+            break;
+        case CONFIG_USER:
+            lpDirectory = QarnGetUserConfigDirectory(pcUserDirectory, sizeof pcUserDirectory) != 0
+                              ? pcUserDirectory
+                              : nullptr;
+            break;
+        case CONFIG_SYSTEM:
+            lpDirectory = QARN_SYSTEM_CONFIG_DIRECTORY;
+            break;
+        default:
+            break;
+    }
+    if (nSize == 0) {
+        return ENAMETOOLONG;
+    }
+    pcPath[0] = '\0';
+    if (lpDirectory == nullptr) {
+        return ENOENT;
+    }
+    const int nLength = std::snprintf(pcPath, nSize, QARN_CONFIG_FILE_FORMAT, lpDirectory, pcName);
+    if (nLength < 0 || static_cast<std::size_t>(nLength) >= nSize) {
+        pcPath[0] = '\0';
+        return ENAMETOOLONG;
+    }
+    return 0;
+}
+
+int CQarn_LogWriter::LoadDebugLevel()
+{
+    const int nPlaces = m_pcName[0] != '\0' ? CONFIG_PLACE_COUNT : CONFIG_USER;
+    bool bTooLong = false;
+    for (int nPlace = CONFIG_BESIDE_EXECUTABLE; nPlace < nPlaces; ++nPlace) {
+        char pcConfigFilename[MAX_PATH];
+        const int nComposed =
+            ComposeConfigPath(nPlace, m_pcName, pcConfigFilename, sizeof pcConfigFilename);
+        bTooLong = bTooLong || nComposed == ENAMETOOLONG;
+        // The status alone, which never blocks: a FIFO or a device at the name is not opened.
+        struct stat st = {};
+        if (nComposed != 0 || stat(pcConfigFilename, &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_size > static_cast<off_t>(QARN_PROFILE_MAX_SIZE)) {
+            continue;  // no configuration file here: the next place is asked
+        }
+        ReadConfig(pcConfigFilename, st);
+        m_nDebugLevel = m_nConfigLevel;
+        return 0;
+    }
+    m_bConfigValid = false;
+    m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;  // no configuration file
+    return bTooLong ? ENAMETOOLONG : 0;
+}
+
+void CQarn_LogWriter::ReadConfig(const char* pcPath, const struct stat& st)
+{
     const CFileStamp stConfig{st.st_dev,
                               st.st_ino,
                               static_cast<unsigned long long>(st.st_size),
@@ -478,14 +754,12 @@ int CQarn_LogWriter::LoadDebugLevel()
     const bool bSettled = std::time(nullptr) - st.st_mtim.tv_sec > CONFIG_SETTLE_SECONDS &&
                           std::time(nullptr) - st.st_ctim.tv_sec > CONFIG_SETTLE_SECONDS;
     if (!bSettled || !m_bConfigValid || !(stConfig == m_stConfig) ||
-        std::strcmp(pcConfigFilename, m_pcConfigPath) != 0) {
+        std::strcmp(pcPath, m_pcConfigPath) != 0) {
         // Read after the status was taken: a later edit changes the status again.
         m_nConfigLevel = GetPrivateProfileIntA(QARN_CONFIG_SECTION, QARN_CONFIG_DEBUG_LEVEL_KEY,
-                                               QARN_DEFAULT_DEBUG_LEVEL, pcConfigFilename);
+                                               QARN_DEFAULT_DEBUG_LEVEL, pcPath);
         m_stConfig = stConfig;
-        std::snprintf(m_pcConfigPath, sizeof m_pcConfigPath, "%s", pcConfigFilename);
-        m_bConfigValid = true;
+        const int nLength = std::snprintf(m_pcConfigPath, sizeof m_pcConfigPath, "%s", pcPath);
+        m_bConfigValid = nLength > 0 && static_cast<std::size_t>(nLength) < sizeof m_pcConfigPath;
     }
-    m_nDebugLevel = m_nConfigLevel;
-    return 0;
 }

@@ -1,15 +1,20 @@
 // Many threads and two processes writing one day file: every record arrives exactly once.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CQarn_Clock.h"
 #include "CQarn_LogClient.h"
 #include "CQarn_LogWriter.h"
 #include "DayFileFixture.h"
+#include "QarnFileTime.h"
 
 namespace {
 class CWorker : public CQarn_LogClient
@@ -110,4 +115,45 @@ TEST_F(ConcurrencyTest, FirstWritesRacingCreateOneLock)
         thread.join();
     }
     EXPECT_EQ(ParseDayFile(m_sDirectory + "/race-05.xml").size(), 8u);
+}
+
+TEST_F(ConcurrencyTest, SymlinkPlantedDuringTheMonthlyReplacementIsNeverFollowed)
+{
+    // Another local user keeps planting a symlink to a file of root's under the day file's
+    // name, while every write replaces the file of the month before.
+    const std::string sVictim = m_sDirectory + "/victim.xml";
+    const std::string sVictimBytes = std::string(QARN_XML_HEAD).substr(0, 57) + "</messages>";
+    WriteBytes(sVictim, sVictimBytes);
+    // Made in March like a day file, so a writer that follows the link would append to it.
+    const int fdVictim = open(sVictim.c_str(), O_RDONLY);
+    ASSERT_GE(fdVictim, 0);
+    ASSERT_TRUE(QarnSetFileCreationTime(fdVictim, CQarn_Clock::UtcToTime(2004, 3, 5)));
+    close(fdVictim);
+    const std::string sDayFile = DayFile(5);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        for (;;) {
+            static_cast<void>(symlink(sVictim.c_str(), sDayFile.c_str()));
+        }
+    }
+    int nRefused = 0;
+    for (int n = 0; n < 400; ++n) {
+        CQarn_Clock::SetFixedUtc(2004, 3 + n % 2, 5);
+        const int nResult = theLogWriter.AppendRecord(
+            "<msg timestamp=\"t\" class=\"C\" method=\"M\" threadid=\"1\" type=\"32768\" "
+            "id=\"1\">\nraced\n</msg>\n",
+            0);
+        struct stat st = {};
+        if (lstat(sDayFile.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            EXPECT_TRUE(nResult == ELOOP || nResult == EAGAIN) << nResult;
+            ++nRefused;
+            static_cast<void>(unlink(sDayFile.c_str()));
+        }
+    }
+    kill(pid, SIGKILL);
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    EXPECT_EQ(ReadBytes(sVictim), sVictimBytes);
+    RecordProperty("refused", nRefused);
 }

@@ -1,12 +1,18 @@
 // The platform layer: runtime helpers, INI values, paths, creation times and the clock.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "CQarn_Clock.h"
+#include "CQarn_LogWriter.h"
 #include "DayFileFixture.h"
 #include "QarnFileTime.h"
 #include "QarnPath.h"
@@ -23,6 +29,20 @@ TEST(RuntimeTest, LtoaWritesSignedDecimals)
     EXPECT_STREQ(_ltoa(255, pcBuffer, 16), "ff");
     EXPECT_EQ(_stricmp("TYPE", "type"), 0);
     EXPECT_NE(_stricmp("types", "type"), 0);
+}
+
+TEST(RuntimeTest, LtoaFitsEveryLongInRadixTwo)
+{
+    // Exactly the documented size on the heap, so that AddressSanitizer sees a byte beyond it.
+    const auto pcBuffer = std::make_unique<char[]>(QARN_LTOA_BUFFER_SIZE);
+    EXPECT_EQ(QARN_LTOA_BUFFER_SIZE, 66u);
+    EXPECT_EQ(_ltoa(LONG_MIN, pcBuffer.get(), 2), "1" + std::string(63, '0'));
+    EXPECT_EQ(_ltoa(-1, pcBuffer.get(), 2), std::string(64, '1'));
+    EXPECT_EQ(_ltoa(LONG_MAX, pcBuffer.get(), 2), std::string(63, '1'));
+    EXPECT_EQ(_ltoa(LONG_MIN, pcBuffer.get(), 10), std::string("-9223372036854775808"));
+    EXPECT_EQ(_ltoa(-1, pcBuffer.get(), 16), std::string(16, 'f'));
+    EXPECT_EQ(_ltoa(35, pcBuffer.get(), 36), std::string("z"));
+    EXPECT_STREQ(_ltoa(5, pcBuffer.get(), 37), "");
 }
 
 TEST(PathTest, RemoveFileSpecAndRoot)
@@ -59,6 +79,127 @@ TEST_F(ProfileTest, IntegerValuesWithDefaults)
     EXPECT_EQ(GetPrivateProfileIntA("General", "missing", 7, sFile.c_str()), 7);
     EXPECT_EQ(GetPrivateProfileIntA("Other", "debug level", 9, sFile.c_str()), 9);
 }
+
+// A configuration file is read only from a regular file of at most 64 KB; anything else at
+// its name counts as no file, and reading it never blocks.
+struct ConfigFileCase
+{
+    const char* name;
+    std::function<void(const std::string&)> make;
+    int nExpected;
+    friend void PrintTo(const ConfigFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ConfigFileTest : public DayFileTest, public ::testing::WithParamInterface<ConfigFileCase>
+{
+protected:
+    void SetUp() override
+    {
+        DayFileTest::SetUp();
+        alarm(20);  // a read that blocks ends the test run instead of hanging it
+    }
+    void TearDown() override
+    {
+        alarm(0);
+        DayFileTest::TearDown();
+    }
+};
+
+namespace {
+const std::string LEVEL_3 = "[General]\ndebug level=3\n";
+
+// The level line first, then comment lines up to nSize bytes.
+void WritePadded(const std::string& sPath, std::size_t nSize)
+{
+    std::string sText = LEVEL_3;
+    while (sText.size() < nSize) {
+        sText += std::string(std::min<std::size_t>(60, nSize - sText.size() - 1), ';') + "\n";
+    }
+    WriteBytes(sPath, sText);
+}
+}  // namespace
+
+TEST_P(ConfigFileTest, IsReadOnlyFromASmallRegularFile)
+{
+    const ConfigFileCase& c = GetParam();
+    const std::string sFile = m_sDirectory + "/c.config";
+    c.make(sFile);
+    EXPECT_EQ(GetPrivateProfileIntA("General", "debug level", -1, sFile.c_str()), c.nExpected);
+    // The writer, with this as its configuration file beside the executable.
+    std::remove(m_sConfigPath.c_str());
+    ASSERT_EQ(rename(sFile.c_str(), m_sConfigPath.c_str()), 0);
+    EXPECT_EQ(theLogWriter.Write(0x2003, "<msg id=\"1\">\nx\n</msg>\n"), 0);
+    EXPECT_EQ(theLogWriter.GetDebugLevel(), c.nExpected);
+    EXPECT_EQ(FileExists(DayFile(5, true)), c.nExpected == 3);
+    std::remove(m_sConfigPath.c_str());
+    rmdir(m_sConfigPath.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ConfigFileTest,
+    ::testing::Values(
+        ConfigFileCase{"regular_file", [](const std::string& s) { WriteBytes(s, LEVEL_3); }, 3},
+        ConfigFileCase{"exactly_64_kb", [](const std::string& s) { WritePadded(s, 65536); }, 3},
+        ConfigFileCase{"one_byte_over_64_kb", [](const std::string& s) { WritePadded(s, 65537); },
+                       -1},
+        ConfigFileCase{"sparse_1_gb",
+                       [](const std::string& s) {
+                           WriteBytes(s, LEVEL_3);
+                           ASSERT_EQ(truncate(s.c_str(), 1LL << 30), 0);
+                       },
+                       -1},
+        ConfigFileCase{"fifo", [](const std::string& s) { ASSERT_EQ(mkfifo(s.c_str(), 0600), 0); },
+                       -1},
+        ConfigFileCase{"symlink_to_dev_zero",
+                       [](const std::string& s) { ASSERT_EQ(symlink("/dev/zero", s.c_str()), 0); },
+                       -1},
+        ConfigFileCase{"directory",
+                       [](const std::string& s) { ASSERT_EQ(mkdir(s.c_str(), 0700), 0); }, -1}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ProfileTest, DevZeroItselfCountsAsNoFile)
+{
+    alarm(20);
+    EXPECT_EQ(GetPrivateProfileIntA("General", "debug level", -1, "/dev/zero"), -1);
+    alarm(0);
+}
+
+// Values beyond the 32-bit range saturate, as a 32-bit conversion of the text gives them.
+struct SaturationCase
+{
+    const char* name;
+    const char* pcValue;
+    int nExpected;
+    friend void PrintTo(const SaturationCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SaturationTest : public DayFileTest, public ::testing::WithParamInterface<SaturationCase>
+{
+};
+
+TEST_P(SaturationTest, LevelIsClampedToTheIntRange)
+{
+    const SaturationCase& c = GetParam();
+    WriteBytes(m_sConfigPath, std::string("[General]\ndebug level=") + c.pcValue + "\n");
+    EXPECT_EQ(GetPrivateProfileIntA("General", "debug level", -1, m_sConfigPath.c_str()),
+              c.nExpected);
+    theLogWriter.LoadDebugLevel();
+    EXPECT_EQ(theLogWriter.GetDebugLevel(), c.nExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SaturationTest,
+    ::testing::Values(SaturationCase{"int_max", "2147483647", INT_MAX},
+                      SaturationCase{"int_max_plus_1", "2147483648", INT_MAX},
+                      SaturationCase{"two_to_32_plus_3", "4294967299", INT_MAX},
+                      SaturationCase{"twenty_nines", "99999999999999999999", INT_MAX},
+                      SaturationCase{"int_min", "-2147483648", INT_MIN},
+                      SaturationCase{"int_min_minus_1", "-2147483649", INT_MIN},
+                      SaturationCase{"minus_two_to_32_plus_3", "-4294967299", INT_MIN},
+                      SaturationCase{"minus_twenty_nines", "-99999999999999999999", INT_MIN},
+                      SaturationCase{"sign_and_leading_digits", " +12abc", 12},
+                      SaturationCase{"no_digits", "abc", 0}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ProfileTest, CreationTimeIsRecordedElseTheBirthTime)
 {

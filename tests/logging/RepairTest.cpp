@@ -56,6 +56,7 @@ TEST_F(RepairTest, EveryPrefixOfADayFileKeepsItsCompleteRecords)
             EXPECT_EQ(records[i].sText, std::string("\n") + apcTexts[i] + "\n");
         }
         EXPECT_EQ(records.back().sText, "\nnew\n");
+        EXPECT_EQ(ReadBytes(DayFile(5)).find("\r\r"), std::string::npos);
         if (HasFailure()) {
             break;  // one broken prefix tells enough
         }
@@ -89,4 +90,21 @@ TEST_F(RepairTest, EmptyFileAfterACrashGetsTheSkeleton)
     ASSERT_EQ(theLogWriter.AppendRecord(Record("first").c_str(), 0), 0);
     EXPECT_EQ(ReadBytes(DayFile(5)), OnDisk(std::string(QARN_XML_HEAD).substr(0, 55)) +
                                          OnDisk(Record("first")) + "\r\n</messages>");
+}
+
+TEST_F(RepairTest, RepairedFileHasCrLfLineEndsOnly)
+{
+    theLogWriter.Write(QARN_MSG_CUSTOMER, Record("kept").c_str());
+    const std::string sFull = ReadBytes(DayFile(5));
+    // Cut just after the record's end tag: a line end and the empty line come back.
+    const std::string sAfterRecord = sFull.substr(0, sFull.rfind("</msg>") + 6);
+    PutDayFile(sAfterRecord);
+    ASSERT_EQ(theLogWriter.AppendRecord(Record("new").c_str(), 0), 0);
+    EXPECT_EQ(ReadBytes(DayFile(5)),
+              sAfterRecord + "\r\n\r\n" + OnDisk(Record("new")) + "\r\n</messages>");
+    // Cut inside the first record: the root's start tag and its line end stay.
+    const std::string sHead = OnDisk(std::string(QARN_XML_HEAD).substr(0, 54));  // to <messages>
+    PutDayFile(sHead + "\r\n<msg timestamp=\"05/03/2004 14:07");
+    ASSERT_EQ(theLogWriter.AppendRecord(Record("new").c_str(), 0), 0);
+    EXPECT_EQ(ReadBytes(DayFile(5)), sHead + "\r\n" + OnDisk(Record("new")) + "\r\n</messages>");
 }

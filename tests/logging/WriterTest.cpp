@@ -35,6 +35,14 @@ TEST_F(WriterTest, FileBytesAfterOneAndTwoRecords)
               HEAD_ON_DISK + OnDisk(RECORD_1) + "\r\n" + OnDisk(RECORD_2) + "\r\n</messages>");
 }
 
+TEST_F(WriterTest, LineEndsAlreadyWrittenAsCrLfStayOneLineEnd)
+{
+    const std::string sRecord = "<msg id=\"3\">\r\ntwo\r\nlines\n</msg>\n";
+    ASSERT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER, sRecord.c_str()), 0);
+    EXPECT_EQ(ReadBytes(DayFile(5)),
+              HEAD_ON_DISK + "<msg id=\"3\">\r\ntwo\r\nlines\r\n</msg>\r\n\r\n</messages>");
+}
+
 TEST_F(WriterTest, DayOfTheFileNameIsTheUtcDayOfTheMonth)
 {
     CQarn_Clock::SetFixedUtc(2004, 3, 31, 23, 59, 59);

@@ -20,6 +20,8 @@ public:
 
     // Takes the lock for a caller that releases it by closing the descriptor; 0 or errno.
     static int Acquire(int fd, Mode eMode);
+    // The same without waiting: EWOULDBLOCK when another open file holds a conflicting lock.
+    static int TryAcquire(int fd, Mode eMode);
 
     bool IsHeld() const { return m_bHeld; }
     int Error() const { return m_nError; }

@@ -20,7 +20,7 @@ bool QarnSetFileCreationTime(int fd, std::time_t tCreated)
     return fsetxattr(fd, QARN_CREATION_XATTR, pcValue, static_cast<std::size_t>(nLength), 0) == 0;
 }
 
-bool QarnGetFileCreationTime(int fd, std::time_t* ptCreated)
+bool QarnGetRecordedCreationTime(int fd, std::time_t* ptCreated)
 {
     char pcValue[32];
     const ssize_t nLength = fgetxattr(fd, QARN_CREATION_XATTR, pcValue, sizeof pcValue - 1);
@@ -34,7 +34,15 @@ bool QarnGetFileCreationTime(int fd, std::time_t* ptCreated)
             return true;
         }
     }
-    struct statx stx {};
+    return false;
+}
+
+bool QarnGetFileCreationTime(int fd, std::time_t* ptCreated)
+{
+    if (QarnGetRecordedCreationTime(fd, ptCreated)) {
+        return true;
+    }
+    struct statx stx = {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &stx) == 0 && (stx.stx_mask & STATX_BTIME)) {
         *ptCreated = static_cast<std::time_t>(stx.stx_btime.tv_sec);
         return true;

@@ -1,10 +1,13 @@
 // Path operations on Linux paths.
 #include "QarnPath.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 DWORD GetModuleFileNameA(HMODULE /*hModule*/, LPSTR lpFilename, DWORD nSize)
@@ -23,6 +26,45 @@ DWORD GetModuleFileNameA(HMODULE /*hModule*/, LPSTR lpFilename, DWORD nSize)
     }
     lpFilename[nLength] = '\0';
     return static_cast<DWORD>(nLength);
+}
+
+namespace {
+DWORD CopyPath(LPSTR lpPath, DWORD nSize, const char* pcDirectory, const char* pcSubdirectory)
+{
+    const int nLength = std::snprintf(lpPath, nSize, "%s%s", pcDirectory, pcSubdirectory);
+    if (nLength <= 0 || static_cast<DWORD>(nLength) >= nSize) {
+        lpPath[0] = '\0';
+        return 0;
+    }
+    return static_cast<DWORD>(nLength);
+}
+
+bool IsAbsolute(const char* pcPath) { return pcPath != nullptr && pcPath[0] == '/'; }
+}  // namespace
+
+DWORD QarnGetUserConfigDirectory(LPSTR lpPath, DWORD nSize)
+{
+    if (nSize == 0) {
+        return 0;
+    }
+    lpPath[0] = '\0';
+    // A relative or empty value is to be ignored, as the base directory rules say.
+    const char* pcConfigHome = std::getenv("XDG_CONFIG_HOME");
+    if (IsAbsolute(pcConfigHome)) {
+        return CopyPath(lpPath, nSize, pcConfigHome, "");
+    }
+    const char* pcHome = std::getenv("HOME");
+    if (IsAbsolute(pcHome)) {
+        return CopyPath(lpPath, nSize, pcHome, "/.config");
+    }
+    struct passwd stEntry = {};
+    struct passwd* pEntry = nullptr;
+    char pcBuffer[4096];
+    if (getpwuid_r(geteuid(), &stEntry, pcBuffer, sizeof pcBuffer, &pEntry) == 0 &&
+        pEntry != nullptr && IsAbsolute(pEntry->pw_dir)) {
+        return CopyPath(lpPath, nSize, pEntry->pw_dir, "/.config");
+    }
+    return 0;
 }
 
 BOOL PathRemoveFileSpecA(LPSTR pszPath)
@@ -44,7 +86,7 @@ BOOL PathRemoveFileSpecA(LPSTR pszPath)
 
 BOOL PathIsDirectoryA(LPCSTR pszPath)
 {
-    struct stat st {};
+    struct stat st = {};
     return stat(pszPath, &st) == 0 && S_ISDIR(st.st_mode) ? TRUE : FALSE;
 }
 

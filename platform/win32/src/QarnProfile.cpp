@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <ini.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 
@@ -19,58 +21,129 @@ struct ProfileQuery
     bool bFound;
 };
 
+// The decimal value as atol reads it (white space, sign, leading digits), saturated to the
+// range of int: "4294967299" -> 2147483647, "-99999999999999999999" -> -2147483648.
+int ToSaturatedInt(const char* pcValue)
+{
+    errno = 0;
+    const long long llValue = std::strtoll(pcValue, nullptr, 10);  // saturates on overflow
+    if (llValue > INT_MAX) {
+        return INT_MAX;
+    }
+    if (llValue < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(llValue);
+}
+
 int OnEntry(void* pUser, const char* pcSection, const char* pcKey, const char* pcValue)
 {
     auto* pQuery = static_cast<ProfileQuery*>(pUser);
     // The first occurrence wins, as the Windows profile functions read it.
     if (!pQuery->bFound && strcasecmp(pcSection, pQuery->lpSection) == 0 &&
         strcasecmp(pcKey, pQuery->lpKey) == 0) {
-        pQuery->nValue = static_cast<int>(std::atol(pcValue));
+        pQuery->nValue = ToSaturatedInt(pcValue);
         pQuery->bFound = true;
     }
     return 1;  // go on: a malformed line further down must not hide an earlier value
 }
 
-
-// Reads a whole small file into the buffer; false when it cannot be read or does not fit.
-bool ReadSmallFile(const char* pcFileName, char* pcBuffer, std::size_t nSize)
+// Lines of an open file for the INI parser, read in chunks, at most QARN_PROFILE_MAX_SIZE
+// bytes in all. Nothing is allocated.
+class CProfileReader
 {
-    const int fd = open(pcFileName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+public:
+    explicit CProfileReader(int fd) : m_fd(fd) {}
+
+    // The parser's fgets: the next line (with its line feed) into pcLine, null at the end.
+    static char* ReadLine(char* pcLine, int nSize, void* pStream)
+    {
+        auto* pReader = static_cast<CProfileReader*>(pStream);
+        int n = 0;
+        while (n + 1 < nSize) {
+            if (pReader->m_nNext == pReader->m_nHave && !pReader->Fill()) {
+                break;
+            }
+            const char c = pReader->m_pcChunk[pReader->m_nNext++];
+            pcLine[n++] = c;
+            if (c == '\n') {
+                break;
+            }
+        }
+        if (n == 0) {
+            return nullptr;
+        }
+        pcLine[n] = '\0';
+        return pcLine;
     }
-    std::size_t nLength = 0;
-    bool bOk = true;
-    for (;;) {
-        if (nLength + 1 >= nSize) {
-            bOk = false;  // too large for the buffer
-            break;
+
+    // Whether the whole file was read within the bound.
+    bool IsComplete() const { return m_bEnd && !m_bFailed; }
+
+private:
+    bool Fill()
+    {
+        if (m_bEnd || m_bFailed) {
+            return false;
         }
-        const ssize_t nRead = read(fd, pcBuffer + nLength, nSize - 1 - nLength);
-        if (nRead < 0 && errno == EINTR) {
-            continue;
+        for (;;) {
+            const ssize_t nRead = read(m_fd, m_pcChunk, sizeof m_pcChunk);
+            if (nRead < 0 && errno == EINTR) {
+                continue;
+            }
+            if (nRead <= 0) {
+                m_bFailed = nRead < 0;
+                m_bEnd = true;
+                return false;
+            }
+            m_nTotal += static_cast<std::size_t>(nRead);
+            if (m_nTotal > QARN_PROFILE_MAX_SIZE) {
+                m_bFailed = true;  // it grew since its size was checked
+                return false;
+            }
+            m_nHave = static_cast<std::size_t>(nRead);
+            m_nNext = 0;
+            return true;
         }
-        if (nRead <= 0) {
-            bOk = nRead == 0;
-            break;
-        }
-        nLength += static_cast<std::size_t>(nRead);
     }
-    (void)close(fd);
-    pcBuffer[bOk ? nLength : 0] = '\0';
-    return bOk;
-}
+
+    int m_fd;
+    char m_pcChunk[4096];
+    std::size_t m_nHave = 0;
+    std::size_t m_nNext = 0;
+    std::size_t m_nTotal = 0;
+    bool m_bEnd = false;
+    bool m_bFailed = false;
+};
+
+// Closes a descriptor at the end of a scope.
+struct CReadDescriptor
+{
+    int fd;
+    ~CReadDescriptor()
+    {
+        if (fd >= 0) {
+            (void)close(fd);  // opened for reading only
+        }
+    }
+};
 }  // namespace
 
 int GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, int nDefault, LPCSTR lpFileName)
 {
+    // Non-blocking, so that a FIFO or a device at the name cannot hold the caller; only a
+    // regular file of a bounded size is read at all.
+    const CReadDescriptor file{open(lpFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat st = {};
+    if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > static_cast<off_t>(QARN_PROFILE_MAX_SIZE)) {
+        return nDefault;  // missing, unreadable, or no file to read settings from
+    }
     ProfileQuery stQuery{lpAppName, lpKeyName, nDefault, false};
-    // A configuration file is small: read it into the stack, with no heap and no stdio.
-    char pcText[16 * 1024];
-    if (ReadSmallFile(lpFileName, pcText, sizeof pcText)) {
-        ini_parse_string(pcText, OnEntry, &stQuery);
-    } else if (ini_parse(lpFileName, OnEntry, &stQuery) == -1) {
-        return nDefault;  // missing or unreadable
+    CProfileReader reader(file.fd);
+    ini_parse_stream(&CProfileReader::ReadLine, &reader, OnEntry, &stQuery);
+    if (!reader.IsComplete()) {
+        return nDefault;  // a read error, or more than the bound: as if there were no file
     }
     return stQuery.bFound ? stQuery.nValue : nDefault;
 }

@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <climits>
+
 int _stricmp(const char* pcLeft, const char* pcRight) { return strcasecmp(pcLeft, pcRight); }
 
 char* _ltoa(long lValue, char* pcBuffer, int nRadix)
@@ -15,7 +17,7 @@ char* _ltoa(long lValue, char* pcBuffer, int nRadix)
     const bool bNegative = nRadix == 10 && lValue < 0;
     unsigned long ulValue = bNegative ? 0UL - static_cast<unsigned long>(lValue)
                                       : static_cast<unsigned long>(lValue);
-    char pcDigits[72];
+    char pcDigits[sizeof(long) * CHAR_BIT];  // radix 2 needs the most: one digit per bit
     int nCount = 0;
     do {
         const unsigned long ulDigit = ulValue % static_cast<unsigned long>(nRadix);
