@@ -5,11 +5,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "QarnMfcTesting.h"
 #include "ViewerFixture.h"
-#include "detail/QarnDialogUnits.h"
-#include "detail/QarnIcon.h"
-#include "detail/QarnListModel.h"
-#include "detail/QarnWidgetAccess.h"
 
 namespace {
 

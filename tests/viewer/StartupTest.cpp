@@ -9,7 +9,7 @@
 #include "Quorvel.h"
 #include "QuorvelDlg.h"
 #include "ViewerFixture.h"
-#include "detail/QarnDialogUnits.h"
+#include "QarnMfcTesting.h"
 
 namespace {
 

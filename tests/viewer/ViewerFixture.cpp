@@ -9,8 +9,7 @@
 #include <memory>
 
 #include "Quorvel.h"
-#include "detail/QarnListModel.h"
-#include "detail/QarnWidgetAccess.h"
+#include "QarnMfcTesting.h"
 
 QWidget* DialogControls::Window() const { return QarnWidgetOf(m_dlg); }
 

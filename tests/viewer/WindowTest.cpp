@@ -15,15 +15,13 @@
 #include "Quorvel.h"
 #include "QuorvelDlg.h"
 #include "ViewerFixture.h"
-#include "detail/QarnIcon.h"
-#include "detail/QarnListModel.h"
+#include "QarnMfcTesting.h"
 
 namespace {
 
 QImage IconImage(UINT nId)
 {
-    const HICON hIcon = theApp.LoadIcon(nId);
-    return hIcon != nullptr ? hIcon->image : QImage();
+    return QarnIconImage(theApp.LoadIcon(nId));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // CImageList: images kept as QImage, turned into icons when a view first shows them.
 #include "CImageList.h"
 
+#include "QarnMfcTesting.h"
+
 #include <QPixmap>
 
 #include "detail/QarnIcon.h"
@@ -20,6 +22,8 @@ QIcon QarnImageListData::IconAt(int nIndex)
     }
     return icon;
 }
+
+QImage QarnIconImage(HICON hIcon) { return hIcon != nullptr ? hIcon->image : QImage(); }
 
 CImageList::CImageList() = default;
 
