@@ -849,8 +849,8 @@ void CQuorvelTools::Impl::WatchFile()
 void CQuorvelTools::SetFollowing(bool bFollow)
 {
     Impl& d = *m_pImpl;
-    if (!d.pWatcher) {
-        return;
+    if (!d.pWatcher || (bFollow && d.PathText().isEmpty())) {
+        return;  // nothing named to follow
     }
     d.bFollowing = bFollow;
     d.nFollowRetries = 0;

@@ -360,16 +360,6 @@ void BM_Follow(benchmark::State& state)
 
 void RegisterBenchmarks()
 {
-    benchmark::RegisterBenchmark(("find/" + std::to_string(FIND_RECORDS)).c_str(), BM_Find)
-        ->Args({FIND_RECORDS})
-        ->Iterations(2)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("follow/" + std::to_string(FOLLOW_RECORDS)).c_str(), BM_Follow)
-        ->Args({FOLLOW_RECORDS})
-        ->Iterations(5)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
     for (const long nRecords : g_stSizes) {
         for (const int nOrder : {0, 1}) {
             const std::string stName = std::string("load/") + std::to_string(nRecords) +
@@ -381,6 +371,17 @@ void RegisterBenchmarks()
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    // After the loads, so that their resident memory is their own.
+    benchmark::RegisterBenchmark(("find/" + std::to_string(FIND_RECORDS)).c_str(), BM_Find)
+        ->Args({FIND_RECORDS})
+        ->Iterations(2)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("follow/" + std::to_string(FOLLOW_RECORDS)).c_str(), BM_Follow)
+        ->Args({FOLLOW_RECORDS})
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 void PrintSummary()
