@@ -11,10 +11,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,34 +194,33 @@ std::string Format(const char* pcFormat, long lValue)
 
 struct CQuorvelTools::Impl
 {
-    explicit Impl(CQuorvelTools& tools, CQuorvelDlg& dialog) : self(tools), dlg(dialog) {}
+    Impl(CQuorvelTools& rTools, CQuorvelDlg& rDialog) : m_rTools(rTools), m_rDlg(rDialog) {}
 
-    CQuorvelTools& self;
-    CQuorvelDlg& dlg;
-    QObject context;  // receiver of every connection: they end with this object
-    QPointer<QWidget> pWindow;
-    QPointer<QTreeView> pList;
-    QPointer<QLineEdit> pPath;
+    CQuorvelTools& m_rTools;
+    CQuorvelDlg& m_rDlg;
+    QObject m_context;  // receiver of every connection: they end with this object
+    QPointer<QWidget> m_pWindow;
+    QPointer<QTreeView> m_pList;
+    QPointer<QLineEdit> m_pPath;
 
-    QPointer<QFrame> pFindBar;
-    QLineEdit* pFindEdit = nullptr;
-    QCheckBox* pMatchCase = nullptr;
-    QComboBox* pScope = nullptr;
-    QLabel* pCount = nullptr;
-    std::vector<int> stMatches;  // rows that match the find bar's text, ascending
+    QPointer<QFrame> m_pFindBar;
+    QLineEdit* m_pFindEdit = nullptr;
+    QCheckBox* m_pMatchCase = nullptr;
+    QComboBox* m_pScope = nullptr;
+    QLabel* m_pCount = nullptr;
+    std::vector<int> m_stMatches;  // rows that match the find bar's text, ascending
 
-    QPointer<QWidget> pDetails;
-    QPlainTextEdit* pDetailsText = nullptr;
+    QPointer<QWidget> m_pDetails;
+    QPlainTextEdit* m_pDetailsText = nullptr;
 
-    QFileSystemWatcher* pWatcher = nullptr;
-    QTimer* pFollowTimer = nullptr;
-    QAction* pFollowAction = nullptr;
-    bool bFollowing = false;
-    bool bFollowPending = false;
-    int nFollowRetries = 0;
+    QFileSystemWatcher* m_pWatcher = nullptr;
+    QTimer* m_pFollowTimer = nullptr;
+    bool m_bFollowing = false;
+    bool m_bFollowPending = false;
+    int m_nFollowRetries = 0;
 
     bool ReadRow(int nRow, RowRecord& record) const;
-    QString PathText() const { return pPath ? pPath->text() : QString(); }
+    QString PathText() const { return m_pPath ? m_pPath->text() : QString(); }
     QAction* AddAction(const QString& stText, const QList<QKeySequence>& stKeys,
                        const std::function<void()>& fn);
     void MakeFindBar();
@@ -247,7 +244,7 @@ bool CQuorvelTools::Impl::ReadRow(int nRow, RowRecord& record) const
 {
     const char* pcBytes = nullptr;
     std::size_t nBytes = 0;
-    if (!QarnListRowBytes(dlg.m_listMessages, nRow, pcBytes, nBytes)) {
+    if (!QarnListRowBytes(m_rDlg.m_listMessages, nRow, pcBytes, nBytes)) {
         return false;
     }
     std::size_t nAt = 0;
@@ -260,8 +257,8 @@ bool CQuorvelTools::Impl::ReadRow(int nRow, RowRecord& record) const
             stCell.clear();
         }
     }
-    record.nCategory = dlg.m_listMessages.GetItemImage(nRow);
-    const DWORD_PTR dwData = dlg.m_listMessages.GetItemData(nRow);
+    record.nCategory = m_rDlg.m_listMessages.GetItemImage(nRow);
+    const DWORD_PTR dwData = m_rDlg.m_listMessages.GetItemData(nRow);
     record.lType = CQuorvelDlg::RecordType(dwData);
     record.lThreadId = CQuorvelDlg::RecordThreadId(dwData);
     return true;
@@ -270,29 +267,29 @@ bool CQuorvelTools::Impl::ReadRow(int nRow, RowRecord& record) const
 QAction* CQuorvelTools::Impl::AddAction(const QString& stText, const QList<QKeySequence>& stKeys,
                                         const std::function<void()>& fn)
 {
-    auto* pAction = new QAction(stText, &context);
+    auto* pAction = new QAction(stText, &m_context);
     pAction->setShortcuts(stKeys);
     pAction->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(pAction, &QAction::triggered, &context, [fn]() { fn(); });
-    if (pWindow) {
-        pWindow->addAction(pAction);
+    QObject::connect(pAction, &QAction::triggered, &m_context, [fn]() { fn(); });
+    if (m_pWindow) {
+        m_pWindow->addAction(pAction);
     }
     return pAction;
 }
 
-CQuorvelTools::CQuorvelTools(CQuorvelDlg& dlg) : m_pImpl(std::make_unique<Impl>(*this, dlg))
+CQuorvelTools::CQuorvelTools(CQuorvelDlg& rDialog) : m_pImpl(std::make_unique<Impl>(*this, rDialog))
 {
     Impl& d = *m_pImpl;
-    d.pWindow = QarnWidgetOf(dlg);
-    d.pList = qobject_cast<QTreeView*>(QarnWidgetOf(dlg.m_listMessages));
-    d.pPath = qobject_cast<QLineEdit*>(QarnWidgetOf(dlg.m_editLogFile));
-    if (!d.pWindow || !d.pList) {
+    d.m_pWindow = QarnWidgetOf(rDialog);
+    d.m_pList = qobject_cast<QTreeView*>(QarnWidgetOf(rDialog.m_listMessages));
+    d.m_pPath = qobject_cast<QLineEdit*>(QarnWidgetOf(rDialog.m_editLogFile));
+    if (!d.m_pWindow || !d.m_pList) {
         return;
     }
-    QarnSetAccessibleName(dlg.m_editLogFile, "Log file path");
-    QarnSetAccessibleName(dlg.m_listMessages, "Messages");
-    QarnSetAccessibleName(dlg.m_staticLines, "Counts");
-    QarnSetRowDescription(dlg.m_listMessages, [&d](int nRow) {
+    QarnSetAccessibleName(rDialog.m_editLogFile, "Log file path");
+    QarnSetAccessibleName(rDialog.m_listMessages, "Messages");
+    QarnSetAccessibleName(rDialog.m_staticLines, "Counts");
+    QarnSetRowDescription(rDialog.m_listMessages, [&d](int nRow) {
         RowRecord record;
         if (!d.ReadRow(nRow, record)) {
             return std::string();
@@ -302,8 +299,8 @@ CQuorvelTools::CQuorvelTools(CQuorvelDlg& dlg) : m_pImpl(std::make_unique<Impl>(
 
     d.AddAction(QStringLiteral("Copy"), {QKeySequence::Copy}, [this]() { CopyRows(false); });
     d.AddAction(QStringLiteral("Select all"), {QKeySequence::SelectAll}, [&d]() {
-        if (d.pList) {
-            d.pList->selectAll();
+        if (d.m_pList) {
+            d.m_pList->selectAll();
         }
     });
     d.AddAction(QStringLiteral("Find"), {QKeySequence::Find}, [this]() { ShowFindBar(); });
@@ -315,41 +312,40 @@ CQuorvelTools::CQuorvelTools(CQuorvelDlg& dlg) : m_pImpl(std::make_unique<Impl>(
                 {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)},
                 [this]() { ShowDetails(); });
     d.AddAction(QStringLiteral("Reload"), {QKeySequence(Qt::Key_F5)}, [this]() { Reload(); });
-    d.pFollowAction = d.AddAction(QStringLiteral("Follow"), {QKeySequence(Qt::CTRL | Qt::Key_T)},
+    d.AddAction(QStringLiteral("Follow"), {QKeySequence(Qt::CTRL | Qt::Key_T)},
                                   [this]() { SetFollowing(!IsFollowing()); });
-    d.pFollowAction->setCheckable(false);
     d.AddAction(QStringLiteral("Open"), {QKeySequence::Open}, [this]() { ChooseFile(); });
 
-    d.pList->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(d.pList, &QWidget::customContextMenuRequested, &d.context,
+    d.m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(d.m_pList, &QWidget::customContextMenuRequested, &d.m_context,
                      [&d](const QPoint& pos) { d.ContextMenu(pos); });
-    QObject::connect(d.pList, &QAbstractItemView::doubleClicked, &d.context,
+    QObject::connect(d.m_pList, &QAbstractItemView::doubleClicked, &d.m_context,
                      [this](const QModelIndex&) { ShowDetails(); });
-    QObject::connect(d.pList->selectionModel(), &QItemSelectionModel::currentChanged, &d.context,
+    QObject::connect(d.m_pList->selectionModel(), &QItemSelectionModel::currentChanged, &d.m_context,
                      [&d]() { d.UpdateDetails(); });
     // The find bar floats over the bottom right of the list, wherever the list goes.
-    d.pList->installEventFilter(new EventHook(&d.context, [&d](QObject*, QEvent* pEvent) {
+    d.m_pList->installEventFilter(new EventHook(&d.m_context, [&d](QObject*, QEvent* pEvent) {
         if (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Move) {
             d.PlaceFindBar();
         }
         return false;
     }));
 
-    d.pWatcher = new QFileSystemWatcher(&d.context);
-    QObject::connect(d.pWatcher, &QFileSystemWatcher::fileChanged, &d.context,
+    d.m_pWatcher = new QFileSystemWatcher(&d.m_context);
+    QObject::connect(d.m_pWatcher, &QFileSystemWatcher::fileChanged, &d.m_context,
                      [&d]() { d.FileChanged(); });
-    QObject::connect(d.pWatcher, &QFileSystemWatcher::directoryChanged, &d.context,
+    QObject::connect(d.m_pWatcher, &QFileSystemWatcher::directoryChanged, &d.m_context,
                      [&d]() { d.FileChanged(); });
-    d.pFollowTimer = new QTimer(&d.context);
-    d.pFollowTimer->setSingleShot(true);
-    QObject::connect(d.pFollowTimer, &QTimer::timeout, &d.context, [&d]() { d.FollowReload(); });
+    d.m_pFollowTimer = new QTimer(&d.m_context);
+    d.m_pFollowTimer->setSingleShot(true);
+    QObject::connect(d.m_pFollowTimer, &QTimer::timeout, &d.m_context, [&d]() { d.FollowReload(); });
 }
 
 CQuorvelTools::~CQuorvelTools()
 {
     // The windows are the dialog's children; those still alive go with the tools.
-    delete m_pImpl->pFindBar.data();
-    delete m_pImpl->pDetails.data();
+    delete m_pImpl->m_pFindBar.data();
+    delete m_pImpl->m_pDetails.data();
 }
 
 std::string CQuorvelTools::KindWord(int nCategory)
@@ -409,11 +405,11 @@ std::string CQuorvelTools::DetailsText(int nRow) const
 void CQuorvelTools::CopyRows(bool bMessagesOnly)
 {
     Impl& d = *m_pImpl;
-    if (!d.pList) {
+    if (!d.m_pList) {
         return;
     }
     std::string stText;
-    for (const int nRow : SelectedRows(*d.pList)) {
+    for (const int nRow : SelectedRows(*d.m_pList)) {
         stText += CopyLine(nRow, bMessagesOnly);
     }
     if (!stText.empty()) {
@@ -425,119 +421,119 @@ void CQuorvelTools::CopyRows(bool bMessagesOnly)
 
 void CQuorvelTools::Impl::MakeFindBar()
 {
-    pFindBar = new QFrame(pWindow);
-    pFindBar->setObjectName(QStringLiteral("QuorvelFindBar"));
-    pFindBar->setAccessibleName(QStringLiteral("Find bar"));
-    pFindBar->setFrameShape(QFrame::StyledPanel);
-    pFindBar->setAutoFillBackground(true);
-    auto* pLayout = new QHBoxLayout(pFindBar);
+    m_pFindBar = new QFrame(m_pWindow);
+    m_pFindBar->setObjectName(QStringLiteral("QuorvelFindBar"));
+    m_pFindBar->setAccessibleName(QStringLiteral("Find bar"));
+    m_pFindBar->setFrameShape(QFrame::StyledPanel);
+    m_pFindBar->setAutoFillBackground(true);
+    auto* pLayout = new QHBoxLayout(m_pFindBar);
     pLayout->setContentsMargins(6, 3, 3, 3);
     pLayout->setSpacing(6);
-    auto* pLabel = new QLabel(QStringLiteral("Find:"), pFindBar);
-    pFindEdit = new FindEdit(
-        pFindBar, [this](bool bForward) { self.FindNext(bForward); },
+    auto* pLabel = new QLabel(QStringLiteral("Find:"), m_pFindBar);
+    m_pFindEdit = new FindEdit(
+        m_pFindBar, [this](bool bForward) { m_rTools.FindNext(bForward); },
         [this]() {
-            pFindBar->hide();
-            if (pList) {
-                pList->setFocus(Qt::OtherFocusReason);
+            m_pFindBar->hide();
+            if (m_pList) {
+                m_pList->setFocus(Qt::OtherFocusReason);
             }
         });
-    pFindEdit->setObjectName(QStringLiteral("QuorvelFindText"));
-    pFindEdit->setAccessibleName(QStringLiteral("Text to find"));
-    pFindEdit->setMinimumWidth(200);
-    pLabel->setBuddy(pFindEdit);
-    pMatchCase = new QCheckBox(QStringLiteral("Match case"), pFindBar);
-    pMatchCase->setObjectName(QStringLiteral("QuorvelFindMatchCase"));
-    pScope = new QComboBox(pFindBar);
-    pScope->setObjectName(QStringLiteral("QuorvelFindScope"));
-    pScope->setAccessibleName(QStringLiteral("Where to find"));
-    pScope->addItem(QStringLiteral("Whole row"));
-    pScope->addItem(QStringLiteral("Message only"));
-    auto* pPrevious = new QToolButton(pFindBar);
+    m_pFindEdit->setObjectName(QStringLiteral("QuorvelFindText"));
+    m_pFindEdit->setAccessibleName(QStringLiteral("Text to find"));
+    m_pFindEdit->setMinimumWidth(200);
+    pLabel->setBuddy(m_pFindEdit);
+    m_pMatchCase = new QCheckBox(QStringLiteral("Match case"), m_pFindBar);
+    m_pMatchCase->setObjectName(QStringLiteral("QuorvelFindMatchCase"));
+    m_pScope = new QComboBox(m_pFindBar);
+    m_pScope->setObjectName(QStringLiteral("QuorvelFindScope"));
+    m_pScope->setAccessibleName(QStringLiteral("Where to find"));
+    m_pScope->addItem(QStringLiteral("Whole row"));
+    m_pScope->addItem(QStringLiteral("Message only"));
+    auto* pPrevious = new QToolButton(m_pFindBar);
     pPrevious->setArrowType(Qt::UpArrow);
     pPrevious->setToolTip(QStringLiteral("Previous match (Shift+F3)"));
     pPrevious->setAccessibleName(QStringLiteral("Previous match"));
-    auto* pNext = new QToolButton(pFindBar);
+    auto* pNext = new QToolButton(m_pFindBar);
     pNext->setArrowType(Qt::DownArrow);
     pNext->setToolTip(QStringLiteral("Next match (F3)"));
     pNext->setAccessibleName(QStringLiteral("Next match"));
-    pCount = new QLabel(pFindBar);
-    pCount->setObjectName(QStringLiteral("QuorvelFindCount"));
-    pCount->setMinimumWidth(pCount->fontMetrics().horizontalAdvance(QStringLiteral("0000000 of 0000000")));
-    auto* pClose = new QToolButton(pFindBar);
+    m_pCount = new QLabel(m_pFindBar);
+    m_pCount->setObjectName(QStringLiteral("QuorvelFindCount"));
+    m_pCount->setMinimumWidth(m_pCount->fontMetrics().horizontalAdvance(QStringLiteral("0000000 of 0000000")));
+    auto* pClose = new QToolButton(m_pFindBar);
     pClose->setText(QStringLiteral("\u00D7"));
     pClose->setToolTip(QStringLiteral("Close (Escape)"));
     pClose->setAccessibleName(QStringLiteral("Close the find bar"));
-    for (QWidget* pWidget : std::initializer_list<QWidget*>{pLabel, pFindEdit, pMatchCase, pScope,
-                                                            pPrevious, pNext, pCount, pClose}) {
+    for (QWidget* pWidget : std::initializer_list<QWidget*>{pLabel, m_pFindEdit, m_pMatchCase, m_pScope,
+                                                            pPrevious, pNext, m_pCount, pClose}) {
         pLayout->addWidget(pWidget);
     }
     // The dialog's "Load" stays the default button: the bar's buttons never take Enter.
     for (QToolButton* pButton : {pPrevious, pNext, pClose}) {
         pButton->setFocusPolicy(Qt::TabFocus);
     }
-    QObject::connect(pFindEdit, &QLineEdit::textChanged, &context, [this]() {
+    QObject::connect(m_pFindEdit, &QLineEdit::textChanged, &m_context, [this]() {
         CountMatches();
         // As the text grows, the view goes to the first match from the current row on.
-        if (!stMatches.empty()) {
-            const QModelIndex current = pList ? pList->currentIndex() : QModelIndex();
+        if (!m_stMatches.empty()) {
+            const QModelIndex current = m_pList ? m_pList->currentIndex() : QModelIndex();
             const int nFrom = current.isValid() ? current.row() : 0;
-            const auto it = std::lower_bound(stMatches.begin(), stMatches.end(), nFrom);
-            SelectRow(it != stMatches.end() ? *it : stMatches.front(),
+            const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nFrom);
+            SelectRow(it != m_stMatches.end() ? *it : m_stMatches.front(),
                       QAbstractItemView::PositionAtCenter);
         }
-        ShowCount(pList && pList->currentIndex().isValid() ? pList->currentIndex().row() : -1);
+        ShowCount(m_pList && m_pList->currentIndex().isValid() ? m_pList->currentIndex().row() : -1);
     });
-    QObject::connect(pMatchCase, &QCheckBox::toggled, &context, [this]() {
+    QObject::connect(m_pMatchCase, &QCheckBox::toggled, &m_context, [this]() {
         CountMatches();
-        ShowCount(pList && pList->currentIndex().isValid() ? pList->currentIndex().row() : -1);
+        ShowCount(m_pList && m_pList->currentIndex().isValid() ? m_pList->currentIndex().row() : -1);
     });
-    QObject::connect(pScope, &QComboBox::currentIndexChanged, &context, [this]() {
+    QObject::connect(m_pScope, &QComboBox::currentIndexChanged, &m_context, [this]() {
         CountMatches();
-        ShowCount(pList && pList->currentIndex().isValid() ? pList->currentIndex().row() : -1);
+        ShowCount(m_pList && m_pList->currentIndex().isValid() ? m_pList->currentIndex().row() : -1);
     });
-    QObject::connect(pPrevious, &QToolButton::clicked, &context, [this]() { self.FindNext(false); });
-    QObject::connect(pNext, &QToolButton::clicked, &context, [this]() { self.FindNext(true); });
-    QObject::connect(pClose, &QToolButton::clicked, &context, [this]() {
-        pFindBar->hide();
-        if (pList) {
-            pList->setFocus(Qt::OtherFocusReason);
+    QObject::connect(pPrevious, &QToolButton::clicked, &m_context, [this]() { m_rTools.FindNext(false); });
+    QObject::connect(pNext, &QToolButton::clicked, &m_context, [this]() { m_rTools.FindNext(true); });
+    QObject::connect(pClose, &QToolButton::clicked, &m_context, [this]() {
+        m_pFindBar->hide();
+        if (m_pList) {
+            m_pList->setFocus(Qt::OtherFocusReason);
         }
     });
-    pFindBar->adjustSize();
+    m_pFindBar->adjustSize();
 }
 
 void CQuorvelTools::Impl::PlaceFindBar()
 {
-    if (!pFindBar || !pList) {
+    if (!m_pFindBar || !m_pList) {
         return;
     }
-    const QRect rList = pList->geometry();
-    const QSize size = pFindBar->sizeHint();
+    const QRect rList = m_pList->geometry();
+    const QSize size = m_pFindBar->sizeHint();
     const int nWidth = std::min(size.width(), std::max(0, rList.width() - 4));
-    pFindBar->setGeometry(std::max(rList.left() + 2, rList.right() - 2 - nWidth + 1),
+    m_pFindBar->setGeometry(std::max(rList.left() + 2, rList.right() - 2 - nWidth + 1),
                           rList.bottom() - 2 - size.height() + 1 -
-                              (pList->horizontalScrollBar()->isVisible()
-                                   ? pList->horizontalScrollBar()->height()
+                              (m_pList->horizontalScrollBar()->isVisible()
+                                   ? m_pList->horizontalScrollBar()->height()
                                    : 0),
                           nWidth, size.height());
-    pFindBar->raise();
+    m_pFindBar->raise();
 }
 
 void CQuorvelTools::ShowFindBar()
 {
     Impl& d = *m_pImpl;
-    if (!d.pWindow) {
+    if (!d.m_pWindow) {
         return;
     }
-    if (!d.pFindBar) {
+    if (!d.m_pFindBar) {
         d.MakeFindBar();
     }
     d.PlaceFindBar();
-    d.pFindBar->show();
-    d.pFindBar->raise();
-    d.pFindEdit->setFocus(Qt::ShortcutFocusReason);
-    d.pFindEdit->selectAll();
+    d.m_pFindBar->show();
+    d.m_pFindBar->raise();
+    d.m_pFindEdit->setFocus(Qt::ShortcutFocusReason);
+    d.m_pFindEdit->selectAll();
 }
 
 bool CQuorvelTools::Impl::RowMatches(const Needle& needle, bool bMessageOnly,
@@ -545,7 +541,7 @@ bool CQuorvelTools::Impl::RowMatches(const Needle& needle, bool bMessageOnly,
 {
     const char* pcBytes = nullptr;
     std::size_t nBytes = 0;
-    if (!QarnListRowBytes(dlg.m_listMessages, nRow, pcBytes, nBytes) || nBytes == 0) {
+    if (!QarnListRowBytes(m_rDlg.m_listMessages, nRow, pcBytes, nBytes) || nBytes == 0) {
         return false;
     }
     if (bMessageOnly) {
@@ -559,91 +555,91 @@ bool CQuorvelTools::Impl::RowMatches(const Needle& needle, bool bMessageOnly,
     if (needle.In(pcBytes, nBytes)) {
         return true;
     }
-    const int nCategory = dlg.m_listMessages.GetItemImage(nRow);
+    const int nCategory = m_rDlg.m_listMessages.GetItemImage(nRow);
     return nCategory >= 0 && nCategory < static_cast<int>(abKinds.size()) &&
            abKinds[static_cast<std::size_t>(nCategory)];
 }
 
 void CQuorvelTools::Impl::CountMatches()
 {
-    stMatches.clear();
-    if (!pFindBar || pFindEdit->text().isEmpty()) {
+    m_stMatches.clear();
+    if (!m_pFindBar || m_pFindEdit->text().isEmpty()) {
         return;
     }
-    const Needle needle(pFindEdit->text(), pMatchCase->isChecked());
-    const bool bMessageOnly = pScope->currentIndex() == 1;
+    const Needle needle(m_pFindEdit->text(), m_pMatchCase->isChecked());
+    const bool bMessageOnly = m_pScope->currentIndex() == 1;
     // A whole row also holds its kind in words, as a copy of it does.
     std::array<bool, 9> abKinds{};
     for (std::size_t i = 0; i < abKinds.size(); ++i) {
         const std::string stWord = CQuorvelTools::KindWord(static_cast<int>(i));
         abKinds[i] = !bMessageOnly && needle.In(stWord.data(), stWord.size());
     }
-    const int nRows = dlg.m_listMessages.GetItemCount();
+    const int nRows = m_rDlg.m_listMessages.GetItemCount();
     for (int nRow = 0; nRow < nRows; ++nRow) {
         if (RowMatches(needle, bMessageOnly, abKinds, nRow)) {
-            stMatches.push_back(nRow);
+            m_stMatches.push_back(nRow);
         }
     }
 }
 
 void CQuorvelTools::Impl::ShowCount(int nRow)
 {
-    if (!pFindBar) {
+    if (!m_pFindBar) {
         return;
     }
-    if (pFindEdit->text().isEmpty()) {
-        pCount->clear();
+    if (m_pFindEdit->text().isEmpty()) {
+        m_pCount->clear();
         return;
     }
-    if (stMatches.empty()) {
-        pCount->setText(QStringLiteral("No matches"));
+    if (m_stMatches.empty()) {
+        m_pCount->setText(QStringLiteral("No matches"));
         return;
     }
-    const auto it = std::lower_bound(stMatches.begin(), stMatches.end(), nRow);
-    const auto nTotal = static_cast<qsizetype>(stMatches.size());
-    if (it != stMatches.end() && *it == nRow) {
-        pCount->setText(QStringLiteral("%1 of %2").arg(it - stMatches.begin() + 1).arg(nTotal));
+    const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nRow);
+    const auto nTotal = static_cast<qsizetype>(m_stMatches.size());
+    if (it != m_stMatches.end() && *it == nRow) {
+        m_pCount->setText(QStringLiteral("%1 of %2").arg(it - m_stMatches.begin() + 1).arg(nTotal));
     } else {
-        pCount->setText(nTotal == 1 ? QStringLiteral("1 match")
+        m_pCount->setText(nTotal == 1 ? QStringLiteral("1 match")
                                     : QStringLiteral("%1 matches").arg(nTotal));
     }
 }
 
 void CQuorvelTools::Impl::SelectRow(int nRow, QAbstractItemView::ScrollHint eHint)
 {
-    if (!pList || nRow < 0 || nRow >= pList->model()->rowCount()) {
+    if (!m_pList || nRow < 0 || nRow >= m_pList->model()->rowCount()) {
         return;
     }
-    const QModelIndex index = pList->model()->index(nRow, 0);
-    pList->selectionModel()->setCurrentIndex(
+    const QModelIndex index = m_pList->model()->index(nRow, 0);
+    m_pList->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    pList->scrollTo(index, eHint);
+    m_pList->scrollTo(index, eHint);
 }
 
 int CQuorvelTools::FindNext(bool bForward)
 {
     Impl& d = *m_pImpl;
-    if (!d.pFindBar || d.pFindEdit->text().isEmpty()) {
+    if (!d.m_pFindBar || d.m_pFindEdit->text().isEmpty()) {
         ShowFindBar();
         return -1;
     }
-    if (!d.pFindBar->isVisible()) {
+    if (!d.m_pFindBar->isVisible()) {
         ShowFindBar();
     }
-    if (d.stMatches.empty()) {
+    if (d.m_stMatches.empty()) {
         d.ShowCount(-1);
         return -1;
     }
-    const QModelIndex current = d.pList->currentIndex();
+    const QModelIndex current = d.m_pList->currentIndex();
     int nRow = -1;
     if (bForward) {
         const int nFrom = current.isValid() ? current.row() : -1;
-        const auto it = std::upper_bound(d.stMatches.begin(), d.stMatches.end(), nFrom);
-        nRow = it != d.stMatches.end() ? *it : d.stMatches.front();  // wraps to the first
+        const auto it = std::upper_bound(d.m_stMatches.begin(), d.m_stMatches.end(), nFrom);
+        nRow = it != d.m_stMatches.end() ? *it : d.m_stMatches.front();  // wraps to the first
     } else {
-        const int nFrom = current.isValid() ? current.row() : d.pList->model()->rowCount();
-        const auto it = std::lower_bound(d.stMatches.begin(), d.stMatches.end(), nFrom);
-        nRow = it != d.stMatches.begin() ? *(it - 1) : d.stMatches.back();  // wraps to the last
+        const int nFrom = current.isValid() ? current.row() : d.m_pList->model()->rowCount();
+        const auto it = std::lower_bound(d.m_stMatches.begin(), d.m_stMatches.end(), nFrom);
+        nRow = it != d.m_stMatches.begin() ? *(it - 1) : d.m_stMatches.back();  // wraps to the last
     }
     d.SelectRow(nRow, QAbstractItemView::PositionAtCenter);
     d.ShowCount(nRow);
@@ -654,92 +650,92 @@ int CQuorvelTools::FindNext(bool bForward)
 
 void CQuorvelTools::Impl::MakeDetails()
 {
-    pDetails = new QWidget(pWindow, Qt::Tool);
-    pDetails->setObjectName(QStringLiteral("QuorvelDetails"));
-    pDetails->setWindowTitle(QStringLiteral("Record details"));
-    pDetails->setAccessibleName(QStringLiteral("Record details"));
-    auto* pLayout = new QVBoxLayout(pDetails);
-    pDetailsText = new QPlainTextEdit(pDetails);
-    pDetailsText->setObjectName(QStringLiteral("QuorvelDetailsText"));
-    pDetailsText->setAccessibleName(QStringLiteral("Record"));
-    pDetailsText->setReadOnly(true);
-    pDetailsText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    pLayout->addWidget(pDetailsText);
-    auto* pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), pDetails);
-    QObject::connect(pEscape, &QShortcut::activated, pDetails, &QWidget::close);
-    pDetails->resize(520, 320);
-    if (pWindow) {
+    m_pDetails = new QWidget(m_pWindow, Qt::Tool);
+    m_pDetails->setObjectName(QStringLiteral("QuorvelDetails"));
+    m_pDetails->setWindowTitle(QStringLiteral("Record details"));
+    m_pDetails->setAccessibleName(QStringLiteral("Record details"));
+    auto* pLayout = new QVBoxLayout(m_pDetails);
+    m_pDetailsText = new QPlainTextEdit(m_pDetails);
+    m_pDetailsText->setObjectName(QStringLiteral("QuorvelDetailsText"));
+    m_pDetailsText->setAccessibleName(QStringLiteral("Record"));
+    m_pDetailsText->setReadOnly(true);
+    m_pDetailsText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    pLayout->addWidget(m_pDetailsText);
+    auto* pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), m_pDetails);
+    QObject::connect(pEscape, &QShortcut::activated, m_pDetails, &QWidget::close);
+    m_pDetails->resize(520, 320);
+    if (m_pWindow) {
         // Beside the list's top right corner, where it hides the fewest rows.
-        const QPoint corner = pWindow->mapToGlobal(QPoint(pWindow->width() - 540, 90));
-        pDetails->move(corner);
+        const QPoint corner = m_pWindow->mapToGlobal(QPoint(m_pWindow->width() - 540, 90));
+        m_pDetails->move(corner);
     }
 }
 
 void CQuorvelTools::Impl::UpdateDetails()
 {
-    if (!pDetails || !pList) {
+    if (!m_pDetails || !m_pList) {
         return;
     }
-    const QModelIndex current = pList->currentIndex();
+    const QModelIndex current = m_pList->currentIndex();
     const std::string stText =
-        current.isValid() ? self.DetailsText(current.row()) : std::string("No record selected.\n");
-    pDetailsText->setPlainText(QString::fromLocal8Bit(stText));
+        current.isValid() ? m_rTools.DetailsText(current.row()) : std::string("No record selected.\n");
+    m_pDetailsText->setPlainText(QString::fromLocal8Bit(stText));
 }
 
 void CQuorvelTools::ShowDetails()
 {
     Impl& d = *m_pImpl;
-    if (!d.pWindow) {
+    if (!d.m_pWindow) {
         return;
     }
-    if (!d.pDetails) {
+    if (!d.m_pDetails) {
         d.MakeDetails();
     }
     d.UpdateDetails();
-    d.pDetails->show();
-    d.pDetails->raise();
+    d.m_pDetails->show();
+    d.m_pDetails->raise();
 }
 
 // Context menu, file chooser -----------------------------------------------------------------
 
 void CQuorvelTools::Impl::ContextMenu(const QPoint& pos)
 {
-    if (!pList) {
+    if (!m_pList) {
         return;
     }
-    const QModelIndex index = pList->indexAt(pos);
-    if (index.isValid() && !pList->selectionModel()->isRowSelected(index.row(), QModelIndex())) {
+    const QModelIndex index = m_pList->indexAt(pos);
+    if (index.isValid() && !m_pList->selectionModel()->isRowSelected(index.row(), QModelIndex())) {
         SelectRow(index.row(), QAbstractItemView::EnsureVisible);
     }
-    const bool bRows = pList->selectionModel()->hasSelection();
-    QMenu menu(pList);
+    const bool bRows = m_pList->selectionModel()->hasSelection();
+    QMenu menu(m_pList);
     menu.setObjectName(QStringLiteral("QuorvelListMenu"));
-    QAction* pCopy = menu.addAction(QStringLiteral("&Copy"), [this]() { self.CopyRows(false); });
+    QAction* pCopy = menu.addAction(QStringLiteral("&Copy"), [this]() { m_rTools.CopyRows(false); });
     pCopy->setShortcut(QKeySequence::Copy);
     pCopy->setEnabled(bRows);
-    menu.addAction(QStringLiteral("Copy &message"), [this]() { self.CopyRows(true); })
+    menu.addAction(QStringLiteral("Copy &message"), [this]() { m_rTools.CopyRows(true); })
         ->setEnabled(bRows);
     QAction* pDetailsAction =
-        menu.addAction(QStringLiteral("&Details\u2026"), [this]() { self.ShowDetails(); });
+        menu.addAction(QStringLiteral("&Details\u2026"), [this]() { m_rTools.ShowDetails(); });
     pDetailsAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
-    pDetailsAction->setEnabled(pList->currentIndex().isValid());
+    pDetailsAction->setEnabled(m_pList->currentIndex().isValid());
     menu.addSeparator();
-    menu.addAction(QStringLiteral("&Find\u2026"), [this]() { self.ShowFindBar(); })
+    menu.addAction(QStringLiteral("&Find\u2026"), [this]() { m_rTools.ShowFindBar(); })
         ->setShortcut(QKeySequence::Find);
-    menu.addAction(QStringLiteral("&Reload"), [this]() { self.Reload(); })
+    menu.addAction(QStringLiteral("&Reload"), [this]() { m_rTools.Reload(); })
         ->setShortcut(QKeySequence(Qt::Key_F5));
     QAction* pFollow =
-        menu.addAction(QStringLiteral("F&ollow"), [this]() { self.SetFollowing(!bFollowing); });
+        menu.addAction(QStringLiteral("F&ollow"), [this]() { m_rTools.SetFollowing(!m_bFollowing); });
     pFollow->setCheckable(true);
-    pFollow->setChecked(bFollowing);
+    pFollow->setChecked(m_bFollowing);
     pFollow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    menu.exec(pList->viewport()->mapToGlobal(pos));
+    menu.exec(m_pList->viewport()->mapToGlobal(pos));
 }
 
 void CQuorvelTools::ChooseFile()
 {
     Impl& d = *m_pImpl;
-    if (!d.pWindow || !d.pPath) {
+    if (!d.m_pWindow || !d.m_pPath) {
         return;
     }
     const QFileInfo current(d.PathText());
@@ -747,14 +743,14 @@ void CQuorvelTools::ChooseFile()
     if (current.isDir()) {
         stDir = current.absoluteFilePath();
     }
-    QFileDialog chooser(d.pWindow, QStringLiteral("Open log file"), stDir,
+    QFileDialog chooser(d.m_pWindow, QStringLiteral("Open log file"), stDir,
                         QStringLiteral("Day files (*.xml);;All files (*)"));
     chooser.setObjectName(QStringLiteral("QuorvelFileChooser"));
     chooser.setFileMode(QFileDialog::ExistingFile);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty() && d.pPath) {
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty() && d.m_pPath) {
         // As a dropped file: the path goes into the field and "Load" reads it.
-        d.dlg.m_editLogFile.SetWindowText(chooser.selectedFiles().front().toLocal8Bit().constData());
+        d.m_rDlg.m_editLogFile.SetWindowText(chooser.selectedFiles().front().toLocal8Bit().constData());
     }
 }
 
@@ -764,11 +760,11 @@ std::string CQuorvelTools::Impl::RowKey(int nRow) const
 {
     const char* pcBytes = nullptr;
     std::size_t nBytes = 0;
-    if (!QarnListRowBytes(dlg.m_listMessages, nRow, pcBytes, nBytes)) {
+    if (!QarnListRowBytes(m_rDlg.m_listMessages, nRow, pcBytes, nBytes)) {
         return std::string();
     }
     std::string stKey(pcBytes, nBytes);
-    const DWORD_PTR dwData = dlg.m_listMessages.GetItemData(nRow);
+    const DWORD_PTR dwData = m_rDlg.m_listMessages.GetItemData(nRow);
     stKey.append(reinterpret_cast<const char*>(&dwData), sizeof dwData);
     return stKey;
 }
@@ -778,7 +774,7 @@ int CQuorvelTools::Impl::FindKey(const std::string& stKey, int nNear) const
     if (stKey.empty()) {
         return -1;
     }
-    const int nRows = dlg.m_listMessages.GetItemCount();
+    const int nRows = m_rDlg.m_listMessages.GetItemCount();
     // Outwards from where the row was: a grown file keeps its records near their places.
     const int nStart = std::clamp(nNear, 0, std::max(0, nRows - 1));
     for (int nStep = 0; nStep < nRows; ++nStep) {
@@ -797,20 +793,20 @@ int CQuorvelTools::Impl::FindKey(const std::string& stKey, int nNear) const
 void CQuorvelTools::Reload()
 {
     Impl& d = *m_pImpl;
-    if (!d.pList || d.dlg.IsLoading()) {
+    if (!d.m_pList || d.m_rDlg.IsLoading()) {
         return;
     }
-    const QModelIndex current = d.pList->currentIndex();
+    const QModelIndex current = d.m_pList->currentIndex();
     const int nCurrent = current.isValid() ? current.row() : -1;
     const std::string stCurrent = nCurrent >= 0 ? d.RowKey(nCurrent) : std::string();
-    const QModelIndex top = d.pList->indexAt(QPoint(1, 1));
+    const QModelIndex top = d.m_pList->indexAt(QPoint(1, 1));
     const int nTop = top.isValid() ? top.row() : -1;
     const std::string stTop = nTop >= 0 ? d.RowKey(nTop) : std::string();
-    const int nHorizontal = d.pList->horizontalScrollBar()->value();
+    const int nHorizontal = d.m_pList->horizontalScrollBar()->value();
 
-    d.dlg.OnLoad();
+    d.m_rDlg.OnLoad();
 
-    if (!d.pList) {
+    if (!d.m_pList) {
         return;
     }
     const int nNewCurrent = d.FindKey(stCurrent, nCurrent);
@@ -819,16 +815,16 @@ void CQuorvelTools::Reload()
     }
     const int nNewTop = d.FindKey(stTop, nTop);
     if (nNewTop >= 0) {
-        d.pList->scrollTo(d.pList->model()->index(nNewTop, 0), QAbstractItemView::PositionAtTop);
+        d.m_pList->scrollTo(d.m_pList->model()->index(nNewTop, 0), QAbstractItemView::PositionAtTop);
     }
-    d.pList->horizontalScrollBar()->setValue(nHorizontal);
+    d.m_pList->horizontalScrollBar()->setValue(nHorizontal);
 }
 
-bool CQuorvelTools::IsFollowing() const { return m_pImpl->bFollowing; }
+bool CQuorvelTools::IsFollowing() const { return m_pImpl->m_bFollowing; }
 
 void CQuorvelTools::Impl::WatchFile()
 {
-    if (!pWatcher) {
+    if (!m_pWatcher) {
         return;
     }
     const QString stPath = PathText();
@@ -838,37 +834,37 @@ void CQuorvelTools::Impl::WatchFile()
     const QFileInfo info(stPath);
     // The directory too: a day file that does not exist yet or is made again is seen.
     const QString stDir = info.absolutePath();
-    if (!pWatcher->directories().contains(stDir)) {
-        pWatcher->addPath(stDir);
+    if (!m_pWatcher->directories().contains(stDir)) {
+        m_pWatcher->addPath(stDir);
     }
-    if (info.exists() && !pWatcher->files().contains(info.absoluteFilePath())) {
-        pWatcher->addPath(info.absoluteFilePath());
+    if (info.exists() && !m_pWatcher->files().contains(info.absoluteFilePath())) {
+        m_pWatcher->addPath(info.absoluteFilePath());
     }
 }
 
 void CQuorvelTools::SetFollowing(bool bFollow)
 {
     Impl& d = *m_pImpl;
-    if (!d.pWatcher || (bFollow && d.PathText().isEmpty())) {
+    if (!d.m_pWatcher || (bFollow && d.PathText().isEmpty())) {
         return;  // nothing named to follow
     }
-    d.bFollowing = bFollow;
-    d.nFollowRetries = 0;
-    if (!d.pWatcher->files().isEmpty()) {
-        d.pWatcher->removePaths(d.pWatcher->files());
+    d.m_bFollowing = bFollow;
+    d.m_nFollowRetries = 0;
+    if (!d.m_pWatcher->files().isEmpty()) {
+        d.m_pWatcher->removePaths(d.m_pWatcher->files());
     }
-    if (!d.pWatcher->directories().isEmpty()) {
-        d.pWatcher->removePaths(d.pWatcher->directories());
+    if (!d.m_pWatcher->directories().isEmpty()) {
+        d.m_pWatcher->removePaths(d.m_pWatcher->directories());
     }
     if (!bFollow) {
-        d.pFollowTimer->stop();
-        d.bFollowPending = false;
-        d.dlg.SetWindowText(CAPTION);
+        d.m_pFollowTimer->stop();
+        d.m_bFollowPending = false;
+        d.m_rDlg.SetWindowText(CAPTION);
         return;
     }
     const std::string stCaption =
         std::string(FOLLOWING_CAPTION) + QFileInfo(d.PathText()).fileName().toLocal8Bit().toStdString();
-    d.dlg.SetWindowText(stCaption.c_str());
+    d.m_rDlg.SetWindowText(stCaption.c_str());
     d.WatchFile();
     // Following starts from what the file holds now.
     d.FileChanged();
@@ -876,66 +872,66 @@ void CQuorvelTools::SetFollowing(bool bFollow)
 
 void CQuorvelTools::Impl::FileChanged()
 {
-    if (!bFollowing) {
+    if (!m_bFollowing) {
         return;
     }
-    if (dlg.IsLoading()) {
-        bFollowPending = true;  // the load's end starts the next one
+    if (m_rDlg.IsLoading()) {
+        m_bFollowPending = true;  // the load's end starts the next one
         return;
     }
-    pFollowTimer->start(FOLLOW_SETTLE_MS);
+    m_pFollowTimer->start(FOLLOW_SETTLE_MS);
 }
 
 void CQuorvelTools::Impl::FollowReload()
 {
-    if (!bFollowing || !pList) {
+    if (!m_bFollowing || !m_pList) {
         return;
     }
-    if (dlg.IsLoading()) {
-        bFollowPending = true;
+    if (m_rDlg.IsLoading()) {
+        m_bFollowPending = true;
         return;
     }
-    const QModelIndex current = pList->currentIndex();
+    const QModelIndex current = m_pList->currentIndex();
     const int nCurrent = current.isValid() ? current.row() : -1;
     const std::string stCurrent = nCurrent >= 0 ? RowKey(nCurrent) : std::string();
-    if (!dlg.ReloadQuietly()) {
+    if (!m_rDlg.ReloadQuietly()) {
         // Caught while the writer was inserting, or gone for a moment: read it again soon.
-        if (++nFollowRetries <= FOLLOW_RETRIES) {
-            pFollowTimer->start(FOLLOW_RETRY_MS);
+        if (++m_nFollowRetries <= FOLLOW_RETRIES) {
+            m_pFollowTimer->start(FOLLOW_RETRY_MS);
         }
         WatchFile();
         return;
     }
-    nFollowRetries = 0;
+    m_nFollowRetries = 0;
     WatchFile();
-    if (!pList) {
+    if (!m_pList) {
         return;
     }
     const int nNewCurrent = FindKey(stCurrent, nCurrent);
     if (nNewCurrent >= 0) {
-        pList->selectionModel()->setCurrentIndex(
-            pList->model()->index(nNewCurrent, 0),
+        m_pList->selectionModel()->setCurrentIndex(
+            m_pList->model()->index(nNewCurrent, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     // The newest record is at the top, or at the bottom with "Start with older date/time".
-    if (dlg.m_checkOlderFirst.GetCheck() == 1) {
-        pList->scrollToBottom();
+    if (m_rDlg.m_checkOlderFirst.GetCheck() == 1) {
+        m_pList->scrollToBottom();
     } else {
-        pList->scrollToTop();
+        m_pList->scrollToTop();
     }
 }
 
 void CQuorvelTools::RowsChanged()
 {
     Impl& d = *m_pImpl;
-    if (d.pFindBar) {
+    if (d.m_pFindBar) {
         d.CountMatches();
-        d.ShowCount(d.pList && d.pList->currentIndex().isValid() ? d.pList->currentIndex().row()
+        d.ShowCount(d.m_pList && d.m_pList->currentIndex().isValid() ? d.m_pList->currentIndex().row()
                                                                  : -1);
     }
     d.UpdateDetails();
-    if (d.bFollowing && d.bFollowPending) {
-        d.bFollowPending = false;
-        d.pFollowTimer->start(FOLLOW_SETTLE_MS);
+    if (d.m_bFollowing && d.m_bFollowPending) {
+        d.m_bFollowPending = false;
+        d.m_pFollowTimer->start(FOLLOW_SETTLE_MS);
     }
 }
