@@ -6,7 +6,9 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QFileDialog>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -292,6 +294,8 @@ TEST_P(FindTest, GoesFromMatchToMatchAndWrapsAround)
         c.Window()->findChild<QComboBox*>("QuorvelFindScope")->setCurrentIndex(fc.bMessageOnly);
         pText->setText(fc.pcText);
         pList->selectionModel()->clearCurrentIndex();
+        // Were Enter to press "Load", this path would show a box.
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(Path("missing.xml")));
         std::vector<int> stVisits;
         for (int i = 0; i < 5; ++i) {
             // Enter in the field, then F3 / Shift+F3 from the list.
@@ -401,6 +405,8 @@ TEST_F(ViewerTest, DetailsStayOpenAndFollowTheSelection)
         QTreeView* pList = c.List(IDC_LIST_MESSAGES);
         pList->setFocus();
         pList->setCurrentIndex(pList->model()->index(0, 0));
+        // Were Alt+Enter to press "Load", this path would show a box.
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(Path("missing.xml")));
         QTest::keyClick(pList, Qt::Key_Return, Qt::AltModifier);
         auto* pText = c.Window()->findChild<QPlainTextEdit*>("QuorvelDetailsText");
         ASSERT_NE(pText, nullptr);
@@ -410,6 +416,51 @@ TEST_F(ViewerTest, DetailsStayOpenAndFollowTheSelection)
         EXPECT_TRUE(pText->window()->isVisible());
         EXPECT_TRUE(pText->toPlainText().contains("Kind: error\n"));
         EXPECT_TRUE(pText->toPlainText().contains("Message:\nsecond\n"));
+    });
+}
+
+TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindReloadAndFollow)
+{
+    const std::string stFile = WriteDayFile(
+        "day.xml", {{QARN_MSG_CUSTOMER, "first\nline"}, {QARN_MSG_ERROR, "second"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
+        pList->scrollToTop();
+        const QPoint point = pList->visualRect(pList->model()->index(0, 1)).center();
+        QStringList stActions;
+        bool bSeen = false;
+        // The menu runs its own loop: it is found and used from a timer.
+        auto* pTimer = new QTimer(c.Window());
+        QObject::connect(pTimer, &QTimer::timeout, [&]() {
+            auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (pMenu == nullptr || bSeen) {
+                return;
+            }
+            bSeen = true;
+            for (QAction* pAction : pMenu->actions()) {
+                if (!pAction->isSeparator()) {
+                    stActions << pAction->text().remove('&');
+                }
+                if (pAction->text().remove('&') == "Copy message") {
+                    pAction->trigger();
+                }
+            }
+            pMenu->close();
+        });
+        pTimer->start(20);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, pList->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(pList->viewport(), &event);
+        pTimer->stop();
+        EXPECT_TRUE(bSeen);
+        EXPECT_EQ(stActions, QStringList({"Copy", "Copy message", "Details\u2026", "Find\u2026",
+                                          "Reload", "Follow"}));
+        // The right click selected the row under it.
+        EXPECT_EQ(CurrentRow(c), 0);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "first\nline\n");
     });
 }
 
