@@ -236,7 +236,9 @@ struct CQuorvelTools::Impl
     void FileChanged();
     void FollowReload();
     void WatchFile();
+    // What identifies a record across loads: its cells and its item data.
     std::string RowKey(int nRow) const;
+    bool RowHasKey(int nRow, const std::string& stKey) const;
     int FindKey(const std::string& stKey, int nNear) const;
 };
 
@@ -343,6 +345,8 @@ CQuorvelTools::CQuorvelTools(CQuorvelDlg& rDialog) : m_pImpl(std::make_unique<Im
 
 CQuorvelTools::~CQuorvelTools()
 {
+    // The list may outlive the tools by a moment: it must not call back into them.
+    QarnSetRowDescription(m_pImpl->m_rDlg.m_listMessages, nullptr);
     // The windows are the dialog's children; those still alive go with the tools.
     delete m_pImpl->m_pFindBar.data();
     delete m_pImpl->m_pDetails.data();
@@ -769,6 +773,19 @@ std::string CQuorvelTools::Impl::RowKey(int nRow) const
     return stKey;
 }
 
+bool CQuorvelTools::Impl::RowHasKey(int nRow, const std::string& stKey) const
+{
+    const char* pcBytes = nullptr;
+    std::size_t nBytes = 0;
+    const std::size_t nData = sizeof(DWORD_PTR);
+    if (!QarnListRowBytes(m_rDlg.m_listMessages, nRow, pcBytes, nBytes) ||
+        nBytes + nData != stKey.size() || std::memcmp(pcBytes, stKey.data(), nBytes) != 0) {
+        return false;
+    }
+    const DWORD_PTR dwData = m_rDlg.m_listMessages.GetItemData(nRow);
+    return std::memcmp(&dwData, stKey.data() + nBytes, nData) == 0;
+}
+
 int CQuorvelTools::Impl::FindKey(const std::string& stKey, int nNear) const
 {
     if (stKey.empty()) {
@@ -777,14 +794,12 @@ int CQuorvelTools::Impl::FindKey(const std::string& stKey, int nNear) const
     const int nRows = m_rDlg.m_listMessages.GetItemCount();
     // Outwards from where the row was: a grown file keeps its records near their places.
     const int nStart = std::clamp(nNear, 0, std::max(0, nRows - 1));
-    for (int nStep = 0; nStep < nRows; ++nStep) {
-        for (const int nRow : {nStart + nStep, nStart - nStep - 1}) {
-            if (nRow >= 0 && nRow < nRows && RowKey(nRow) == stKey) {
-                return nRow;
-            }
+    for (int nStep = 0; nStart + nStep < nRows || nStart - nStep - 1 >= 0; ++nStep) {
+        if (nStart + nStep < nRows && RowHasKey(nStart + nStep, stKey)) {
+            return nStart + nStep;
         }
-        if (nStart + nStep >= nRows && nStart - nStep - 1 < 0) {
-            break;
+        if (nStart - nStep - 1 >= 0 && RowHasKey(nStart - nStep - 1, stKey)) {
+            return nStart - nStep - 1;
         }
     }
     return -1;
