@@ -99,6 +99,41 @@ private:
     std::function<void()> m_onEscape;
 };
 
+// The find bar's frame: Enter on one of its buttons or boxes presses the button or goes to the
+// next match, and Escape closes the bar; neither reaches the dialog ("Load", "Close").
+class FindFrame final : public QFrame
+{
+public:
+    FindFrame(QWidget* pParent, std::function<void()> onEnter, std::function<void()> onEscape)
+        : QFrame(pParent), m_onEnter(std::move(onEnter)), m_onEscape(std::move(onEscape))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override
+    {
+        if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter) {
+            if (auto* pButton = qobject_cast<QToolButton*>(focusWidget())) {
+                pButton->click();
+            } else {
+                m_onEnter();
+            }
+            pEvent->accept();
+            return;
+        }
+        if (pEvent->key() == Qt::Key_Escape) {
+            m_onEscape();
+            pEvent->accept();
+            return;
+        }
+        QFrame::keyPressEvent(pEvent);
+    }
+
+private:
+    std::function<void()> m_onEnter;
+    std::function<void()> m_onEscape;
+};
+
 // A text to find in the packed cells of a row. Without "match case" ASCII letters match either
 // case in place; a text with other letters is compared through Qt's case folding.
 class Needle
@@ -425,7 +460,14 @@ void CQuorvelTools::CopyRows(bool bMessagesOnly)
 
 void CQuorvelTools::Impl::MakeFindBar()
 {
-    m_pFindBar = new QFrame(m_pWindow);
+    const auto close = [this]() {
+        m_pFindBar->hide();
+        if (m_pList) {
+            m_pList->setFocus(Qt::OtherFocusReason);
+        }
+    };
+    m_pFindBar = new FindFrame(
+        m_pWindow, [this]() { m_rTools.FindNext(true); }, close);
     m_pFindBar->setObjectName(QStringLiteral("QuorvelFindBar"));
     m_pFindBar->setAccessibleName(QStringLiteral("Find bar"));
     m_pFindBar->setFrameShape(QFrame::StyledPanel);
@@ -435,13 +477,7 @@ void CQuorvelTools::Impl::MakeFindBar()
     pLayout->setSpacing(6);
     auto* pLabel = new QLabel(QStringLiteral("Find:"), m_pFindBar);
     m_pFindEdit = new FindEdit(
-        m_pFindBar, [this](bool bForward) { m_rTools.FindNext(bForward); },
-        [this]() {
-            m_pFindBar->hide();
-            if (m_pList) {
-                m_pList->setFocus(Qt::OtherFocusReason);
-            }
-        });
+        m_pFindBar, [this](bool bForward) { m_rTools.FindNext(bForward); }, close);
     m_pFindEdit->setObjectName(QStringLiteral("QuorvelFindText"));
     m_pFindEdit->setAccessibleName(QStringLiteral("Text to find"));
     m_pFindEdit->setMinimumWidth(200);
@@ -498,12 +534,7 @@ void CQuorvelTools::Impl::MakeFindBar()
     });
     QObject::connect(pPrevious, &QToolButton::clicked, &m_context, [this]() { m_rTools.FindNext(false); });
     QObject::connect(pNext, &QToolButton::clicked, &m_context, [this]() { m_rTools.FindNext(true); });
-    QObject::connect(pClose, &QToolButton::clicked, &m_context, [this]() {
-        m_pFindBar->hide();
-        if (m_pList) {
-            m_pList->setFocus(Qt::OtherFocusReason);
-        }
-    });
+    QObject::connect(pClose, &QToolButton::clicked, &m_context, close);
     m_pFindBar->adjustSize();
 }
 

@@ -334,6 +334,30 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"no_match", "absent", false, false, true, {-1, -1, -1, -1, -1}, "No matches"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(ViewerTest, KeysOnTheFindBarsBoxesStayInTheBar)
+{
+    const std::string stFile = WriteDayFile("day.xml", FindRecords());
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        QTest::keyClick(c.List(IDC_LIST_MESSAGES), Qt::Key_F, Qt::ControlModifier);
+        FindText(c)->setText("disk");
+        c.List(IDC_LIST_MESSAGES)->selectionModel()->clearCurrentIndex();
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(Path("missing.xml")));
+        auto* pMatchCase = c.Window()->findChild<QCheckBox*>("QuorvelFindMatchCase");
+        pMatchCase->setFocus();
+        QTest::keyClick(pMatchCase, Qt::Key_Return);
+        EXPECT_EQ(CurrentRow(c), 0);
+        QTest::keyClick(pMatchCase, Qt::Key_Return);
+        EXPECT_EQ(CurrentRow(c), 1);
+        EXPECT_TRUE(m_stBoxes.empty()) << "Enter in the find bar pressed Load";
+        QTest::keyClick(pMatchCase, Qt::Key_Escape);
+        EXPECT_FALSE(pMatchCase->isVisible());
+        EXPECT_TRUE(c.Window()->isVisible());
+    });
+}
+
 // Details --------------------------------------------------------------------------------------
 
 struct DetailsCase;
