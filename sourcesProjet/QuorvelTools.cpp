@@ -145,8 +145,8 @@ public:
         m_bAscii = std::all_of(m_stBytes.begin(), m_stBytes.end(),
                                [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         for (int i = 0; i < 256; ++i) {
-            m_acFold[static_cast<std::size_t>(i)] = static_cast<unsigned char>(
-                (i >= 'A' && i <= 'Z') ? i - 'A' + 'a' : i);
+            m_acFold[static_cast<std::size_t>(i)] =
+                static_cast<unsigned char>((i >= 'A' && i <= 'Z') ? i - 'A' + 'a' : i);
         }
         m_stFolded = m_stBytes;
         for (char& c : m_stFolded) {
@@ -222,7 +222,7 @@ std::string Format(const char* pcFormat, long lValue)
     std::array<char, 32> pcBuffer{};
     const int n = std::snprintf(pcBuffer.data(), pcBuffer.size(), pcFormat, lValue);
     return n > 0 && static_cast<std::size_t>(n) < pcBuffer.size() ? std::string(pcBuffer.data())
-                                                                    : std::string();
+                                                                  : std::string();
 }
 
 }  // namespace
@@ -252,6 +252,7 @@ struct CQuorvelTools::Impl
     QTimer* m_pFollowTimer = nullptr;
     bool m_bFollowing = false;
     bool m_bFollowPending = false;
+    QString m_stFollowed;  // the absolute path being followed
     int m_nFollowRetries = 0;
 
     bool ReadRow(int nRow, RowRecord& record) const;
@@ -350,7 +351,7 @@ CQuorvelTools::CQuorvelTools(CQuorvelDlg& rDialog) : m_pImpl(std::make_unique<Im
                 [this]() { ShowDetails(); });
     d.AddAction(QStringLiteral("Reload"), {QKeySequence(Qt::Key_F5)}, [this]() { Reload(); });
     d.AddAction(QStringLiteral("Follow"), {QKeySequence(Qt::CTRL | Qt::Key_T)},
-                                  [this]() { SetFollowing(!IsFollowing()); });
+                [this]() { SetFollowing(!IsFollowing()); });
     d.AddAction(QStringLiteral("Open"), {QKeySequence::Open}, [this]() { ChooseFile(); });
 
     d.m_pList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -358,8 +359,8 @@ CQuorvelTools::CQuorvelTools(CQuorvelDlg& rDialog) : m_pImpl(std::make_unique<Im
                      [&d](const QPoint& pos) { d.ContextMenu(pos); });
     QObject::connect(d.m_pList, &QAbstractItemView::doubleClicked, &d.m_context,
                      [this](const QModelIndex&) { ShowDetails(); });
-    QObject::connect(d.m_pList->selectionModel(), &QItemSelectionModel::currentChanged, &d.m_context,
-                     [&d]() { d.UpdateDetails(); });
+    QObject::connect(d.m_pList->selectionModel(), &QItemSelectionModel::currentChanged,
+                     &d.m_context, [&d]() { d.UpdateDetails(); });
     // The find bar floats over the bottom right of the list, wherever the list goes.
     d.m_pList->installEventFilter(new EventHook(&d.m_context, [&d](QObject*, QEvent* pEvent) {
         if (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Move) {
@@ -375,7 +376,8 @@ CQuorvelTools::CQuorvelTools(CQuorvelDlg& rDialog) : m_pImpl(std::make_unique<Im
                      [&d]() { d.FileChanged(); });
     d.m_pFollowTimer = new QTimer(&d.m_context);
     d.m_pFollowTimer->setSingleShot(true);
-    QObject::connect(d.m_pFollowTimer, &QTimer::timeout, &d.m_context, [&d]() { d.FollowReload(); });
+    QObject::connect(d.m_pFollowTimer, &QTimer::timeout, &d.m_context,
+                     [&d]() { d.FollowReload(); });
 }
 
 CQuorvelTools::~CQuorvelTools()
@@ -437,8 +439,8 @@ std::string CQuorvelTools::DetailsText(int nRow) const
     return "Timestamp: " + record.stCells[0] + "\nKind: " + KindWord(record.nCategory) +
            "\nType: " + stType + "\nId: " + record.stCells[2] + "\nClass: " + record.stCells[3] +
            "\nMethod: " + record.stCells[4] +
-           "\nThread id: " + Format("%ld", static_cast<long>(record.lThreadId)) +
-           "\nMessage:\n" + record.stCells[1] + "\n";
+           "\nThread id: " + Format("%ld", static_cast<long>(record.lThreadId)) + "\nMessage:\n" +
+           record.stCells[1] + "\n";
 }
 
 void CQuorvelTools::CopyRows(bool bMessagesOnly)
@@ -499,13 +501,14 @@ void CQuorvelTools::Impl::MakeFindBar()
     pNext->setAccessibleName(QStringLiteral("Next match"));
     m_pCount = new QLabel(m_pFindBar);
     m_pCount->setObjectName(QStringLiteral("QuorvelFindCount"));
-    m_pCount->setMinimumWidth(m_pCount->fontMetrics().horizontalAdvance(QStringLiteral("0000000 of 0000000")));
+    m_pCount->setMinimumWidth(
+        m_pCount->fontMetrics().horizontalAdvance(QStringLiteral("0000000 of 0000000")));
     auto* pClose = new QToolButton(m_pFindBar);
     pClose->setText(QStringLiteral("\u00D7"));
     pClose->setToolTip(QStringLiteral("Close (Escape)"));
     pClose->setAccessibleName(QStringLiteral("Close the find bar"));
-    for (QWidget* pWidget : std::initializer_list<QWidget*>{pLabel, m_pFindEdit, m_pMatchCase, m_pScope,
-                                                            pPrevious, pNext, m_pCount, pClose}) {
+    for (QWidget* pWidget : std::initializer_list<QWidget*>{
+             pLabel, m_pFindEdit, m_pMatchCase, m_pScope, pPrevious, pNext, m_pCount, pClose}) {
         pLayout->addWidget(pWidget);
     }
     // The dialog's "Load" stays the default button: the bar's buttons never take Enter.
@@ -522,18 +525,23 @@ void CQuorvelTools::Impl::MakeFindBar()
             SelectRow(it != m_stMatches.end() ? *it : m_stMatches.front(),
                       QAbstractItemView::PositionAtCenter);
         }
-        ShowCount(m_pList && m_pList->currentIndex().isValid() ? m_pList->currentIndex().row() : -1);
+        ShowCount(m_pList && m_pList->currentIndex().isValid() ? m_pList->currentIndex().row()
+                                                               : -1);
     });
     QObject::connect(m_pMatchCase, &QCheckBox::toggled, &m_context, [this]() {
         CountMatches();
-        ShowCount(m_pList && m_pList->currentIndex().isValid() ? m_pList->currentIndex().row() : -1);
+        ShowCount(m_pList && m_pList->currentIndex().isValid() ? m_pList->currentIndex().row()
+                                                               : -1);
     });
     QObject::connect(m_pScope, &QComboBox::currentIndexChanged, &m_context, [this]() {
         CountMatches();
-        ShowCount(m_pList && m_pList->currentIndex().isValid() ? m_pList->currentIndex().row() : -1);
+        ShowCount(m_pList && m_pList->currentIndex().isValid() ? m_pList->currentIndex().row()
+                                                               : -1);
     });
-    QObject::connect(pPrevious, &QToolButton::clicked, &m_context, [this]() { m_rTools.FindNext(false); });
-    QObject::connect(pNext, &QToolButton::clicked, &m_context, [this]() { m_rTools.FindNext(true); });
+    QObject::connect(pPrevious, &QToolButton::clicked, &m_context,
+                     [this]() { m_rTools.FindNext(false); });
+    QObject::connect(pNext, &QToolButton::clicked, &m_context,
+                     [this]() { m_rTools.FindNext(true); });
     QObject::connect(pClose, &QToolButton::clicked, &m_context, close);
     m_pFindBar->adjustSize();
 }
@@ -546,12 +554,12 @@ void CQuorvelTools::Impl::PlaceFindBar()
     const QRect rList = m_pList->geometry();
     const QSize size = m_pFindBar->sizeHint();
     const int nWidth = std::min(size.width(), std::max(0, rList.width() - 4));
-    m_pFindBar->setGeometry(std::max(rList.left() + 2, rList.right() - 2 - nWidth + 1),
-                          rList.bottom() - 2 - size.height() + 1 -
-                              (m_pList->horizontalScrollBar()->isVisible()
-                                   ? m_pList->horizontalScrollBar()->height()
-                                   : 0),
-                          nWidth, size.height());
+    m_pFindBar->setGeometry(
+        std::max(rList.left() + 2, rList.right() - 2 - nWidth + 1),
+        rList.bottom() - 2 - size.height() + 1 -
+            (m_pList->horizontalScrollBar()->isVisible() ? m_pList->horizontalScrollBar()->height()
+                                                         : 0),
+        nWidth, size.height());
     m_pFindBar->raise();
 }
 
@@ -636,7 +644,7 @@ void CQuorvelTools::Impl::ShowCount(int nRow)
         m_pCount->setText(QStringLiteral("%1 of %2").arg(it - m_stMatches.begin() + 1).arg(nTotal));
     } else {
         m_pCount->setText(nTotal == 1 ? QStringLiteral("1 match")
-                                    : QStringLiteral("%1 matches").arg(nTotal));
+                                      : QStringLiteral("%1 matches").arg(nTotal));
     }
 }
 
@@ -712,8 +720,8 @@ void CQuorvelTools::Impl::UpdateDetails()
         return;
     }
     const QModelIndex current = m_pList->currentIndex();
-    const std::string stText =
-        current.isValid() ? m_rTools.DetailsText(current.row()) : std::string("No record selected.\n");
+    const std::string stText = current.isValid() ? m_rTools.DetailsText(current.row())
+                                                 : std::string("No record selected.\n");
     m_pDetailsText->setPlainText(QString::fromLocal8Bit(stText));
 }
 
@@ -745,7 +753,8 @@ void CQuorvelTools::Impl::ContextMenu(const QPoint& pos)
     const bool bRows = m_pList->selectionModel()->hasSelection();
     QMenu menu(m_pList);
     menu.setObjectName(QStringLiteral("QuorvelListMenu"));
-    QAction* pCopy = menu.addAction(QStringLiteral("&Copy"), [this]() { m_rTools.CopyRows(false); });
+    QAction* pCopy =
+        menu.addAction(QStringLiteral("&Copy"), [this]() { m_rTools.CopyRows(false); });
     pCopy->setShortcut(QKeySequence::Copy);
     pCopy->setEnabled(bRows);
     menu.addAction(QStringLiteral("Copy &message"), [this]() { m_rTools.CopyRows(true); })
@@ -759,8 +768,8 @@ void CQuorvelTools::Impl::ContextMenu(const QPoint& pos)
         ->setShortcut(QKeySequence::Find);
     menu.addAction(QStringLiteral("&Reload"), [this]() { m_rTools.Reload(); })
         ->setShortcut(QKeySequence(Qt::Key_F5));
-    QAction* pFollow =
-        menu.addAction(QStringLiteral("F&ollow"), [this]() { m_rTools.SetFollowing(!m_bFollowing); });
+    QAction* pFollow = menu.addAction(QStringLiteral("F&ollow"),
+                                      [this]() { m_rTools.SetFollowing(!m_bFollowing); });
     pFollow->setCheckable(true);
     pFollow->setChecked(m_bFollowing);
     pFollow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -785,7 +794,8 @@ void CQuorvelTools::ChooseFile()
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty() && d.m_pPath) {
         // As a dropped file: the path goes into the field and "Load" reads it.
-        d.m_rDlg.m_editLogFile.SetWindowText(chooser.selectedFiles().front().toLocal8Bit().constData());
+        d.m_rDlg.m_editLogFile.SetWindowText(
+            chooser.selectedFiles().front().toLocal8Bit().constData());
     }
 }
 
@@ -861,7 +871,8 @@ void CQuorvelTools::Reload()
     }
     const int nNewTop = d.FindKey(stTop, nTop);
     if (nNewTop >= 0) {
-        d.m_pList->scrollTo(d.m_pList->model()->index(nNewTop, 0), QAbstractItemView::PositionAtTop);
+        d.m_pList->scrollTo(d.m_pList->model()->index(nNewTop, 0),
+                            QAbstractItemView::PositionAtTop);
     }
     d.m_pList->horizontalScrollBar()->setValue(nHorizontal);
 }
@@ -878,6 +889,19 @@ void CQuorvelTools::Impl::WatchFile()
         return;
     }
     const QFileInfo info(stPath);
+    if (info.absoluteFilePath() != m_stFollowed) {
+        // Another file was named meanwhile: it is the one followed from now on.
+        if (!m_pWatcher->files().isEmpty()) {
+            m_pWatcher->removePaths(m_pWatcher->files());
+        }
+        if (!m_pWatcher->directories().isEmpty()) {
+            m_pWatcher->removePaths(m_pWatcher->directories());
+        }
+        m_stFollowed = info.absoluteFilePath();
+        const std::string stCaption =
+            std::string(FOLLOWING_CAPTION) + info.fileName().toLocal8Bit().toStdString();
+        m_rDlg.SetWindowText(stCaption.c_str());
+    }
     // The directory too: a day file that does not exist yet or is made again is seen.
     const QString stDir = info.absolutePath();
     if (!m_pWatcher->directories().contains(stDir)) {
@@ -902,15 +926,13 @@ void CQuorvelTools::SetFollowing(bool bFollow)
     if (!d.m_pWatcher->directories().isEmpty()) {
         d.m_pWatcher->removePaths(d.m_pWatcher->directories());
     }
+    d.m_stFollowed.clear();
     if (!bFollow) {
         d.m_pFollowTimer->stop();
         d.m_bFollowPending = false;
         d.m_rDlg.SetWindowText(CAPTION);
         return;
     }
-    const std::string stCaption =
-        std::string(FOLLOWING_CAPTION) + QFileInfo(d.PathText()).fileName().toLocal8Bit().toStdString();
-    d.m_rDlg.SetWindowText(stCaption.c_str());
     d.WatchFile();
     // Following starts from what the file holds now.
     d.FileChanged();
@@ -972,8 +994,9 @@ void CQuorvelTools::RowsChanged()
     Impl& d = *m_pImpl;
     if (d.m_pFindBar) {
         d.CountMatches();
-        d.ShowCount(d.m_pList && d.m_pList->currentIndex().isValid() ? d.m_pList->currentIndex().row()
-                                                                 : -1);
+        d.ShowCount(d.m_pList && d.m_pList->currentIndex().isValid()
+                        ? d.m_pList->currentIndex().row()
+                        : -1);
     }
     d.UpdateDetails();
     if (d.m_bFollowing && d.m_bFollowPending) {

@@ -279,7 +279,8 @@ void BM_Find(benchmark::State& state)
         const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(dSeconds);
         dFind += dSeconds;
-        const auto* pList = qobject_cast<QTreeView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
+        const auto* pList =
+            qobject_cast<QTreeView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
         if (pList->currentIndex().row() != nRecords - 1) {
             state.SkipWithError("the find did not reach the last row");
             break;

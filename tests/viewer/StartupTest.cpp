@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "QarnMfcTesting.h"
 #include "Quorvel.h"
 #include "QuorvelDlg.h"
 #include "ViewerFixture.h"
-#include "QarnMfcTesting.h"
 
 namespace {
 

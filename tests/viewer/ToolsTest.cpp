@@ -4,9 +4,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFileDialog>
-#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -104,11 +104,10 @@ TEST_P(StatusFitTest, WholeTextFitsTheLabel)
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, StatusFitTest,
-    ::testing::Values(StatusCase{"small", "5 lines : 1 warnings - 1 errors"},
-                      StatusCase{"a_million_lines",
-                                 "1000000 lines : 219394 warnings - 240894 errors"},
-                      StatusCase{"largest_counts",
-                                 "2147483647 lines : 2147483647 warnings - 2147483647 errors"}),
+    ::testing::Values(
+        StatusCase{"small", "5 lines : 1 warnings - 1 errors"},
+        StatusCase{"a_million_lines", "1000000 lines : 219394 warnings - 240894 errors"},
+        StatusCase{"largest_counts", "2147483647 lines : 2147483647 warnings - 2147483647 errors"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ViewerTest, LoadShowsLoadingUnderABusyCursorAndDropsInputMadeMeanwhile)
@@ -300,10 +299,12 @@ TEST_P(FindTest, GoesFromMatchToMatchAndWrapsAround)
         for (int i = 0; i < 5; ++i) {
             // Enter in the field, then F3 / Shift+F3 from the list.
             if (i == 0) {
-                QTest::keyClick(pText, Qt::Key_Return, fc.bForward ? Qt::NoModifier : Qt::ShiftModifier);
+                QTest::keyClick(pText, Qt::Key_Return,
+                                fc.bForward ? Qt::NoModifier : Qt::ShiftModifier);
                 EXPECT_EQ(CountText(c), fc.pcCount);
             } else {
-                QTest::keyClick(pList, Qt::Key_F3, fc.bForward ? Qt::NoModifier : Qt::ShiftModifier);
+                QTest::keyClick(pList, Qt::Key_F3,
+                                fc.bForward ? Qt::NoModifier : Qt::ShiftModifier);
             }
             stVisits.push_back(CurrentRow(c));
             if (CurrentRow(c) >= 0) {
@@ -327,10 +328,10 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"any_case_forward", "disk", false, false, true, {0, 1, 3, 4, 0}, "1 of 4"},
         FindCase{"any_case_backward", "disk", false, false, false, {4, 3, 1, 0, 4}, "4 of 4"},
         FindCase{"match_case", "disk", true, false, true, {1, 1, 1, 1, 1}, "1 of 1"},
-        FindCase{"message_only_leaves_the_class", "disk", false, true, true, {0, 1, 3, 0, 1},
-                 "1 of 3"},
-        FindCase{"kind_words_are_in_the_row", "warning", false, false, true, {3, 3, 3, 3, 3},
-                 "1 of 1"},
+        FindCase{
+            "message_only_leaves_the_class", "disk", false, true, true, {0, 1, 3, 0, 1}, "1 of 3"},
+        FindCase{
+            "kind_words_are_in_the_row", "warning", false, false, true, {3, 3, 3, 3, 3}, "1 of 1"},
         FindCase{"no_match", "absent", false, false, true, {-1, -1, -1, -1, -1}, "No matches"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -420,8 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ViewerTest, DetailsStayOpenAndFollowTheSelection)
 {
-    const std::string stFile = WriteDayFile(
-        "day.xml", {{QARN_MSG_CUSTOMER, "first"}, {QARN_MSG_ERROR, "second"}});
+    const std::string stFile =
+        WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "first"}, {QARN_MSG_ERROR, "second"}});
     CQuorvelDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
@@ -445,8 +446,8 @@ TEST_F(ViewerTest, DetailsStayOpenAndFollowTheSelection)
 
 TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindReloadAndFollow)
 {
-    const std::string stFile = WriteDayFile(
-        "day.xml", {{QARN_MSG_CUSTOMER, "first\nline"}, {QARN_MSG_ERROR, "second"}});
+    const std::string stFile =
+        WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "first\nline"}, {QARN_MSG_ERROR, "second"}});
     CQuorvelDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
@@ -476,7 +477,8 @@ TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindReloadAndFollow)
             pMenu->close();
         });
         pTimer->start(20);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, point, pList->viewport()->mapToGlobal(point));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point,
+                                pList->viewport()->mapToGlobal(point));
         QApplication::sendEvent(pList->viewport(), &event);
         pTimer->stop();
         EXPECT_TRUE(bSeen);
@@ -537,7 +539,8 @@ TEST_F(ViewerTest, FollowShowsWhatTheWriterAppends)
         QTest::keyClick(pList, Qt::Key_T, Qt::ControlModifier);
         EXPECT_TRUE(static_cast<ToolsDlg&>(d).m_pTools->IsFollowing());
         const QString stName = QString::fromStdString(stFile).section('/', -1);
-        EXPECT_EQ(c.Window()->windowTitle(), QString::fromUtf8("Quorvel \u2014 following ") + stName);
+        EXPECT_EQ(c.Window()->windowTitle(),
+                  QString::fromUtf8("Quorvel \u2014 following ") + stName);
         for (int i = 2; i <= 60; ++i) {
             appender.Log("CApp", "Run", QARN_MSG_CUSTOMER, 1, i);
         }
@@ -546,8 +549,8 @@ TEST_F(ViewerTest, FollowShowsWhatTheWriterAppends)
                                   QString("60 lines : 0 warnings - 0 errors"), 20000);
         EXPECT_EQ(pList->model()->index(59, 1).data().toString(), "appended 60");
         // The view stays at the newest record.
-        EXPECT_TRUE(pList->viewport()->rect().intersects(
-            pList->visualRect(pList->model()->index(59, 0))));
+        EXPECT_TRUE(
+            pList->viewport()->rect().intersects(pList->visualRect(pList->model()->index(59, 0))));
         EXPECT_TRUE(m_stBoxes.empty());
         QTest::keyClick(pList, Qt::Key_T, Qt::ControlModifier);
         EXPECT_EQ(c.Window()->windowTitle(), "Quorvel");
@@ -594,7 +597,7 @@ TEST_F(ViewerTest, CtrlOChoosesAFileStartingInTheCurrentFilesDirectory)
         QTest::keyClick(c.Edit(IDC_EDIT_LOGFILE), Qt::Key_O, Qt::ControlModifier);
         pTimer->stop();
         EXPECT_TRUE(bSeen);
-        EXPECT_EQ(stStartDir.toStdString(), Path(""). substr(0, Path("").size() - 1));
+        EXPECT_EQ(stStartDir.toStdString(), Path("").substr(0, Path("").size() - 1));
         EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stNew);
         EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 0);  // not loaded yet
     });
@@ -602,8 +605,8 @@ TEST_F(ViewerTest, CtrlOChoosesAFileStartingInTheCurrentFilesDirectory)
 
 TEST_F(ViewerTest, FieldListAndRowsHaveAccessibleTexts)
 {
-    const std::string stFile =
-        WriteDayFile("day.xml", {{QARN_MSG_WARNING, "Disk almost full"}, {QARN_MSG_INFO + 2, "ok"}});
+    const std::string stFile = WriteDayFile(
+        "day.xml", {{QARN_MSG_WARNING, "Disk almost full"}, {QARN_MSG_INFO + 2, "ok"}});
     CQuorvelDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
@@ -636,8 +639,9 @@ class OptionTest : public ::testing::TestWithParam<OptionCase>
 TEST_P(OptionTest, AnswersOnTheTerminalWithoutADisplay)
 {
     // A platform that cannot start here: the answer must come before the widget application.
-    const std::string stCommand = std::string("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ") +
-                                  QUORVEL_PROGRAM + " " + GetParam().pcArgument + " 2>&1";
+    const std::string stCommand =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ") + QUORVEL_PROGRAM +
+        " " + GetParam().pcArgument + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pPipe(popen(stCommand.c_str(), "r"), &pclose);
     ASSERT_NE(pPipe, nullptr);
     std::string stOutput;

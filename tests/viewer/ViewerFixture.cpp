@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "Quorvel.h"
 #include "QarnMfcTesting.h"
+#include "Quorvel.h"
 
 QWidget* DialogControls::Window() const { return QarnWidgetOf(m_dlg); }
 

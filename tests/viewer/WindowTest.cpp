@@ -12,17 +12,14 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "QarnMfcTesting.h"
 #include "Quorvel.h"
 #include "QuorvelDlg.h"
 #include "ViewerFixture.h"
-#include "QarnMfcTesting.h"
 
 namespace {
 
-QImage IconImage(UINT nId)
-{
-    return QarnIconImage(theApp.LoadIcon(nId));
-}
+QImage IconImage(UINT nId) { return QarnIconImage(theApp.LoadIcon(nId)); }
 
 }  // namespace
 

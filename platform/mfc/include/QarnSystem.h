@@ -16,8 +16,8 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch);
 
 // Drops the keyboard and mouse input that reached the program while a handler kept it busy,
 // as a loop of PeekMessage(PM_REMOVE) over the input messages would. Paints and posted events
-// are handled on the way; timers and file notifications wait for the message loop. Call it at the end of a long handler
-// so that clicks made meanwhile are not replayed afterwards.
+// are handled on the way; timers and file notifications wait for the message loop. Call it at the
+// end of a long handler so that clicks made meanwhile are not replayed afterwards.
 void QarnDiscardPendingInput();
 
 // The busy cursor over all windows of the program from construction to destruction (or to

@@ -1,10 +1,9 @@
 // CImageList: images kept as QImage, turned into icons when a view first shows them.
 #include "CImageList.h"
 
-#include "QarnMfcTesting.h"
-
 #include <QPixmap>
 
+#include "QarnMfcTesting.h"
 #include "detail/QarnIcon.h"
 #include "detail/QarnImageList.h"
 

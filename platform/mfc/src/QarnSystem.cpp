@@ -1,11 +1,11 @@
 // The common controls switch, system metrics and the names of dropped files.
 #include "QarnSystem.h"
 
-#include <QByteArray>
-#include <QGuiApplication>
 #include <QApplication>
+#include <QByteArray>
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 
 #include "detail/QarnDrop.h"
@@ -109,7 +109,8 @@ void QarnDiscardPendingInput()
     pApp->removeEventFilter(&sink);
 }
 
-CWaitCursor::CWaitCursor() : m_bActive(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+CWaitCursor::CWaitCursor()
+    : m_bActive(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
 {
     if (m_bActive) {
         QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
