@@ -1,7 +1,42 @@
 // The viewer's application object and its start-up.
 #include "Quorvel.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "QuorvelDlg.h"
+
+#ifndef QUORVEL_VERSION
+#define QUORVEL_VERSION "0"
+#endif
+
+namespace {
+
+constexpr const char* USAGE =
+    "Usage: quorvel [FILE]\n"
+    "Shows the records of one day file in a window. FILE is loaded at start-up with the\n"
+    "start settings (customer messages, newest first); further arguments are ignored.\n"
+    "\n"
+    "  --help       print this help and exit\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "Keys in the window: Ctrl+F find, F3 / Shift+F3 next / previous match, Ctrl+C copy rows,\n"
+    "Ctrl+A select all, Alt+Enter details, F5 reload, Ctrl+T follow the file, Ctrl+O choose a\n"
+    "file, Enter load, Escape close.\n"
+    "Environment: QUORVEL_SCREENSHOT=FILE.png saves a picture of the window and closes it.\n";
+
+// Whether a file (of any kind) of this name exists, so that it is loaded rather than read as
+// an option.
+bool Exists(const char* pcPath)
+{
+    struct stat st = {};
+    return stat(pcPath, &st) == 0;
+}
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CQuorvelApp, CWinApp)
     ON_COMMAND(ID_HELP, CWinApp::OnHelp)
@@ -15,6 +50,23 @@ CQuorvelApp::~CQuorvelApp() = default;
 // Defined before anything of the logging toolkit is linked in, so it is constructed before
 // theLogWriter and destroyed after it.
 CQuorvelApp theApp;
+
+BOOL CQuorvelApp::InitApplication()
+{
+    if (__argc == 2 && __argv[1] != nullptr && !Exists(__argv[1])) {
+        // The answer is all the program does; a failed write has nobody to tell.
+        if (std::strcmp(__argv[1], "--help") == 0) {
+            static_cast<void>(std::fputs(USAGE, stdout));
+            return FALSE;
+        }
+        if (std::strcmp(__argv[1], "--version") == 0) {
+            static_cast<void>(std::printf("quorvel %s\n", QUORVEL_VERSION));
+            return FALSE;
+        }
+    }
+    QarnSetScreenshotPath(std::getenv("QUORVEL_SCREENSHOT"));
+    return TRUE;
+}
 
 BOOL CQuorvelApp::InitInstance()
 {

@@ -14,6 +14,10 @@ public:
     DECLARE_MESSAGE_MAP()
 
 public:
+    // Before any window can exist: "--help" and "--version" as the only argument (and no file
+    // of that name) print their answer and end the program with 0; otherwise the picture-taking
+    // mode is read from QUORVEL_SCREENSHOT.
+    BOOL InitApplication() override;
     // Prepares the controls and the framework, runs the dialog on the first argument's file.
     BOOL InitInstance() override;
 };

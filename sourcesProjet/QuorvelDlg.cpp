@@ -1,10 +1,35 @@
 // CQuorvelDlg: the main window's start-up, layout, painting, handlers and the load of a file.
 #include "QuorvelDlg.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "QarnMessageType.h"
 #include "QarnString.h"
+#include "QuorvelTools.h"
+
+namespace {
+
+// The status line while a load runs ("Loading" and a horizontal ellipsis, in UTF-8).
+constexpr const char* LOADING_TEXT = "Loading\xE2\x80\xA6";
+// The list draws its texts in the condensed width of the dialog font, so that a timestamp
+// fits the 150 pixels of its column.
+constexpr int LIST_FONT_STRETCH = 75;
+
+// Sets a flag for the life of a load.
+class CLoadingScope
+{
+public:
+    explicit CLoadingScope(bool& rbLoading) : m_rbLoading(rbLoading) { m_rbLoading = true; }
+    ~CLoadingScope() { m_rbLoading = false; }
+    CLoadingScope(const CLoadingScope&) = delete;
+    CLoadingScope& operator=(const CLoadingScope&) = delete;
+
+private:
+    bool& m_rbLoading;
+};
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CQuorvelDlg, CDialog)
     ON_WM_PAINT()
@@ -27,6 +52,23 @@ CQuorvelDlg::CQuorvelDlg(CWnd* pParent)
 }
 
 CQuorvelDlg::~CQuorvelDlg() = default;
+
+DWORD_PTR CQuorvelDlg::PackRecordData(LONG lType, LONG lThreadId)
+{
+    static_assert(sizeof(DWORD_PTR) >= 8, "a row's data holds two 32-bit words");
+    return static_cast<DWORD_PTR>(static_cast<std::uint32_t>(lType)) |
+           (static_cast<DWORD_PTR>(static_cast<std::uint32_t>(lThreadId)) << 32);
+}
+
+LONG CQuorvelDlg::RecordType(DWORD_PTR dwData)
+{
+    return static_cast<LONG>(static_cast<std::uint32_t>(dwData & 0xFFFFFFFFU));
+}
+
+LONG CQuorvelDlg::RecordThreadId(DWORD_PTR dwData)
+{
+    return static_cast<LONG>(static_cast<std::uint32_t>(dwData >> 32));
+}
 
 void CQuorvelDlg::SetLogFile(const char* pcLogFile)
 {
@@ -79,6 +121,13 @@ BOOL CQuorvelDlg::OnInitDialog()
     m_listMessages.InsertColumn(2, "Nb", LVCFMT_LEFT, 50, -1);
     m_listMessages.InsertColumn(3, "Class", LVCFMT_LEFT, 120, -1);
     m_listMessages.InsertColumn(4, "Method", LVCFMT_LEFT, 120, -1);
+
+    QarnSetFontStretch(m_listMessages, LIST_FONT_STRETCH);
+    // The status line keeps its whole text on one line, whatever the counts.
+    QarnSetTextFitsWidth(m_staticLines, TRUE);
+    // Extended selection for copying rows; the template asks for single selection.
+    m_listMessages.ModifyStyle(LVS_SINGLESEL, 0);
+    m_pTools = std::make_unique<CQuorvelTools>(*this);
 
     m_checkCustomer.SetCheck(1);
     // The level list stays disabled until "Info" is checked.
@@ -140,6 +189,8 @@ void CQuorvelDlg::OnInfoCheck()
 
 void CQuorvelDlg::OnCloseButton()
 {
+    // The tools' windows (find bar, details) go before the dialog's own.
+    m_pTools.reset();
     if (m_pImageList != nullptr && m_pImageList->DeleteImageList()) {
         delete m_pImageList;
         m_pImageList = nullptr;
@@ -158,16 +209,59 @@ void CQuorvelDlg::OnDropFiles(HDROP hDropInfo)
 
 void CQuorvelDlg::OnLoad()
 {
+    const CLoadingScope loading(m_bLoading);
+    CWaitCursor wait;
+    // The last successful load's counts come back if the file cannot be opened.
+    char pcPrevious[QARN_PATH_SIZE];
+    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
+    m_staticLines.SetWindowText(LOADING_TEXT);
+    m_staticLines.UpdateWindow();
+
     m_listMessages.DeleteAllItems();
 
     char pcLogFile[MAX_PATH];
     m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
     const int lOpenResult = m_logParser.Open(pcLogFile);
     if (lOpenResult != 0) {
+        m_staticLines.SetWindowText(pcPrevious);
+        wait.Restore();
         ShowError("Error opening log file", lOpenResult);
+        EndLoad();
         return;
     }
+    FillList(wait);
+}
 
+bool CQuorvelDlg::ReloadQuietly()
+{
+    const CLoadingScope loading(m_bLoading);
+    CWaitCursor wait;
+    char pcLogFile[MAX_PATH];
+    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
+    if (m_logParser.Open(pcLogFile) != 0) {
+        wait.Restore();
+        EndLoad();
+        return false;
+    }
+    char pcPrevious[QARN_PATH_SIZE];
+    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
+    m_staticLines.SetWindowText(LOADING_TEXT);
+    m_staticLines.UpdateWindow();
+    m_listMessages.DeleteAllItems();
+    FillList(wait);
+    return true;
+}
+
+void CQuorvelDlg::EndLoad()
+{
+    QarnDiscardPendingInput();
+    if (m_pTools) {
+        m_pTools->RowsChanged();
+    }
+}
+
+void CQuorvelDlg::FillList(CWaitCursor& wait)
+{
     // The boxes are alternatives; with none checked the word is 0 and every record passes.
     LONG lFilter = 0;
     if (m_checkCustomer.GetCheck() == 1) {
@@ -209,6 +303,8 @@ void CQuorvelDlg::OnLoad()
         m_listMessages.SetItemText(nItem, 2, pcMessageNb);
         m_listMessages.SetItemText(nItem, 3, st.pcClass);
         m_listMessages.SetItemText(nItem, 4, st.pcMethod);
+        // What the columns do not show, for the details and the copies.
+        m_listMessages.SetItemData(nItem, PackRecordData(st.lType, st.lThreadId));
     }
 
     char pcLines[QARN_PATH_SIZE];
@@ -219,10 +315,12 @@ void CQuorvelDlg::OnLoad()
     }
     m_staticLines.SetWindowText(pcLines);
 
+    wait.Restore();
     if (lEndCode > 0) {
         ShowError("Error getting log element", lEndCode);
     }
     m_logParser.ReleaseDocument();
+    EndLoad();
 }
 
 void CQuorvelDlg::ShowError(const char* pcText, LONG lCode)

@@ -1,9 +1,13 @@
 // CQuorvelDlg: the viewer's main window, which lists the records of one log file.
 #pragma once
 
+#include <memory>
+
 #include "CQarn_LogParser.h"
 #include "QarnMfc.h"
 #include "resource.h"
+
+class CQuorvelTools;
 
 // Built from dialog template 102. "Load" reads the file named in the path field through the
 // dialog's own parser and lists its records, filtered by the four check boxes and the level
@@ -11,6 +15,11 @@
 // box with the parser's id. The members are constructed in the order below; the parser lives
 // exactly as long as the dialog. The image list is made by OnInitDialog and freed by
 // OnCloseButton (Close, Escape and the close box all arrive there).
+//
+// Beside the template's controls the dialog has keys, a context menu on the list and two
+// small windows of its own (find bar, record details), all made by CQuorvelTools in
+// OnInitDialog; F5 reloads and "Follow" reloads whenever the file changes (QuorvelTools.h).
+// Each row keeps its record's type word and thread id as its item data (PackRecordData).
 class CQuorvelDlg : public CDialog
 {
 public:
@@ -29,6 +38,14 @@ public:
         IDD = IDD_QUORVEL_DIALOG
     };
 
+    // The item data of a row: the type word in the low 32 bits, the thread id in the high.
+    static DWORD_PTR PackRecordData(LONG lType, LONG lThreadId);
+    static LONG RecordType(DWORD_PTR dwData);
+    static LONG RecordThreadId(DWORD_PTR dwData);
+
+    // True while a load runs (OnLoad or ReloadQuietly).
+    bool IsLoading() const { return m_bLoading; }
+
     // Copies the path of the file to load at start-up into m_pcLogFile; a path longer than
     // 259 characters is cut there.
     void SetLogFile(const char* pcLogFile);
@@ -39,6 +56,16 @@ protected:
     void ResizeList();
     // One modal box "<text> (error <code>)" with the caption "Error".
     void ShowError(const char* pcText, LONG lCode);
+    // Steps 4 to 10 of a load, on a parser that has opened the file: filter, rows, status
+    // line, the box of a failure partway, release. The busy cursor ends before the box.
+    void FillList(CWaitCursor& wait);
+    // A load for "Follow": the list is emptied only once the file has been opened, and a
+    // failure to open leaves everything as it was (the file may be half written) and shows
+    // no box. False when the file could not be opened.
+    bool ReloadQuietly();
+    // What every load does at its end (after its box, if any): input that came meanwhile is
+    // dropped, the tools learn that the rows changed.
+    void EndLoad();
 
     // Message handlers.
     void OnPaint();
@@ -63,4 +90,10 @@ protected:
     CButton m_checkCustomer;
     CStatic m_staticLines;
     CButton m_checkOlderFirst;
+    // Beside the template's members: the tools (find, copy, details, reload, follow) and
+    // whether a load is running.
+    std::unique_ptr<CQuorvelTools> m_pTools;
+    bool m_bLoading = false;
+
+    friend class CQuorvelTools;
 };

@@ -10,8 +10,18 @@
 //   ns_per_row   load time per row
 //   layout_ms    the first return to the event loop after the load, when the view lays out
 //   bytes_per_row  heap held by the filled list (model rows and the view's items), per row
+//   rss_mb       the resident memory of the process after the load
 // and at the end, per order, the flatness of the time per row from the smallest to the largest
-// size (target at most 1.5). Options besides Google Benchmark's:
+// size (target at most 1.5).
+//
+//   find/N        a text that only the last of N rows holds, typed into the find bar: every row
+//                 is searched once (ns_per_row, target under 300) and compared with the load of
+//                 the same rows measured in the same run (x_load, a few percent)
+//   follow/N      "Follow" on a file of N records; one record is appended and the time from
+//                 the write to the new row on screen is reported (ms), with the reload's cost
+//                 per row (ns_per_row)
+//
+// Options besides Google Benchmark's:
 //   --qarn_records=N,N,...  the sizes (default 100000,1000000; or QARN_BENCH_RECORDS)
 // The 1,000,000-record file is about 230 MB; the parser's document of it takes a few GB while
 // it is read.
@@ -24,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -39,7 +50,7 @@
 #include "QarnMfc.h"
 #include "QarnMfcTesting.h"
 #include "QuorvelDlg.h"
-#include "detail/QarnWidgetAccess.h"
+#include "QuorvelTools.h"
 
 namespace {
 
@@ -48,7 +59,22 @@ constexpr double TARGET_FLATNESS = 1.5;
 using Clock = std::chrono::steady_clock;
 
 std::vector<long> g_stSizes = {100000, 1000000};
+constexpr double TARGET_FIND_NS_PER_ROW = 300;
+constexpr long FIND_RECORDS = 1000000;
+constexpr long FOLLOW_RECORDS = 100000;
+constexpr const char* FIND_MARKER = "zebra-in-the-last-row";
+
+// The dialog with its tools within reach.
+class BenchDlg : public CQuorvelDlg
+{
+public:
+    using CQuorvelDlg::m_pTools;
+};
+
 CDialog* g_pDialog = nullptr;
+double g_dFindPerRow = 0;
+double g_dFindVsLoad = 0;
+double g_dFollowMs = 0;
 std::string g_stDir;
 std::map<long, std::string> g_stFiles;
 // Seconds per row of the loads, by order and size, for the flatness at the end.
@@ -62,15 +88,28 @@ double HeapInUse()
     return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
 }
 
-// A day file of nRecords records in the writer's layout: a mix of the kinds and levels, texts
-// of 20 to 180 characters, some with a line feed, entity references or a Latin-1 letter.
-const std::string& DayFile(long nRecords)
+// Resident memory of the process in bytes (0 when /proc cannot tell).
+double ResidentBytes()
 {
-    std::string& stPath = g_stFiles[nRecords];
+    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen("/proc/self/statm", "r"), &std::fclose);
+    long lSize = 0;
+    long lResident = 0;
+    if (!pFile || std::fscanf(pFile.get(), "%ld %ld", &lSize, &lResident) != 2) {
+        return 0;
+    }
+    return static_cast<double>(lResident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// A day file of nRecords records in the writer's layout: a mix of the kinds and levels, texts
+// of 20 to 180 characters, some with a line feed, entity references or a Latin-1 letter. With
+// bMarker the last record's text also holds FIND_MARKER, which no other record has.
+const std::string& DayFile(long nRecords, bool bMarker = false)
+{
+    std::string& stPath = g_stFiles[bMarker ? -nRecords : nRecords];
     if (!stPath.empty()) {
         return stPath;
     }
-    stPath = g_stDir + "/bench-" + std::to_string(nRecords) + ".xml";
+    stPath = g_stDir + "/bench-" + std::to_string(nRecords) + (bMarker ? "-marked" : "") + ".xml";
     std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(stPath.c_str(), "wb"), &std::fclose);
     if (!pFile) {
         std::perror(stPath.c_str());
@@ -111,6 +150,9 @@ const std::string& DayFile(long nRecords)
                 }
                 stBuffer += *pc;
             }
+        }
+        if (bMarker && i == nRecords - 1) {
+            stBuffer += std::string(" ") + FIND_MARKER;
         }
         stBuffer += "\r\n</msg>\r\n\r\n";
         if (stBuffer.size() > (1 << 20)) {
@@ -194,6 +236,7 @@ void BM_Load(benchmark::State& state)
         QCoreApplication::processEvents();
         dLayout += std::chrono::duration<double>(Clock::now() - layout).count();
         dBytes += HeapInUse() - dHeapBefore;
+        state.counters["rss_mb"] = ResidentBytes() / (1024.0 * 1024.0);
     }
     const double dIterations = static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * nRecords);
@@ -203,6 +246,117 @@ void BM_Load(benchmark::State& state)
     state.counters["bytes_per_row"] = dBytes / dIterations / static_cast<double>(nRecords);
     g_stPerRow[nOrder][nRecords] = dLoad / dIterations / static_cast<double>(nRecords);
     g_stRatios[nOrder][nRecords] = dLoad / dRead;
+}
+
+// Loads stFile with every kind listed; the load's seconds.
+double LoadAll(const std::string& stFile, bool bOlderFirst)
+{
+    Control<QCheckBox>(IDC_CHECK_CUSTOMER)->setChecked(false);
+    Control<QCheckBox>(IDC_CHECK_OLDERFIRST)->setChecked(bOlderFirst);
+    Control<QLineEdit>(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stFile));
+    const Clock::time_point start = Clock::now();
+    Control<QPushButton>(IDC_LOAD)->click();
+    const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    QCoreApplication::processEvents();
+    return dSeconds;
+}
+
+void BM_Find(benchmark::State& state)
+{
+    const long nRecords = state.range(0);
+    const std::string& stFile = DayFile(nRecords, true);
+    CQuorvelTools& tools = *static_cast<BenchDlg*>(g_pDialog)->m_pTools;
+    double dFind = 0;
+    double dLoad = 0;
+    for (auto _ : state) {
+        dLoad += LoadAll(stFile, true);
+        tools.ShowFindBar();
+        auto* pText = QarnWidgetOf(*g_pDialog)->findChild<QLineEdit*>("QuorvelFindText");
+        pText->clear();
+        // Typing the text counts the matches over every row and goes to the first.
+        const Clock::time_point start = Clock::now();
+        pText->setText(FIND_MARKER);
+        const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(dSeconds);
+        dFind += dSeconds;
+        const auto* pList =
+            qobject_cast<QTreeView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
+        if (pList->currentIndex().row() != nRecords - 1) {
+            state.SkipWithError("the find did not reach the last row");
+            break;
+        }
+        pText->clear();
+    }
+    const double dIterations = static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * nRecords);
+    g_dFindPerRow = 1e9 * dFind / dIterations / static_cast<double>(nRecords);
+    g_dFindVsLoad = dFind / dLoad;
+    state.counters["ns_per_row"] = g_dFindPerRow;
+    state.counters["x_load"] = g_dFindVsLoad;
+}
+
+// Appends one record before "</messages>" as the writer lays it out.
+void AppendRecord(const std::string& stFile, long nIndex)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(stFile.c_str(), "r+b"), &std::fclose);
+    const char pcEnd[] = "</messages>";
+    char pcRecord[256];
+    const int n = std::snprintf(pcRecord, sizeof pcRecord,
+                                "<msg timestamp=\"05/03/2004 23:59:59.%03ld\" class=\"CFollow\" "
+                                "method=\"Append\" threadid=\"7\" type=\"32768\" id=\"%ld\">\r\n"
+                                "appended record %ld\r\n</msg>\r\n\r\n%s",
+                                nIndex % 1000, nIndex, nIndex, pcEnd);
+    if (!pFile || n < 0 || n >= static_cast<int>(sizeof pcRecord) ||
+        std::fseek(pFile.get(), -static_cast<long>(sizeof pcEnd - 1), SEEK_END) != 0 ||
+        std::fwrite(pcRecord, 1, static_cast<std::size_t>(n), pFile.get()) !=
+            static_cast<std::size_t>(n)) {
+        std::exit(1);
+    }
+}
+
+void BM_Follow(benchmark::State& state)
+{
+    const long nRecords = state.range(0);
+    // A copy of its own, since records are added to it.
+    const std::string stFile = g_stDir + "/follow-" + std::to_string(nRecords) + ".xml";
+    std::filesystem::copy_file(DayFile(nRecords), stFile,
+                               std::filesystem::copy_options::overwrite_existing);
+    LoadAll(stFile, true);
+    CQuorvelTools& tools = *static_cast<BenchDlg*>(g_pDialog)->m_pTools;
+    tools.SetFollowing(true);
+    const auto* pList = qobject_cast<QTreeView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
+    long nRows = nRecords;
+    // Settled: the first reload of following is done.
+    const Clock::time_point settle = Clock::now();
+    while (std::chrono::duration<double>(Clock::now() - settle).count() < 5.0) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!tools.IsFollowing() || pList->model()->rowCount() == nRows) {
+            break;
+        }
+    }
+    double dTotal = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        AppendRecord(stFile, nRows);
+        ++nRows;
+        while (pList->model()->rowCount() != nRows &&
+               std::chrono::duration<double>(Clock::now() - start).count() < 30.0) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        QCoreApplication::processEvents();  // the new row is painted
+        const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (pList->model()->rowCount() != nRows) {
+            state.SkipWithError("the appended record did not appear");
+            break;
+        }
+        state.SetIterationTime(dSeconds);
+        dTotal += dSeconds;
+    }
+    tools.SetFollowing(false);
+    const double dIterations = static_cast<double>(state.iterations());
+    g_dFollowMs = 1e3 * dTotal / dIterations;
+    state.counters["ms"] = g_dFollowMs;
+    state.counters["ns_per_row"] = 1e9 * dTotal / dIterations / static_cast<double>(nRows);
 }
 
 void RegisterBenchmarks()
@@ -218,6 +372,17 @@ void RegisterBenchmarks()
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    // After the loads, so that their resident memory is their own.
+    benchmark::RegisterBenchmark(("find/" + std::to_string(FIND_RECORDS)).c_str(), BM_Find)
+        ->Args({FIND_RECORDS})
+        ->Iterations(2)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("follow/" + std::to_string(FOLLOW_RECORDS)).c_str(), BM_Follow)
+        ->Args({FOLLOW_RECORDS})
+        ->Iterations(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 void PrintSummary()
@@ -232,6 +397,9 @@ void PrintSummary()
         }
     }
     std::printf("targets: x_read <= %.1f, flatness <= %.1f\n", TARGET_READ_RATIO, TARGET_FLATNESS);
+    std::printf("find: %.0f ns per row (target < %.0f), %.3f of the load of the same rows\n",
+                g_dFindPerRow, TARGET_FIND_NS_PER_ROW, g_dFindVsLoad);
+    std::printf("follow: %.1f ms from the write to the row on screen\n", g_dFollowMs);
 }
 
 // --qarn_records=N,N,... or QARN_BENCH_RECORDS; removed from the arguments.
@@ -295,7 +463,7 @@ int main(int argc, char** argv)
         Control<QPushButton>(IDCANCEL)->click();
     });
     {
-        CQuorvelDlg dlg;
+        BenchDlg dlg;
         dlg.DoModal();
     }
     QarnSetModalHook(nullptr);

@@ -4,12 +4,10 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <stdexcept>
 
+#include "QarnMfcTesting.h"
 #include "ViewerFixture.h"
-#include "detail/QarnDialogUnits.h"
-#include "detail/QarnIcon.h"
-#include "detail/QarnListModel.h"
-#include "detail/QarnWidgetAccess.h"
 
 namespace {
 
@@ -428,4 +426,39 @@ TEST_F(ViewerTest, UnboundWindowsDoNothing)
     EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
     EXPECT_EQ(GetSystemMetrics(SM_CYSMICON), 16);
     EXPECT_EQ(GetSystemMetrics(999), 0);
+}
+
+namespace {
+
+// A window whose WM_SIZE handler throws, and that counts the default handling it is given.
+class CThrowingWnd : public CWnd
+{
+public:
+    int m_nDefaults = 0;
+    LRESULT DefaultOutsideAMessage() { return Default(); }
+
+protected:
+    void OnSize(UINT, int, int) { throw std::runtime_error("handler failed"); }
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        ++m_nDefaults;
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CThrowingWnd, CWnd)
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+}  // namespace
+
+TEST(WindowProcTest, HandlerExceptionLeavesNoCurrentMessageBehind)
+{
+    CThrowingWnd wnd;
+    EXPECT_THROW(wnd.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(10, 10)), std::runtime_error);
+    // The message that was being handled is over: there is nothing to pass on by default.
+    EXPECT_EQ(wnd.DefaultOutsideAMessage(), 0);
+    EXPECT_EQ(wnd.m_nDefaults, 0);
 }

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "QarnMfcTesting.h"
 #include "Quorvel.h"
 #include "QuorvelDlg.h"
 #include "ViewerFixture.h"
-#include "detail/QarnDialogUnits.h"
 
 namespace {
 
@@ -79,7 +79,8 @@ TEST_F(ViewerTest, StartWithoutFileShowsTheInitialState)
             EXPECT_EQ(pList->model()->headerData(i, Qt::Horizontal).toString(), pcHeadings[i]);
             EXPECT_EQ(pList->header()->sectionSize(i), nWidths[i]) << pcHeadings[i];
         }
-        EXPECT_EQ(pList->selectionMode(), QAbstractItemView::SingleSelection);
+        // The template asks for single selection; the dialog lets the user select rows to copy.
+        EXPECT_EQ(pList->selectionMode(), QAbstractItemView::ExtendedSelection);
         EXPECT_FALSE(pList->isSortingEnabled());
         EXPECT_FALSE(c.Window()->windowIcon().isNull());
     });

@@ -8,9 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "QarnMfcTesting.h"
 #include "Quorvel.h"
-#include "detail/QarnListModel.h"
-#include "detail/QarnWidgetAccess.h"
 
 QWidget* DialogControls::Window() const { return QarnWidgetOf(m_dlg); }
 

@@ -12,19 +12,14 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "QarnMfcTesting.h"
 #include "Quorvel.h"
 #include "QuorvelDlg.h"
 #include "ViewerFixture.h"
-#include "detail/QarnIcon.h"
-#include "detail/QarnListModel.h"
 
 namespace {
 
-QImage IconImage(UINT nId)
-{
-    const HICON hIcon = theApp.LoadIcon(nId);
-    return hIcon != nullptr ? hIcon->image : QImage();
-}
+QImage IconImage(UINT nId) { return QarnIconImage(theApp.LoadIcon(nId)); }
 
 }  // namespace
 

@@ -7,15 +7,16 @@
 #include <QTreeView>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "QarnMfcDefs.h"
 
 struct QarnImageListData;
 
-// The row's image index, for code that reads the list (tests, tools).
-inline constexpr int QARN_IMAGE_ROLE = Qt::UserRole + 1;
+#include "QarnMfcWidgets.h"
 
 // Cells show on one line (line feeds as spaces); the tooltip role gives the text as it is.
 // Rows keep their cell texts packed in one exact-size buffer ("text0\0text1\0...\0"), so a
@@ -39,8 +40,15 @@ public:
     bool SetCellText(int nRow, int nCol, const char* pcText);
     // The bytes of a cell (not NUL-terminated) and their number; false when there is none.
     bool CellBytes(int nRow, int nCol, const char*& pcBytes, std::size_t& nBytes) const;
+    // All cells of a row, packed ("text0\0text1\0...\0"), and their bytes with the NULs;
+    // false when there is no such row. Valid until the row changes.
+    bool RowBytes(int nRow, const char*& pcBytes, std::size_t& nBytes) const;
+    bool SetRowData(int nRow, DWORD_PTR dwData);
+    DWORD_PTR RowData(int nRow) const;
+    int RowImage(int nRow) const;
     void RemoveAllRows();
     void SetImages(std::shared_ptr<QarnImageListData> pImages);
+    void SetRowDescription(std::function<std::string(int nRow)> describe);
 
 private:
     struct Row
@@ -49,6 +57,7 @@ private:
         std::uint32_t nBytes = 0;  // including the NUL after each cell
         std::uint16_t nCells = 0;
         std::int32_t nImage = -1;
+        DWORD_PTR dwData = 0;
     };
     struct Column
     {
@@ -64,20 +73,11 @@ private:
     std::deque<Row> m_stRows;
     std::vector<Column> m_stColumns;
     std::shared_ptr<QarnImageListData> m_pImages;
-};
-
-// The report view's header: after the last column it draws an empty heading to the edge.
-class QarnListHeader final : public QHeaderView
-{
-public:
-    explicit QarnListHeader(QWidget* pParent) : QHeaderView(Qt::Horizontal, pParent) {}
-
-protected:
-    void paintEvent(QPaintEvent* pEvent) override;
+    std::function<std::string(int nRow)> m_describe;
 };
 
 // The report view: a header, no tree decoration, rows of one height (so laying out n rows
-// does not ask n size hints), single selection, no sorting.
+// does not ask n size hints), no sorting; single or extended selection as its style says.
 class QarnListView final : public QTreeView
 {
 public:

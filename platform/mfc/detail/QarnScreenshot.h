@@ -1,6 +1,6 @@
-// The picture-taking mode: QUORVEL_SCREENSHOT=<file.png> makes a modal dialog, once shown,
-// save its picture, print the texts of its static controls (one a line) and close through
-// IDCANCEL, as the close box would.
+// The picture-taking mode that QarnSetScreenshotPath (QarnSettings.h) switches on: a modal
+// dialog, once shown, saves its picture, prints the texts of its static controls (one a line)
+// and closes through IDCANCEL, as the close box would.
 #pragma once
 
 class CDialog;

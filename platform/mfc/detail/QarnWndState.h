@@ -24,5 +24,11 @@ struct QarnWndState
     const QarnCurrentMessage* pCurrentMessage = nullptr;
 };
 
+class CWnd;
+// The state behind a window (every CWnd has one from its construction on).
+QarnWndState& QarnStateOf(const CWnd& wnd);
+
+// Name of the dynamic property that carries a control's style bits (DWORD) on its widget.
+inline constexpr const char* QARN_STYLE_PROPERTY = "qarnStyle";
 // Name of the dynamic property that carries a control's id on its widget.
 inline constexpr const char* QARN_CONTROL_ID_PROPERTY = "qarnControlId";

@@ -8,8 +8,9 @@
 class COccManager;  // the ActiveX control container manager; this layer hosts none
 
 // The one application object. Its constructor makes it the object that AfxGetApp returns.
-// AfxWinMain sets the locale from the environment, creates the widget application, calls
-// InitInstance and, when that returns TRUE, Run; otherwise the program ends at once.
+// AfxWinMain sets the locale from the environment, calls InitApplication, creates the widget
+// application, calls InitInstance and, when that returns TRUE, Run; otherwise the program
+// ends at once.
 class CWinApp : public CCmdTarget
 {
 public:
@@ -17,6 +18,9 @@ public:
     explicit CWinApp(LPCTSTR lpszAppName = nullptr);
     ~CWinApp() override;
 
+    // Called by AfxWinMain before the widget application exists (no window can be made yet);
+    // FALSE ends the program at once with ExitInstance's result. TRUE by default.
+    virtual BOOL InitApplication();
     virtual BOOL InitInstance();
     // The message loop for applications whose InitInstance returns TRUE; its exit code.
     virtual int Run();

@@ -34,6 +34,13 @@ public:
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     BOOL IsIconic() const;
     int GetDlgCtrlID() const;
+    // Paints the window now, before the handler that changed it returns.
+    void UpdateWindow();
+    // Removes, then adds style bits; TRUE when the style changed. Of a list view's styles
+    // the layer follows LVS_SINGLESEL (without it the user selects several rows with Shift,
+    // Ctrl and Ctrl+A); other bits are only recorded.
+    BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd);
+    DWORD GetStyle() const;
 
     // Delivers a message through the message map and returns its result.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -45,9 +52,6 @@ public:
     // A modal box owned by this window; returns IDOK, IDCANCEL, IDYES or IDNO. A null caption
     // reads "Error". QarnSetMessageBoxHook (QarnMfcTesting.h) can take the box instead.
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
-
-    // The layer's state behind this window; for the layer's own code.
-    QarnWndState* GetLayerState() const { return m_pState.get(); }
 
 protected:
     // Message routing: WindowProc tries OnWndMsg (the map) and falls back to DefWindowProc.
@@ -65,5 +69,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The layer's own code reaches the state through this (detail/QarnWndState.h).
+    friend QarnWndState& QarnStateOf(const CWnd& wnd);
     std::unique_ptr<QarnWndState> m_pState;
 };

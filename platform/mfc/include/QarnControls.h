@@ -64,6 +64,12 @@ public:
     // The list keeps the images alive while it shows them; the CImageList stays the caller's.
     CImageList* SetImageList(CImageList* pImageList, int nImageListType);
     int GetColumnWidth(int nCol) const;
+    // A value of the program's own kept with row nItem (0 for a new row); FALSE when there is
+    // no such row. It moves with the row and costs the row 8 bytes.
+    BOOL SetItemData(int nItem, DWORD_PTR dwData);
+    DWORD_PTR GetItemData(int nItem) const;
+    // The image index of row nItem, or -1.
+    int GetItemImage(int nItem) const;
 
 private:
     CImageList* m_pSmallImageList = nullptr;

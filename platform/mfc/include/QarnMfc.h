@@ -10,4 +10,5 @@
 #include "QarnMessageMap.h"
 #include "QarnMfcDefs.h"
 #include "QarnResources.h"
+#include "QarnSettings.h"
 #include "QarnSystem.h"

@@ -12,6 +12,7 @@ using LRESULT = std::intptr_t;
 using INT_PTR = std::intptr_t;
 using LPCTSTR = const char*;
 using LPTSTR = char*;
+using DWORD_PTR = std::uintptr_t;  // a value that can hold a pointer (64 bits here)
 
 // Handles are opaque pointers; the layer owns what they point at.
 struct QarnIconData;

@@ -13,3 +13,26 @@ int GetSystemMetrics(int nIndex);
 // file iFile's name; otherwise copies at most cch - 1 bytes of the name and the NUL and
 // returns the bytes copied (0 for no such file).
 UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch);
+
+// Drops the keyboard and mouse input that reached the program while a handler kept it busy,
+// as a loop of PeekMessage(PM_REMOVE) over the input messages would. Paints and posted events
+// are handled on the way; timers and file notifications wait for the message loop. Call it at the
+// end of a long handler so that clicks made meanwhile are not replayed afterwards.
+void QarnDiscardPendingInput();
+
+// The busy cursor over all windows of the program from construction to destruction (or to
+// Restore); instances nest.
+class CWaitCursor
+{
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+    // Ends this busy cursor early (before a message box, say); the destructor then does nothing.
+    void Restore();
+
+private:
+    bool m_bActive;
+};

@@ -25,7 +25,7 @@ BOOL CDC::DrawIcon(int x, int y, HICON hIcon)
 CPaintDC::CPaintDC(CWnd* pWnd)
 {
     auto* pWidget = pWnd != nullptr
-                        ? dynamic_cast<QarnDialogWidget*>(pWnd->GetLayerState()->pWidget.data())
+                        ? dynamic_cast<QarnDialogWidget*>(QarnStateOf(*pWnd).pWidget.data())
                         : nullptr;
     if (pWidget != nullptr && pWidget->IsPainting()) {
         m_pData->pPainter = std::make_unique<QPainter>(pWidget);

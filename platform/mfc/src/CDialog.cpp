@@ -54,7 +54,7 @@ INT_PTR CDialog::DoModal()
     }
     QWidget* pParent = m_pParentWnd != nullptr ? QarnWidgetOf(*m_pParentWnd) : nullptr;
     const auto pWidget = std::make_unique<QarnDialogWidget>(*this, *pRes, pParent);
-    QarnWndState& state = *GetLayerState();
+    QarnWndState& state = QarnStateOf(*this);
     state.pWidget = pWidget.get();
     m_nModalResult = -1;
     m_bEnded = false;
@@ -124,7 +124,7 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
     if (pControl == nullptr) {
         return;
     }
-    QarnWndState& state = *rControl.GetLayerState();
+    QarnWndState& state = QarnStateOf(rControl);
     state.pWidget = pControl;
     state.nId = nIDC;
 }

@@ -3,6 +3,7 @@
 
 #include <QPixmap>
 
+#include "QarnMfcTesting.h"
 #include "detail/QarnIcon.h"
 #include "detail/QarnImageList.h"
 
@@ -20,6 +21,8 @@ QIcon QarnImageListData::IconAt(int nIndex)
     }
     return icon;
 }
+
+QImage QarnIconImage(HICON hIcon) { return hIcon != nullptr ? hIcon->image : QImage(); }
 
 CImageList::CImageList() = default;
 

@@ -10,7 +10,7 @@ namespace {
 
 QarnListView* ViewOf(const CWnd& wnd)
 {
-    return dynamic_cast<QarnListView*>(wnd.GetLayerState()->pWidget.data());
+    return dynamic_cast<QarnListView*>(QarnStateOf(wnd).pWidget.data());
 }
 
 QarnListModel* ModelOf(const CWnd& wnd)
@@ -102,4 +102,22 @@ int CListCtrl::GetColumnWidth(int nCol) const
         return 0;
     }
     return pView->header()->sectionSize(nCol);
+}
+
+BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR dwData)
+{
+    QarnListModel* pModel = ModelOf(*this);
+    return pModel != nullptr && pModel->SetRowData(nItem, dwData) ? TRUE : FALSE;
+}
+
+DWORD_PTR CListCtrl::GetItemData(int nItem) const
+{
+    const QarnListModel* pModel = ModelOf(*this);
+    return pModel != nullptr ? pModel->RowData(nItem) : 0;
+}
+
+int CListCtrl::GetItemImage(int nItem) const
+{
+    const QarnListModel* pModel = ModelOf(*this);
+    return pModel != nullptr ? pModel->RowImage(nItem) : -1;
 }

@@ -40,6 +40,8 @@ CWinApp::~CWinApp()
     }
 }
 
+BOOL CWinApp::InitApplication() { return TRUE; }
+
 BOOL CWinApp::InitInstance() { return TRUE; }
 
 int CWinApp::Run()
@@ -81,6 +83,9 @@ int AfxWinMain(int argc, char* argv[])
     CWinApp* pApp = AfxGetApp();
     if (pApp == nullptr) {
         return 1;
+    }
+    if (pApp->InitApplication() == FALSE) {
+        return pApp->ExitInstance();
     }
     // Qt sees the program's name only: the command line belongs to the program.
     char pcDefaultName[] = "qarn";

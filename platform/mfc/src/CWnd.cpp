@@ -2,6 +2,7 @@
 #include "CWnd.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QIcon>
@@ -18,6 +19,7 @@
 #include "detail/QarnHooks.h"
 #include "detail/QarnIcon.h"
 #include "detail/QarnScreenshot.h"
+#include "detail/QarnSettingsState.h"
 #include "detail/QarnText.h"
 #include "detail/QarnWndState.h"
 
@@ -53,6 +55,7 @@ void SetWidgetText(QWidget& widget, const QString& stText)
         pButton->setText(stText);
     } else if (auto* pLabel = qobject_cast<QLabel*>(&widget)) {
         pLabel->setText(stText);
+        QarnFitLabelText(*pLabel);
     } else if (auto* pCombo = qobject_cast<QComboBox*>(&widget)) {
         if (pCombo->isEditable()) {
             pCombo->setEditText(stText);
@@ -117,7 +120,28 @@ int BoxAnswer(int nButton)
     }
 }
 
+// Links a message to the window while its handlers run and unlinks it however they end: an
+// exception thrown by a handler must not leave the window pointing into this stack frame.
+class QarnMessageScope
+{
+public:
+    QarnMessageScope(QarnWndState& state, UINT nMessage, WPARAM wParam, LPARAM lParam)
+        : m_state(state), m_current{nMessage, wParam, lParam, state.pCurrentMessage}
+    {
+        m_state.pCurrentMessage = &m_current;
+    }
+    ~QarnMessageScope() { m_state.pCurrentMessage = m_current.pOuter; }
+    QarnMessageScope(const QarnMessageScope&) = delete;
+    QarnMessageScope& operator=(const QarnMessageScope&) = delete;
+
+private:
+    QarnWndState& m_state;
+    const QarnCurrentMessage m_current;
+};
+
 }  // namespace
+
+QarnWndState& QarnStateOf(const CWnd& wnd) { return *wnd.m_pState; }
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
@@ -208,6 +232,39 @@ BOOL CWnd::IsIconic() const
 
 int CWnd::GetDlgCtrlID() const { return m_pState->nId; }
 
+void CWnd::UpdateWindow()
+{
+    if (QWidget* pWidget = m_pState->pWidget) {
+        pWidget->repaint();
+    }
+}
+
+DWORD CWnd::GetStyle() const
+{
+    const QWidget* pWidget = m_pState->pWidget;
+    return pWidget != nullptr ? pWidget->property(QARN_STYLE_PROPERTY).toUInt() : 0;
+}
+
+BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd)
+{
+    QWidget* pWidget = m_pState->pWidget;
+    if (pWidget == nullptr) {
+        return FALSE;
+    }
+    const DWORD dwOld = GetStyle();
+    const DWORD dwNew = (dwOld & ~dwRemove) | dwAdd;
+    if (dwNew == dwOld) {
+        return FALSE;
+    }
+    pWidget->setProperty(QARN_STYLE_PROPERTY, static_cast<uint>(dwNew));
+    if (auto* pList = qobject_cast<QAbstractItemView*>(pWidget)) {
+        pList->setSelectionMode((dwNew & LVS_SINGLESEL) != 0
+                                    ? QAbstractItemView::SingleSelection
+                                    : QAbstractItemView::ExtendedSelection);
+    }
+    return TRUE;
+}
+
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return WindowProc(message, wParam, lParam);
@@ -256,13 +313,11 @@ int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType)
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const QarnCurrentMessage current{message, wParam, lParam, m_pState->pCurrentMessage};
-    m_pState->pCurrentMessage = &current;
+    const QarnMessageScope scope(*m_pState, message, wParam, lParam);
     LRESULT lResult = 0;
     if (!OnWndMsg(message, wParam, lParam, &lResult)) {
         lResult = DefWindowProc(message, wParam, lParam);
     }
-    m_pState->pCurrentMessage = current.pOuter;
     return lResult;
 }
 

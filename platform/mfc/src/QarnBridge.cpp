@@ -27,7 +27,7 @@ LRESULT QarnDeliverMessage(CWnd* pWnd, UINT nMessage, WPARAM wParam, LPARAM lPar
 
 LRESULT QarnDefaultWindowProc(CWnd& wnd, UINT nMessage, WPARAM wParam, LPARAM /*lParam*/)
 {
-    auto* pDialog = dynamic_cast<QarnDialogWidget*>(wnd.GetLayerState()->pWidget.data());
+    auto* pDialog = dynamic_cast<QarnDialogWidget*>(QarnStateOf(wnd).pWidget.data());
     switch (nMessage) {
         case WM_PAINT:
             if (pDialog != nullptr) {

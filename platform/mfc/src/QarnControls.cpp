@@ -13,7 +13,7 @@ namespace {
 template <typename Widget>
 Widget* WidgetAs(const CWnd& wnd)
 {
-    return qobject_cast<Widget*>(wnd.GetLayerState()->pWidget.data());
+    return qobject_cast<Widget*>(QarnStateOf(wnd).pWidget.data());
 }
 
 }  // namespace

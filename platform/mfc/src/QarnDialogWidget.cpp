@@ -178,6 +178,7 @@ QWidget* QarnDialogWidget::CreateControl(const QarnDialogItem& item)
     }
 
     pControl->setProperty(QARN_CONTROL_ID_PROPERTY, nId);
+    pControl->setProperty(QARN_STYLE_PROPERTY, static_cast<uint>(item.dwStyle));
     QRect rControl = QarnMapDialogRect(m_units, item.x, item.y, item.cx, item.cy);
     if (auto* pCombo = qobject_cast<QComboBox*>(pControl)) {
         // The template's height is that of the open list; the closed box takes the font's.

@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
-#include <QStyleOptionHeader>
 #include <QToolTip>
 #include <cstring>
 #include <limits>
@@ -64,6 +63,11 @@ QVariant QarnListModel::data(const QModelIndex& index, int nRole) const
             }
             return stText;
         }
+        case Qt::AccessibleTextRole:
+            if (index.column() == 0 && m_describe) {
+                return QString::fromLocal8Bit(m_describe(index.row()));
+            }
+            return data(index, Qt::DisplayRole);
         case Qt::DecorationRole:
             if (index.column() == 0 && m_pImages) {
                 const QIcon icon = m_pImages->IconAt(m_stRows[index.row()].nImage);
@@ -237,6 +241,41 @@ bool QarnListModel::CellBytes(int nRow, int nCol, const char*& pcBytes, std::siz
     return true;
 }
 
+bool QarnListModel::RowBytes(int nRow, const char*& pcBytes, std::size_t& nBytes) const
+{
+    if (nRow < 0 || nRow >= rowCount()) {
+        return false;
+    }
+    const Row& row = m_stRows[nRow];
+    pcBytes = row.pcCells.get();
+    nBytes = row.nBytes;
+    return true;
+}
+
+bool QarnListModel::SetRowData(int nRow, DWORD_PTR dwData)
+{
+    if (nRow < 0 || nRow >= rowCount()) {
+        return false;
+    }
+    m_stRows[nRow].dwData = dwData;
+    return true;
+}
+
+DWORD_PTR QarnListModel::RowData(int nRow) const
+{
+    return nRow >= 0 && nRow < rowCount() ? m_stRows[nRow].dwData : 0;
+}
+
+int QarnListModel::RowImage(int nRow) const
+{
+    return nRow >= 0 && nRow < rowCount() ? m_stRows[nRow].nImage : -1;
+}
+
+void QarnListModel::SetRowDescription(std::function<std::string(int nRow)> describe)
+{
+    m_describe = std::move(describe);
+}
+
 void QarnListModel::RemoveAllRows()
 {
     beginResetModel();
@@ -272,12 +311,6 @@ QarnListView::QarnListView(QWidget* pParent) : QTreeView(pParent), m_pModel(new 
     header()->setSectionsMovable(false);
     header()->setSectionsClickable(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // Only the width is set here; face and size come from the dialog. The stand-in for the
-    // template's face is wider than the faces the column widths were made for: in its
-    // condensed width a 23-character timestamp fits its 150 pixels.
-    QFont condensed;
-    condensed.setStretch(QFont::Condensed);
-    setFont(condensed);
 }
 
 bool QarnListView::viewportEvent(QEvent* pEvent)
@@ -303,21 +336,4 @@ bool QarnListView::viewportEvent(QEvent* pEvent)
         QToolTip::hideText();
     }
     return true;
-}
-
-void QarnListHeader::paintEvent(QPaintEvent* pEvent)
-{
-    QHeaderView::paintEvent(pEvent);
-    const int nLast = logicalIndex(count() - 1);
-    const int nEnd = count() > 0 ? sectionViewportPosition(nLast) + sectionSize(nLast) : 0;
-    if (nEnd >= viewport()->width()) {
-        return;
-    }
-    QPainter painter(viewport());
-    QStyleOptionHeader option;
-    initStyleOption(&option);
-    option.rect = QRect(nEnd, 0, viewport()->width() - nEnd, viewport()->height());
-    option.section = count();
-    option.position = QStyleOptionHeader::End;
-    style()->drawControl(QStyle::CE_HeaderSection, &option, &painter, this);
 }

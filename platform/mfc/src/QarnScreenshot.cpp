@@ -8,16 +8,24 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "CDialog.h"
+#include "QarnSettings.h"
 #include "detail/QarnBridge.h"
 #include "detail/QarnDialogWidget.h"
 
 namespace {
 
 bool g_bFailed = false;
+
+std::string& ScreenshotPath()
+{
+    static std::string s_stPath;
+    return s_stPath;
+}
+
 constexpr int POLL_INTERVAL_MS = 50;
 constexpr int MAX_POLLS = 200;   // ten seconds for the window to appear
 constexpr int SETTLE_POLLS = 4;  // then a moment for the first paint to reach the screen
@@ -63,10 +71,15 @@ void TakePicture(CDialog& dlg, QarnDialogWidget& widget, const QString& stPath)
 
 }  // namespace
 
+void QarnSetScreenshotPath(LPCTSTR lpszPath)
+{
+    ScreenshotPath() = lpszPath != nullptr ? lpszPath : "";
+}
+
 const char* QarnScreenshotPath()
 {
-    const char* pcPath = std::getenv("QUORVEL_SCREENSHOT");
-    return pcPath != nullptr && pcPath[0] != '\0' ? pcPath : nullptr;
+    const std::string& stPath = ScreenshotPath();
+    return stPath.empty() ? nullptr : stPath.c_str();
 }
 
 void QarnScheduleScreenshot(CDialog& dlg, QarnDialogWidget& widget, const char* pcPath)

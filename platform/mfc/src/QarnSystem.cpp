@@ -1,7 +1,10 @@
 // The common controls switch, system metrics and the names of dropped files.
 #include "QarnSystem.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -10,8 +13,36 @@
 #include "detail/QarnText.h"
 
 namespace {
+
 bool g_bCommonControls = false;
-}
+
+// Swallows user input while it is installed.
+class InputSink final : public QObject
+{
+public:
+    bool eventFilter(QObject* /*pWatched*/, QEvent* pEvent) override
+    {
+        switch (pEvent->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+                return true;
+            default:
+                return false;
+        }
+    }
+};
+
+}  // namespace
 
 void InitCommonControls() { g_bCommonControls = true; }
 
@@ -59,4 +90,39 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch)
     return static_cast<UINT>(
         QarnCopyBytes(QByteArray::fromRawData(stName.data(), static_cast<qsizetype>(stName.size())),
                       lpszFile, nMax));
+}
+
+void QarnDiscardPendingInput()
+{
+    QCoreApplication* pApp = QCoreApplication::instance();
+    if (pApp == nullptr) {
+        return;
+    }
+    InputSink sink;
+    pApp->installEventFilter(&sink);
+    // What the window system delivered meanwhile and what was posted; timers and socket
+    // notifiers (file watches) wait for the event loop, as they would have without this.
+    const QEventLoop::ProcessEventsFlags flags =
+        QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+    QCoreApplication::processEvents(flags);
+    QCoreApplication::processEvents(flags);
+    pApp->removeEventFilter(&sink);
+}
+
+CWaitCursor::CWaitCursor()
+    : m_bActive(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+{
+    if (m_bActive) {
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+}
+
+CWaitCursor::~CWaitCursor() { Restore(); }
+
+void CWaitCursor::Restore()
+{
+    if (m_bActive) {
+        m_bActive = false;
+        QApplication::restoreOverrideCursor();
+    }
 }

@@ -1,0 +1,33 @@
+// The widgets behind the layer's windows, for the parts of a program (and its tests) that are
+// written with Qt itself: small windows of their own beside a dialog, or code that drives a
+// dialog as a user would. Declarations only; the caller includes the Qt headers it uses.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "QarnMfcDefs.h"
+
+class CWnd;
+class QWidget;
+
+// The row's image index in column 0 of a report list's model (Qt::UserRole + 1).
+inline constexpr int QARN_IMAGE_ROLE = 0x0100 + 1;
+
+// The widget of a window, or null when none is attached. A dialog's widget is a QDialog, a
+// list control's a QTreeView, an edit a QLineEdit, a static a QLabel, a button a
+// QAbstractButton, a combo box a QComboBox.
+QWidget* QarnWidgetOf(const CWnd& wnd);
+// The control nId of a running dialog, or null.
+QWidget* QarnControlWidget(const CWnd& dlg, int nId);
+
+// The cells of row nRow of a list control, packed as "text0\0text1\0...\0" (pcBytes, nBytes
+// with the NULs), read in place: a search over many rows makes no copies. False when there is
+// no such row. Valid until the list changes.
+bool QarnListRowBytes(const CWnd& list, int nRow, const char*& pcBytes, std::size_t& nBytes);
+
+// Where a list's rows are read aloud: the accessible text of a row's first cell is what
+// describe(row) gives (8-bit text); the other cells keep their own text. An empty function
+// gives the first cell's text again.
+void QarnSetRowDescription(const CWnd& list, std::function<std::string(int nRow)> describe);

@@ -1,0 +1,57 @@
+// CQuorvelTools: what the main window offers beside its template: keys, the list's context
+// menu, the find bar, the record details, copying rows, reload and follow.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CQuorvelDlg;
+
+// Made by CQuorvelDlg::OnInitDialog once the controls are bound, destroyed by OnCloseButton
+// (or with the dialog). It lives on the user-interface thread and works on the dialog's
+// widgets; its windows are children of the dialog's window.
+//
+// Keys (window-wide unless noted):
+//   Ctrl+F          find bar (Enter, F3: next match; Shift+Enter, Shift+F3: previous;
+//                   Escape closes it)
+//   Ctrl+C          copy the selected rows; Ctrl+A selects every row (in the path field both
+//                   keep their meaning for the field)
+//   Alt+Enter       details of the current record (also a double click on a row)
+//   F5              reload with the current settings, keeping the selected record and the
+//                   scroll position
+//   Ctrl+T          follow: reload whenever the file changes on disk, showing the newest record
+//   Ctrl+O          choose a file for the path field
+class CQuorvelTools
+{
+public:
+    explicit CQuorvelTools(CQuorvelDlg& dlg);
+    ~CQuorvelTools();
+    CQuorvelTools(const CQuorvelTools&) = delete;
+    CQuorvelTools& operator=(const CQuorvelTools&) = delete;
+
+    // Called by the dialog at the end of every load: matches are counted again, the details
+    // and the file watch follow the new rows.
+    void RowsChanged();
+
+    // The operations behind the keys and the menu, for the dialog and its tests.
+    void Reload();
+    void SetFollowing(bool bFollow);
+    bool IsFollowing() const;
+    void ShowFindBar();
+    // Goes to the next (or previous) match of the find bar's text, wrapping around; the row's
+    // index, or -1 when nothing matches.
+    int FindNext(bool bForward);
+    void CopyRows(bool bMessagesOnly);
+    void ShowDetails();
+    void ChooseFile();
+
+    // The texts that copying and the details are made of, for row nRow of the list.
+    std::string CopyLine(int nRow, bool bMessageOnly) const;
+    std::string DetailsText(int nRow) const;
+    // "customer", "warning", "error", "info level n" for display category nCategory.
+    static std::string KindWord(int nCategory);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_pImpl;
+};

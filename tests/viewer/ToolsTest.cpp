@@ -1,0 +1,666 @@
+// The main window's tools through the real dialog: the status line's room, the busy load,
+// copying rows, the find bar, the details window, reload, follow, the file chooser and the
+// accessible texts.
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "CQarn_LogClient.h"
+#include "CQarn_LogWriter.h"
+#include "QarnMessageType.h"
+#include "QarnMfcWidgets.h"
+#include "QuorvelDlg.h"
+#include "QuorvelTools.h"
+#include "ViewerFixture.h"
+
+namespace {
+
+// The dialog with its tools and status line within the test's reach.
+class ToolsDlg : public CQuorvelDlg
+{
+public:
+    using CQuorvelDlg::m_pTools;
+    using CQuorvelDlg::m_staticLines;
+};
+
+QLineEdit* FindText(const DialogControls& c)
+{
+    return c.Window()->findChild<QLineEdit*>(QStringLiteral("QuorvelFindText"));
+}
+
+QString CountText(const DialogControls& c)
+{
+    const auto* pCount = c.Window()->findChild<QLabel*>(QStringLiteral("QuorvelFindCount"));
+    return pCount != nullptr ? pCount->text() : QStringLiteral("<no count>");
+}
+
+int CurrentRow(const DialogControls& c)
+{
+    const QModelIndex current = c.List(IDC_LIST_MESSAGES)->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void Load(const DialogControls& c, const std::string& stPath, bool bOlderFirst = true)
+{
+    c.Check(IDC_CHECK_CUSTOMER)->setChecked(false);
+    c.Check(IDC_CHECK_OLDERFIRST)->setChecked(bOlderFirst);
+    c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stPath));
+    c.Button(IDC_LOAD)->click();
+}
+
+// A client of the logging toolkit, as a program that writes day files has.
+class CAppender : public CQarn_LogClient
+{
+public:
+    int GetMessageTemplate(int /*nMsgId*/, char* pcMsgTemplate) override
+    {
+        return std::snprintf(pcMsgTemplate, QARN_MSG_SIZE, "%s", "appended %d") > 0 ? 0 : 1;
+    }
+};
+
+}  // namespace
+
+// The status line ------------------------------------------------------------------------------
+
+struct StatusCase;
+void PrintTo(const StatusCase& c, std::ostream* pOut);
+struct StatusCase
+{
+    const char* name;
+    const char* pcText;
+};
+
+class StatusFitTest : public ViewerTest, public ::testing::WithParamInterface<StatusCase>
+{
+};
+
+TEST_P(StatusFitTest, WholeTextFitsTheLabel)
+{
+    ToolsDlg dlg;
+    RunModal(dlg, [](CDialog& d) {
+        auto& dialog = static_cast<ToolsDlg&>(d);
+        const DialogControls c(d);
+        const QRect rBefore = c.Label(IDC_STATIC_LINES)->geometry();
+        dialog.m_staticLines.SetWindowText(GetParam().pcText);
+        const QLabel* pLabel = c.Label(IDC_STATIC_LINES);
+        EXPECT_EQ(pLabel->text(), GetParam().pcText);
+        EXPECT_LE(QFontMetrics(pLabel->font()).horizontalAdvance(pLabel->text()),
+                  pLabel->contentsRect().width())
+            << "font " << pLabel->font().toString().toStdString();
+        EXPECT_EQ(pLabel->geometry(), rBefore);  // the template's rectangle
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, StatusFitTest,
+    ::testing::Values(
+        StatusCase{"small", "5 lines : 1 warnings - 1 errors"},
+        StatusCase{"a_million_lines", "1000000 lines : 219394 warnings - 240894 errors"},
+        StatusCase{"largest_counts", "2147483647 lines : 2147483647 warnings - 2147483647 errors"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ViewerTest, LoadShowsLoadingUnderABusyCursorAndDropsInputMadeMeanwhile)
+{
+    const std::string stFile =
+        WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "one"}, {QARN_MSG_ERROR, "two"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        // Painting "at once" needs a window that the platform shows.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
+        QLabel* pLabel = c.Label(IDC_STATIC_LINES);
+        QPushButton* pLoad = c.Button(IDC_LOAD);
+        int nLoadingPaints = 0;
+        bool bBusyWhilePainted = false;
+        // The status line is painted during the load; a click on "Load" made then is queued.
+        struct Filter : QObject
+        {
+            std::function<void(QEvent*)> fn;
+            bool eventFilter(QObject*, QEvent* pEvent) override
+            {
+                fn(pEvent);
+                return false;
+            }
+        } filter;
+        filter.fn = [&](QEvent* pEvent) {
+            if (pEvent->type() != QEvent::Paint || !pLabel->text().startsWith("Loading")) {
+                return;
+            }
+            ++nLoadingPaints;
+            bBusyWhilePainted = QApplication::overrideCursor() != nullptr &&
+                                QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            const QPoint centre = pLoad->rect().center();
+            QCoreApplication::postEvent(
+                pLoad, new QMouseEvent(QEvent::MouseButtonPress, centre, pLoad->mapToGlobal(centre),
+                                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                pLoad,
+                new QMouseEvent(QEvent::MouseButtonRelease, centre, pLoad->mapToGlobal(centre),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        };
+        pLabel->installEventFilter(&filter);
+        Load(c, stFile);
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+        pLabel->removeEventFilter(&filter);
+        EXPECT_EQ(nLoadingPaints, 1) << "the click made during the load was replayed";
+        EXPECT_TRUE(bBusyWhilePainted);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(pLabel->text(), "2 lines : 0 warnings - 1 errors");
+    });
+}
+
+TEST_F(ViewerTest, FailedLoadKeepsTheLastCountsAndEndsTheBusyCursorBeforeTheBox)
+{
+    const std::string stFile = WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "one"}});
+    bool bBusyAtBox = true;
+    QarnSetMessageBoxHook([&](LPCTSTR, LPCTSTR, UINT) {
+        bBusyAtBox = QApplication::overrideCursor() != nullptr;
+        return IDOK;
+    });
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        Load(c, Path("missing.xml"));
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "1 lines : 0 warnings - 0 errors");
+    });
+    EXPECT_FALSE(bBusyAtBox);
+}
+
+// Copying rows ---------------------------------------------------------------------------------
+
+TEST_F(ViewerTest, CopyPutsTheSelectedRowsOnTheClipboardInListOrder)
+{
+    const std::string stFile = WriteDayFile(
+        "day.xml", {{QARN_MSG_CUSTOMER, "first", "COrders", "Ship", 12},
+                    {QARN_MSG_ERROR, "second line one\nline two", "CStock", "Count", 7},
+                    {QARN_MSG_WARNING, "third"},
+                    {QARN_MSG_INFO + 3, "fourth", "CNet", "Send", -1000}});
+    ToolsDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, false);  // newest first: fourth, third, second, first
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        pList->setFocus();
+        // Rows 3 and 1 picked with Ctrl in reverse order, then copied with Ctrl+C.
+        const auto select = [&](int nRow, QItemSelectionModel::SelectionFlags flags) {
+            pList->selectionModel()->select(pList->model()->index(nRow, 0),
+                                            flags | QItemSelectionModel::Rows);
+        };
+        select(3, QItemSelectionModel::ClearAndSelect);
+        select(1, QItemSelectionModel::Select);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(pList, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  "warning\t05/03/2004 12:00:02.002\tthird\t1\tCQarn_Test\tRun\n"
+                  "customer\t05/03/2004 12:00:00.000\tfirst\t12\tCOrders\tShip\n");
+        // Ctrl+A, then the messages alone, line feeds kept.
+        QTest::keyClick(pList, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(pList->selectionModel()->selectedRows().size(), 4);
+        static_cast<ToolsDlg&>(d).m_pTools->CopyRows(true);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  "fourth\nthird\nsecond line one\nline two\nfirst\n");
+        QTest::keyClick(pList, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  "info level 3\t05/03/2004 12:00:03.003\tfourth\t-1000\tCNet\tSend\n"
+                  "warning\t05/03/2004 12:00:02.002\tthird\t1\tCQarn_Test\tRun\n"
+                  "error\t05/03/2004 12:00:01.001\tsecond line one\nline two\t7\tCStock\tCount\n"
+                  "customer\t05/03/2004 12:00:00.000\tfirst\t12\tCOrders\tShip\n");
+    });
+}
+
+TEST_F(ViewerTest, CtrlCInThePathFieldCopiesTheField)
+{
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QLineEdit* pEdit = c.Edit(IDC_EDIT_LOGFILE);
+        pEdit->setText("/var/log/app-05.xml");
+        pEdit->setFocus();
+        QTest::keyClick(pEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(pEdit, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "/var/log/app-05.xml");
+    });
+}
+
+// Find -----------------------------------------------------------------------------------------
+
+namespace {
+
+// Rows (oldest first): 0 "Disk full", 1 "disk checked", 2 "Order shipped", 3 "DISK gone",
+// 4 "nothing" (class CDisk).
+std::vector<DayRecord> FindRecords()
+{
+    return {{QARN_MSG_ERROR, "Disk full"},
+            {QARN_MSG_INFO, "disk checked"},
+            {QARN_MSG_CUSTOMER, "Order shipped"},
+            {QARN_MSG_WARNING, "DISK gone"},
+            {QARN_MSG_INFO + 1, "nothing", "CDisk"}};
+}
+
+}  // namespace
+
+struct FindCase;
+void PrintTo(const FindCase& c, std::ostream* pOut);
+struct FindCase
+{
+    const char* name;
+    const char* pcText;
+    bool bMatchCase;
+    bool bMessageOnly;
+    bool bForward;
+    std::vector<int> stVisits;  // rows reached by five presses from no current row
+    const char* pcCount;        // the count shown after the first press
+};
+
+class FindTest : public ViewerTest, public ::testing::WithParamInterface<FindCase>
+{
+};
+
+TEST_P(FindTest, GoesFromMatchToMatchAndWrapsAround)
+{
+    const FindCase& fc = GetParam();
+    const std::string stFile = WriteDayFile("day.xml", FindRecords());
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        pList->setFocus();
+        pList->selectionModel()->clearCurrentIndex();
+        QTest::keyClick(pList, Qt::Key_F, Qt::ControlModifier);
+        QLineEdit* pText = FindText(c);
+        ASSERT_NE(pText, nullptr);
+        EXPECT_TRUE(pText->isVisible());
+        EXPECT_TRUE(pText->hasFocus());
+        EXPECT_EQ(pText->parentWidget()->accessibleName(), "Find bar");
+        // Not a control of the template: none has its id.
+        EXPECT_EQ(pText->property("qarnControlId"), QVariant());
+        c.Window()->findChild<QCheckBox*>("QuorvelFindMatchCase")->setChecked(fc.bMatchCase);
+        c.Window()->findChild<QComboBox*>("QuorvelFindScope")->setCurrentIndex(fc.bMessageOnly);
+        pText->setText(fc.pcText);
+        pList->selectionModel()->clearCurrentIndex();
+        // Were Enter to press "Load", this path would show a box.
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(Path("missing.xml")));
+        std::vector<int> stVisits;
+        for (int i = 0; i < 5; ++i) {
+            // Enter in the field, then F3 / Shift+F3 from the list.
+            if (i == 0) {
+                QTest::keyClick(pText, Qt::Key_Return,
+                                fc.bForward ? Qt::NoModifier : Qt::ShiftModifier);
+                EXPECT_EQ(CountText(c), fc.pcCount);
+            } else {
+                QTest::keyClick(pList, Qt::Key_F3,
+                                fc.bForward ? Qt::NoModifier : Qt::ShiftModifier);
+            }
+            stVisits.push_back(CurrentRow(c));
+            if (CurrentRow(c) >= 0) {
+                EXPECT_TRUE(pList->selectionModel()->isRowSelected(CurrentRow(c), QModelIndex()));
+                EXPECT_TRUE(pList->viewport()->rect().intersects(
+                    pList->visualRect(pList->model()->index(CurrentRow(c), 0))));
+            }
+        }
+        EXPECT_EQ(stVisits, fc.stVisits);
+        EXPECT_TRUE(m_stBoxes.empty()) << "Enter in the find bar pressed Load";
+        // Escape closes the bar, not the dialog.
+        QTest::keyClick(pText, Qt::Key_Escape);
+        EXPECT_FALSE(pText->isVisible());
+        EXPECT_TRUE(c.Window()->isVisible());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FindTest,
+    ::testing::Values(
+        FindCase{"any_case_forward", "disk", false, false, true, {0, 1, 3, 4, 0}, "1 of 4"},
+        FindCase{"any_case_backward", "disk", false, false, false, {4, 3, 1, 0, 4}, "4 of 4"},
+        FindCase{"match_case", "disk", true, false, true, {1, 1, 1, 1, 1}, "1 of 1"},
+        FindCase{
+            "message_only_leaves_the_class", "disk", false, true, true, {0, 1, 3, 0, 1}, "1 of 3"},
+        FindCase{
+            "kind_words_are_in_the_row", "warning", false, false, true, {3, 3, 3, 3, 3}, "1 of 1"},
+        FindCase{"no_match", "absent", false, false, true, {-1, -1, -1, -1, -1}, "No matches"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ViewerTest, KeysOnTheFindBarsBoxesStayInTheBar)
+{
+    const std::string stFile = WriteDayFile("day.xml", FindRecords());
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        QTest::keyClick(c.List(IDC_LIST_MESSAGES), Qt::Key_F, Qt::ControlModifier);
+        FindText(c)->setText("disk");
+        c.List(IDC_LIST_MESSAGES)->selectionModel()->clearCurrentIndex();
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(Path("missing.xml")));
+        auto* pMatchCase = c.Window()->findChild<QCheckBox*>("QuorvelFindMatchCase");
+        pMatchCase->setFocus();
+        QTest::keyClick(pMatchCase, Qt::Key_Return);
+        EXPECT_EQ(CurrentRow(c), 0);
+        QTest::keyClick(pMatchCase, Qt::Key_Return);
+        EXPECT_EQ(CurrentRow(c), 1);
+        EXPECT_TRUE(m_stBoxes.empty()) << "Enter in the find bar pressed Load";
+        QTest::keyClick(pMatchCase, Qt::Key_Escape);
+        EXPECT_FALSE(pMatchCase->isVisible());
+        EXPECT_TRUE(c.Window()->isVisible());
+    });
+}
+
+// Details --------------------------------------------------------------------------------------
+
+struct DetailsCase;
+void PrintTo(const DetailsCase& c, std::ostream* pOut);
+struct DetailsCase
+{
+    const char* name;
+    int lType;
+    const char* pcKind;
+    const char* pcType;
+};
+
+class DetailsTest : public ViewerTest, public ::testing::WithParamInterface<DetailsCase>
+{
+};
+
+TEST_P(DetailsTest, ShowTheWholeRecord)
+{
+    const DetailsCase& dc = GetParam();
+    const std::string stFile = WriteDayFile(
+        "day.xml", {{dc.lType, "Order 8812 could not be shipped:\ncarrier refused\n  the label",
+                     "COrders", "Ship", 12}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
+        pList->scrollToTop();
+        const QRect rRow = pList->visualRect(pList->model()->index(0, 1));
+        ASSERT_TRUE(rRow.isValid());
+        // A double click as the window system delivers it: press, release, double click,
+        // release.
+        QTest::mouseClick(pList->viewport(), Qt::LeftButton, Qt::NoModifier, rRow.center());
+        QMouseEvent dblClick(QEvent::MouseButtonDblClick, rRow.center(),
+                             pList->viewport()->mapToGlobal(rRow.center()), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pList->viewport(), &dblClick);
+        QTest::mouseRelease(pList->viewport(), Qt::LeftButton, Qt::NoModifier, rRow.center());
+        auto* pText = c.Window()->findChild<QPlainTextEdit*>("QuorvelDetailsText");
+        ASSERT_NE(pText, nullptr);
+        EXPECT_TRUE(pText->window()->isVisible());
+        EXPECT_NE(pText->window(), c.Window());
+        EXPECT_EQ(pText->toPlainText().toStdString(),
+                  std::string("Timestamp: 05/03/2004 12:00:00.000\nKind: ") + dc.pcKind +
+                      "\nType: " + dc.pcType +
+                      "\nId: 12\nClass: COrders\nMethod: Ship\nThread id: 42\nMessage:\n"
+                      "Order 8812 could not be shipped:\ncarrier refused\n  the label\n");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DetailsTest,
+    ::testing::Values(DetailsCase{"customer", 0x8000, "customer", "0x8000 (32768)"},
+                      DetailsCase{"customer_error", 0xC000, "error", "0xC000 (49152)"},
+                      DetailsCase{"warning_and_error", 0x5000, "warning", "0x5000 (20480)"},
+                      DetailsCase{"info_level_0", 0x2000, "info level 0", "0x2000 (8192)"},
+                      DetailsCase{"info_level_5", 0x2005, "info level 5", "0x2005 (8197)"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ViewerTest, DetailsStayOpenAndFollowTheSelection)
+{
+    const std::string stFile =
+        WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "first"}, {QARN_MSG_ERROR, "second"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        pList->setFocus();
+        pList->setCurrentIndex(pList->model()->index(0, 0));
+        // Were Alt+Enter to press "Load", this path would show a box.
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(Path("missing.xml")));
+        QTest::keyClick(pList, Qt::Key_Return, Qt::AltModifier);
+        auto* pText = c.Window()->findChild<QPlainTextEdit*>("QuorvelDetailsText");
+        ASSERT_NE(pText, nullptr);
+        EXPECT_TRUE(pText->toPlainText().contains("Message:\nfirst\n"));
+        EXPECT_TRUE(m_stBoxes.empty()) << "Alt+Enter pressed Load";
+        QTest::keyClick(pList, Qt::Key_Down);
+        EXPECT_TRUE(pText->window()->isVisible());
+        EXPECT_TRUE(pText->toPlainText().contains("Kind: error\n"));
+        EXPECT_TRUE(pText->toPlainText().contains("Message:\nsecond\n"));
+    });
+}
+
+TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindReloadAndFollow)
+{
+    const std::string stFile =
+        WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "first\nline"}, {QARN_MSG_ERROR, "second"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
+        pList->scrollToTop();
+        const QPoint point = pList->visualRect(pList->model()->index(0, 1)).center();
+        QStringList stActions;
+        bool bSeen = false;
+        // The menu runs its own loop: it is found and used from a timer.
+        auto* pTimer = new QTimer(c.Window());
+        QObject::connect(pTimer, &QTimer::timeout, [&]() {
+            auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (pMenu == nullptr || bSeen) {
+                return;
+            }
+            bSeen = true;
+            for (QAction* pAction : pMenu->actions()) {
+                if (!pAction->isSeparator()) {
+                    stActions << pAction->text().remove('&');
+                }
+                if (pAction->text().remove('&') == "Copy message") {
+                    pAction->trigger();
+                }
+            }
+            pMenu->close();
+        });
+        pTimer->start(20);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point,
+                                pList->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(pList->viewport(), &event);
+        pTimer->stop();
+        EXPECT_TRUE(bSeen);
+        EXPECT_EQ(stActions, QStringList({"Copy", "Copy message", "Details\u2026", "Find\u2026",
+                                          "Reload", "Follow"}));
+        // The right click selected the row under it.
+        EXPECT_EQ(CurrentRow(c), 0);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "first\nline\n");
+    });
+}
+
+// Reload and follow ----------------------------------------------------------------------------
+
+TEST_F(ViewerTest, F5ReloadsKeepingTheSelectedRecord)
+{
+    std::vector<DayRecord> stRecords;
+    for (int i = 0; i < 200; ++i) {
+        stRecords.push_back({QARN_MSG_CUSTOMER, i == 150 ? "the chosen one" : "filler"});
+    }
+    const std::string stFile = WriteDayFile("day.xml", stRecords);
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, false);  // newest first: record 150 is row 49
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        pList->setCurrentIndex(pList->model()->index(49, 0));
+        pList->scrollTo(pList->model()->index(40, 0), QAbstractItemView::PositionAtTop);
+        const int nTop = pList->indexAt(QPoint(1, 1)).row();
+        // Ten records more: the chosen one moves down ten rows, and so does the view.
+        stRecords.insert(stRecords.end(), 10, DayRecord{QARN_MSG_CUSTOMER, "newer"});
+        WriteDayFile("day.xml", stRecords);
+        QTest::keyClick(pList, Qt::Key_F5);
+        EXPECT_EQ(pList->model()->rowCount(), 210);
+        EXPECT_EQ(CurrentRow(c), 59);
+        EXPECT_EQ(pList->model()->index(59, 1).data().toString(), "the chosen one");
+        EXPECT_TRUE(pList->selectionModel()->isRowSelected(59, QModelIndex()));
+        EXPECT_EQ(pList->indexAt(QPoint(1, 1)).row(), nTop + 10);
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "210 lines : 0 warnings - 0 errors");
+    });
+}
+
+TEST_F(ViewerTest, FollowShowsWhatTheWriterAppends)
+{
+    theLogWriter.SetDirectory(Path("logs").c_str());
+    theLogWriter.SetName("app");
+    CAppender appender;
+    appender.Log("CApp", "Run", QARN_MSG_CUSTOMER, 1, 0);
+    ASSERT_EQ(theLogWriter.BuildFilePath(0), 0);
+    const std::string stFile = theLogWriter.GetPath();
+    ToolsDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, true);  // oldest first: the newest record is the last row
+        ASSERT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 1);
+        EXPECT_EQ(c.Window()->windowTitle(), "Quorvel");
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        pList->setFocus();
+        QTest::keyClick(pList, Qt::Key_T, Qt::ControlModifier);
+        EXPECT_TRUE(static_cast<ToolsDlg&>(d).m_pTools->IsFollowing());
+        const QString stName = QString::fromStdString(stFile).section('/', -1);
+        EXPECT_EQ(c.Window()->windowTitle(),
+                  QString::fromUtf8("Quorvel \u2014 following ") + stName);
+        for (int i = 2; i <= 60; ++i) {
+            appender.Log("CApp", "Run", QARN_MSG_CUSTOMER, 1, i);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 60, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.Label(IDC_STATIC_LINES)->text(),
+                                  QString("60 lines : 0 warnings - 0 errors"), 20000);
+        EXPECT_EQ(pList->model()->index(59, 1).data().toString(), "appended 60");
+        // The view stays at the newest record.
+        EXPECT_TRUE(
+            pList->viewport()->rect().intersects(pList->visualRect(pList->model()->index(59, 0))));
+        EXPECT_TRUE(m_stBoxes.empty());
+        QTest::keyClick(pList, Qt::Key_T, Qt::ControlModifier);
+        EXPECT_EQ(c.Window()->windowTitle(), "Quorvel");
+        EXPECT_FALSE(static_cast<ToolsDlg&>(d).m_pTools->IsFollowing());
+    });
+    theLogWriter.SetDirectory("");
+    theLogWriter.SetName("");
+}
+
+// File chooser and accessibility ---------------------------------------------------------------
+
+TEST_F(ViewerTest, CtrlOChoosesAFileStartingInTheCurrentFilesDirectory)
+{
+    const std::string stOld = WriteDayFile("old.xml", {{QARN_MSG_CUSTOMER, "x"}});
+    const std::string stNew = WriteDayFile("new.xml", {{QARN_MSG_CUSTOMER, "y"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.Window()));
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stOld));
+        QString stStartDir;
+        bool bSeen = false;
+        // Polls for the chooser, so that a missing one fails rather than hangs.
+        auto* pTimer = new QTimer(c.Window());
+        QObject::connect(pTimer, &QTimer::timeout, [&]() {
+            auto* pChooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (pChooser == nullptr || bSeen) {
+                return;
+            }
+            bSeen = true;
+            stStartDir = pChooser->directory().absolutePath();
+            auto* pName = pChooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (pName != nullptr) {
+                pName->setText(QString::fromStdString(stNew));
+                QTest::keyClick(pName, Qt::Key_Return);
+            }
+        });
+        pTimer->start(20);
+        QTimer::singleShot(10000, c.Window(), [&]() {
+            if (auto* pModal = QApplication::activeModalWidget(); pModal != c.Window()) {
+                pModal->close();
+            }
+        });
+        QTest::keyClick(c.Edit(IDC_EDIT_LOGFILE), Qt::Key_O, Qt::ControlModifier);
+        pTimer->stop();
+        EXPECT_TRUE(bSeen);
+        EXPECT_EQ(stStartDir.toStdString(), Path("").substr(0, Path("").size() - 1));
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stNew);
+        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 0);  // not loaded yet
+    });
+}
+
+TEST_F(ViewerTest, FieldListAndRowsHaveAccessibleTexts)
+{
+    const std::string stFile = WriteDayFile(
+        "day.xml", {{QARN_MSG_WARNING, "Disk almost full"}, {QARN_MSG_INFO + 2, "ok"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->accessibleName(), "Log file path");
+        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->accessibleName(), "Messages");
+        const QAbstractItemModel* pModel = c.List(IDC_LIST_MESSAGES)->model();
+        EXPECT_EQ(pModel->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+                  "warning, 05/03/2004 12:00:00.000, Disk almost full");
+        EXPECT_EQ(pModel->index(1, 0).data(Qt::AccessibleTextRole).toString(),
+                  "info level 2, 05/03/2004 12:00:01.001, ok");
+    });
+}
+
+// The command line without a display -----------------------------------------------------------
+
+struct OptionCase;
+void PrintTo(const OptionCase& c, std::ostream* pOut);
+struct OptionCase
+{
+    const char* name;
+    const char* pcArgument;
+    const char* pcFirstLine;
+};
+
+class OptionTest : public ::testing::TestWithParam<OptionCase>
+{
+};
+
+TEST_P(OptionTest, AnswersOnTheTerminalWithoutADisplay)
+{
+    // A platform that cannot start here: the answer must come before the widget application.
+    const std::string stCommand =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb ") + QUORVEL_PROGRAM +
+        " " + GetParam().pcArgument + " 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pPipe(popen(stCommand.c_str(), "r"), &pclose);
+    ASSERT_NE(pPipe, nullptr);
+    std::string stOutput;
+    char pcBuffer[512];
+    while (std::fgets(pcBuffer, sizeof pcBuffer, pPipe.get()) != nullptr) {
+        stOutput += pcBuffer;
+    }
+    const int nStatus = pclose(pPipe.release());
+    EXPECT_EQ(nStatus, 0) << stOutput;
+    EXPECT_EQ(stOutput.substr(0, stOutput.find('\n')), GetParam().pcFirstLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OptionTest,
+                         ::testing::Values(OptionCase{"help", "--help", "Usage: quorvel [FILE]"},
+                                           OptionCase{"version", "--version",
+                                                      "quorvel " QUORVEL_VERSION}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+void PrintTo(const StatusCase& c, std::ostream* pOut) { *pOut << c.name; }
+void PrintTo(const FindCase& c, std::ostream* pOut) { *pOut << c.name; }
+void PrintTo(const DetailsCase& c, std::ostream* pOut) { *pOut << c.name; }
+void PrintTo(const OptionCase& c, std::ostream* pOut) { *pOut << c.name; }
