@@ -599,7 +599,8 @@ int main(int argc, char** argv)
     }
 
     // The ratios, and the targets beside them.
-    Say("\n%10s %14s %10s %14s %10s %16s %10s %14s\n", "records", "DOM/library", "target",
+    // library/DOM is a ratio of times: 0.33 is 3 times faster.
+    Say("\n%10s %16s %10s %14s %10s %16s %10s %14s\n", "records", "library/DOM", "target",
         "library/SAX2", "target", "lib B/rec>20MB", "target", "DOM B/rec>20MB");
     bool bChecksums = true;
     for (long lRecords : sizes) {
@@ -612,10 +613,11 @@ int main(int argc, char** argv)
         char pcDomTarget[16] = "";
         if (rDom.bMeasured && rLib.bMeasured) {
             const double dSpeedup = rDom.dSeconds / rLib.dSeconds;
-            static_cast<void>(std::snprintf(pcDom, sizeof pcDom, "%.2fx", dSpeedup));
+            static_cast<void>(std::snprintf(pcDom, sizeof pcDom, "%.2f (%.2fx)",
+                                            rLib.dSeconds / rDom.dSeconds, dSpeedup));
             if (lRecords <= 1000000) {
-                static_cast<void>(std::snprintf(pcDomTarget, sizeof pcDomTarget, ">=%.0fx %s",
-                                                TARGET_DOM_SPEEDUP,
+                static_cast<void>(std::snprintf(pcDomTarget, sizeof pcDomTarget, "<=%.2f %s",
+                                                1.0 / TARGET_DOM_SPEEDUP,
                                                 Verdict(dSpeedup >= TARGET_DOM_SPEEDUP)));
             }
         }
@@ -641,7 +643,7 @@ int main(int argc, char** argv)
             static_cast<void>(std::snprintf(pcDomMemory, sizeof pcDomMemory, "%.0f",
                                             (rDom.dPeakBytes - TARGET_BASE_MB * 1e6) / dRecords));
         }
-        Say("%10ld %14s %10s %14s %10s %16s %10s %14s\n", lRecords, pcDom, pcDomTarget, pcSax,
+        Say("%10ld %16s %10s %14s %10s %16s %10s %14s\n", lRecords, pcDom, pcDomTarget, pcSax,
             pcSaxTarget, pcLibMemory, pcMemoryTarget, pcDomMemory);
         std::uint64_t ullFirst = 0;
         for (const Summary* p : {&rDom, &rLib, &rSax}) {
