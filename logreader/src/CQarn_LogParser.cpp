@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -71,6 +72,12 @@ public:
     CQarn_Descriptor(const CQarn_Descriptor&) = delete;
     CQarn_Descriptor& operator=(const CQarn_Descriptor&) = delete;
     int Get() const { return m_fd; }
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     void Close()
     {
         if (m_fd >= 0) {
@@ -82,6 +89,29 @@ public:
 private:
     int m_fd;
 };
+
+// Opens pcFileName for reading if it is a regular file; -1 if it cannot be opened. The open
+// does not wait (a FIFO without a writer would block it for good), and anything that is not a
+// regular file is refused before a byte of it is read: a directory has no bytes to give, a
+// FIFO or a device would keep the parse waiting or feed it without end.
+int QarnOpenRegularFile(const char* pcFileName)
+{
+    CQarn_Descriptor file(::open(pcFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.Get() < 0) {
+        return -1;
+    }
+    struct stat st = {};
+    if (::fstat(file.Get(), &st) != 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
+    if (S_ISDIR(st.st_mode)) {
+        throw std::system_error(EISDIR, std::generic_category());
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw std::runtime_error("not a regular file");
+    }
+    return file.Release();
+}
 
 // Whether fd still is the file that pcFileName names (it was not replaced meanwhile).
 bool NamesSameFile(int fd, const char* pcFileName)
@@ -142,7 +172,7 @@ void CQarn_LogParser::Impl::ReleaseBuilder()
 DOMDocument* CQarn_LogParser::Impl::Parse(const char* pcFileName)
 {
     for (int nAttempt = 1; nAttempt <= OPEN_ATTEMPTS; ++nAttempt) {
-        CQarn_Descriptor file(::open(pcFileName, O_RDONLY | O_CLOEXEC));
+        CQarn_Descriptor file(QarnOpenRegularFile(pcFileName));
         if (file.Get() < 0) {
             break;
         }
@@ -152,12 +182,6 @@ DOMDocument* CQarn_LogParser::Impl::Parse(const char* pcFileName)
         CQarn_FileLock lock(file.Get(), CQarn_FileLock::SHARED);
         if (nAttempt < OPEN_ATTEMPTS && !NamesSameFile(file.Get(), pcFileName)) {
             continue;  // replaced while we waited: take the new file
-        }
-        // A directory opens for reading but has no bytes to give, and the library's own
-        // failure on it leaks: refuse it here, as the library would.
-        struct stat st = {};
-        if (::fstat(file.Get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            throw std::system_error(EISDIR, std::generic_category());
         }
         // The wrapper adopts the source (true) and deletes it.
         Wrapper4InputSource input(new CQarn_FdInputSource(file.Get(), pcFileName), true,
