@@ -27,8 +27,10 @@ namespace {
 // DOM heap sizes: the first block, the largest block, and the largest request served from a
 // block. With the library's defaults every record text over about 127 characters becomes a
 // block of its own on a list that is searched whenever a text node grows, which makes the
-// parse of a day file quadratic in its records; with these it stays linear.
-constexpr XMLSize_t DOM_HEAP_INITIAL_SIZE = 0x4000;
+// parse of a day file quadratic in its records; with these it stays linear. The library carves
+// a request of up to the largest sub-allocation out of a block as large as the first one, so
+// the first block must be at least that large: a smaller one is overrun by a long text.
+constexpr XMLSize_t DOM_HEAP_INITIAL_SIZE = 0x10000;
 constexpr XMLSize_t DOM_HEAP_MAX_SIZE = 0x100000;
 constexpr XMLSize_t DOM_HEAP_MAX_SUB_ALLOCATION = 0x10000;
 

@@ -296,3 +296,65 @@ TEST_F(RecordsTest, OverlongValuesAreCutToTheirFields)
     EXPECT_EQ(Text(result.records[2]), std::string(4095, 'y'));
     EXPECT_EQ(Text(result.records[3]), std::string(4094, 'y')) << "the euro sign does not fit";
 }
+
+// ---------------------------------------------------------------------------------------------
+// Large well-formed pieces: values, attribute lists and comments of tens of kilobytes
+
+struct LargeCase
+{
+    const char* name;
+    RecordSpec spec;
+    const char* pcBetween;  // markup between the records
+    std::size_t nText;      // letters of the record's text that come back
+};
+
+class LargeInputTest : public ReaderTest, public ::testing::WithParamInterface<LargeCase>
+{
+};
+
+TEST_P(LargeInputTest, ReadsBackWithinTheFields)
+{
+    const LargeCase& rCase = GetParam();
+    const std::string sPath = TempPath("large.xml");
+    std::string sBytes = DayFileBytes({rCase.spec, RecordSpec().Id("2").Body("after")});
+    // The extra markup goes in front of the second record.
+    const std::size_t nSecond = sBytes.find("<msg", sBytes.find("</msg>"));
+    sBytes.insert(nSecond, rCase.pcBetween);
+    WriteBytes(sPath, sBytes);
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, sPath);
+    ASSERT_EQ(result.nOpen, 0);
+    ASSERT_EQ(result.records.size(), 2u);
+    EXPECT_EQ(Text(result.records[0]).size(), rCase.nText);
+    EXPECT_EQ(Text(result.records[0]).find_first_not_of("xyz "), std::string::npos);
+    EXPECT_EQ(Class(result.records[0]), "CTest");
+    EXPECT_EQ(Text(result.records[1]), "after");
+    EXPECT_EQ(result.records[1].lId, 2);
+    EXPECT_TRUE(Logged().empty());
+}
+
+namespace {
+std::string ManyAttributes(int nCount)
+{
+    std::string sAttributes;
+    for (int i = 0; i < nCount; ++i) {
+        sAttributes += " a" + std::to_string(i) + "=\"v" + std::to_string(i) + "\"";
+    }
+    return sAttributes;
+}
+const std::string COMMENT_64K = "<!--" + std::string(65536, 'c') + "-->";
+const std::string ATTRIBUTES_5000 = ManyAttributes(5000);
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LargeInputTest,
+    ::testing::Values(
+        LargeCase{"text_of_40_kilobytes", RecordSpec().Body(std::string(40000, 'x')), "", 4095},
+        LargeCase{"text_of_20000_letters", RecordSpec().Body(std::string(20000, 'y')), "", 4095},
+        LargeCase{"element_with_5000_attributes", RecordSpec().Extra(ATTRIBUTES_5000).Body("xyz"),
+                  "", 3},
+        LargeCase{"comment_of_64_kilobytes_in_the_text",
+                  RecordSpec().Body("x" + COMMENT_64K + "z"), "", 2},
+        LargeCase{"comment_of_64_kilobytes_between_records", RecordSpec().Body("xyz"),
+                  COMMENT_64K.c_str(), 3}),
+    CaseName());
