@@ -1,5 +1,6 @@
-// CQarn_LogParser: reads one day file with the XML library's DOM parser and hands out its
-// records one by one, filtered by kind and date; also finds the day file of a day.
+// CQarn_LogParser: reads one day file with the XML library's SAX2 parser into a compact
+// document and hands out its records one by one, filtered by kind and date; also finds the day
+// file of a day.
 #pragma once
 
 #include <memory>
@@ -23,9 +24,12 @@ public:
     // The parser's catalogue: ids 1000 to 1010 and -1000; others "invalid message template %ld".
     int GetMessageTemplate(int nMsgId, char* pcMsgTemplate) override;
 
-    // Parses the day file pcFileName into a document; 0 or a result code above.
+    // Reads the day file pcFileName whole under a shared lock on it (a writer waits only for the
+    // read), then parses that copy into a document; 0 or a result code above. A file with any
+    // fatal error, or with a document type declaration, is refused as a whole. Nothing is read
+    // from the file after Open returns.
     int Open(const char* pcFileName);
-    // Frees the parsed document; 0.
+    // Frees the document and gives its memory back to the system; 0.
     int ReleaseDocument();
 
     // Key "date" (a text the timestamp must contain) or "type" (a filter word), compared
@@ -43,7 +47,7 @@ public:
              unsigned char bDebug);
 
 private:
-    struct Impl;  // the XML library's objects; kept out of this header
+    struct Impl;  // the XML library's objects and the document; kept out of this header
     std::unique_ptr<Impl> m_pImpl;
     char m_pcDateFilter[16];
     int m_lTypeFilter;
