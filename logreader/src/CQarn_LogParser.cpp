@@ -38,18 +38,18 @@ struct QarnTemplate
 };
 
 constexpr QarnTemplate CATALOGUE[] = {
-    {QARN_ID_EMPTY_NAME, "The filename is empty."},
-    {QARN_ID_NO_DOCUMENT, "Error parsing log file %s : invalid format."},
-    {QARN_ID_PARSE_FAILED, "Error parsing log file %s : %s."},
-    {QARN_ID_NOT_OPEN, "Parser not initialize."},
-    {QARN_ID_WALK_FAILED, "Error getting log element : %s."},
-    {QARN_ID_ATTRIBUTES_FAILED, "Error retreiving log element attributes : %s."},
-    {QARN_ID_NO_ATTRIBUTE_MAP, "Error parsing log element attributes."},
-    {QARN_ID_ATTRIBUTE_FAILED, "Error retreiving log element attribute value : %s."},
-    {QARN_ID_MISSING_ATTRIBUTE, "Unable to find the log element attribute %s."},
-    {QARN_ID_NO_ATTRIBUTES, "No attributes found for this log element."},
-    {QARN_ID_NO_TIMESTAMP, "Unable to retreive timestamp from the log file %s (error %d)."},
-    {QARN_ID_NO_DAY_FILE, "No log file found for the %d of the month."},
+    {QARN_PARSER_EMPTY_NAME, "The filename is empty."},
+    {QARN_PARSER_NO_DOCUMENT, "Error parsing log file %s : invalid format."},
+    {QARN_PARSER_PARSE_FAILED, "Error parsing log file %s : %s."},
+    {QARN_PARSER_NOT_OPEN, "Parser not initialize."},
+    {QARN_PARSER_WALK_FAILED, "Error getting log element : %s."},
+    {QARN_PARSER_ATTRIBUTES_FAILED, "Error retreiving log element attributes : %s."},
+    {QARN_PARSER_NO_ATTRIBUTE_MAP, "Error parsing log element attributes."},
+    {QARN_PARSER_ATTRIBUTE_FAILED, "Error retreiving log element attribute value : %s."},
+    {QARN_PARSER_MISSING_ATTRIBUTE, "Unable to find the log element attribute %s."},
+    {QARN_PARSER_NO_ATTRIBUTES, "No attributes found for this log element."},
+    {QARN_PARSER_NO_TIMESTAMP, "Unable to retreive timestamp from the log file %s (error %d)."},
+    {QARN_PARSER_NO_DAY_FILE, "No log file found for the %d of the month."},
 };
 }  // namespace
 
@@ -143,7 +143,7 @@ void CQarn_LogParser::Impl::DescribeException(char* pcText, std::size_t nSize) n
 // ----------------------------------------------------------------------------------------
 // CQarn_LogParser
 
-CQarn_LogParser::CQarn_LogParser() : m_pcDateFilter{}, m_lTypeFilter(0)
+CQarn_LogParser::CQarn_LogParser() : m_pcDateFilter{}, m_lTypeFilter(0), m_pcLastFailure{}
 {
     try {
         m_pImpl = std::make_unique<Impl>(*this);
@@ -182,15 +182,15 @@ int CQarn_LogParser::Open(const char* pcFileName)
         m_pImpl->ReleaseDocument();
     }
     if (pcFileName == nullptr || pcFileName[0] == '\0') {
-        return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_EMPTY_NAME);
+        return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_EMPTY_NAME);
     }
     if (m_pImpl == nullptr) {
-        return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_PARSE_FAILED, pcFileName,
+        return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
                    "out of memory");
     }
     Impl& r = *m_pImpl;
     if (!r.m_library.IsReady()) {
-        return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_PARSE_FAILED, pcFileName,
+        return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
                    r.m_library.Failure());
     }
     try {
@@ -200,21 +200,21 @@ int CQarn_LogParser::Open(const char* pcFileName)
         if (r.m_errors.HasFatalError()) {
             // The part before the fault: none of it is shown.
             r.ReleaseDocument();
-            return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_PARSE_FAILED,
+            return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED,
                        pcFileName, r.m_errors.Text());
         }
         if (!bDocument) {
             r.ReleaseDocument();
-            return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_NO_DOCUMENT,
+            return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_NO_DOCUMENT,
                        pcFileName);
         }
         r.m_bOpen = true;
-        return 0;
+        return QARN_PARSER_OK;
     } catch (...) {
         char pcMessage[QARN_MSG_SIZE];
         r.DescribeException(pcMessage, sizeof pcMessage);
         r.ReleaseDocument();
-        return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_PARSE_FAILED, pcFileName,
+        return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
                    pcMessage);
     }
 }

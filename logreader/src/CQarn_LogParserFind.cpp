@@ -31,7 +31,7 @@ int CQarn_LogParser::Find(const char* pcDirectory, const char* pcName, short nDa
 {
     const int nDayNumber = nDay;
     if (pcPath == nullptr) {
-        return Log(QARN_PARSER_CLASS, METHOD, QARN_NO_FILE_TYPE, QARN_ID_NO_DAY_FILE, nDayNumber);
+        return LogFailure(METHOD, QARN_NO_FILE_TYPE, QARN_PARSER_NO_DAY_FILE, nDayNumber);
     }
     const char* pcSuffix = bDebug == 1 ? QARN_DEBUG_SUFFIX : QARN_CUSTOMER_SUFFIX;
     const int nLength = std::snprintf(pcPath, QARN_PATH_SIZE, QARN_DAY_FILE_FORMAT,
@@ -41,7 +41,7 @@ int CQarn_LogParser::Find(const char* pcDirectory, const char* pcName, short nDa
     // day file that this lookup can give for such a directory and name.
     if (nLength < 0 || static_cast<std::size_t>(nLength) >= QARN_PATH_SIZE) {
         std::memset(pcPath, 0, QARN_PATH_SIZE);
-        return Log(QARN_PARSER_CLASS, METHOD, QARN_NO_FILE_TYPE, QARN_ID_NO_DAY_FILE, nDayNumber);
+        return LogFailure(METHOD, QARN_NO_FILE_TYPE, QARN_PARSER_NO_DAY_FILE, nDayNumber);
     }
 
     // Opened without waiting and kept only if it is a regular file: a FIFO or a device named
@@ -53,7 +53,7 @@ int CQarn_LogParser::Find(const char* pcDirectory, const char* pcName, short nDa
             static_cast<void>(::close(fd));  // opened for reading: nothing to lose
         }
         std::memset(pcPath, 0, QARN_PATH_SIZE);
-        return Log(QARN_PARSER_CLASS, METHOD, QARN_NO_FILE_TYPE, QARN_ID_NO_DAY_FILE, nDayNumber);
+        return LogFailure(METHOD, QARN_NO_FILE_TYPE, QARN_PARSER_NO_DAY_FILE, nDayNumber);
     }
     std::time_t tCreated = 0;
     std::tm stCreated{};
@@ -64,7 +64,7 @@ int CQarn_LogParser::Find(const char* pcDirectory, const char* pcName, short nDa
         static_cast<void>(::close(fd));
         // The record names the path, so the buffer is cleared only after it.
         const int nResult =
-            Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_NO_TIMESTAMP, pcPath, nError);
+            LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_NO_TIMESTAMP, pcPath, nError);
         std::memset(pcPath, 0, QARN_PATH_SIZE);
         return nResult;
     }
@@ -73,8 +73,8 @@ int CQarn_LogParser::Find(const char* pcDirectory, const char* pcName, short nDa
     static_cast<void>(::close(fd));
 
     if (bNow && BelongsToCurrentMonth(stCreated.tm_mon, stNow.tm_mon, stNow.tm_mday, nDay)) {
-        return 0;
+        return QARN_PARSER_OK;
     }
     std::memset(pcPath, 0, QARN_PATH_SIZE);
-    return Log(QARN_PARSER_CLASS, METHOD, QARN_NO_FILE_TYPE, QARN_ID_NO_DAY_FILE, nDayNumber);
+    return LogFailure(METHOD, QARN_NO_FILE_TYPE, QARN_PARSER_NO_DAY_FILE, nDayNumber);
 }

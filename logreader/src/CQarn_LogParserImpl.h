@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <xercesc/util/XercesDefs.hpp>
 
 #include "CQarn_LogParser.h"
@@ -10,20 +11,6 @@
 #include "QarnFileSnapshot.h"
 #include "QarnParseErrors.h"
 #include "QarnXmlText.h"
-
-// Catalogue ids; each is also the result of the operation that logs it.
-constexpr int QARN_ID_EMPTY_NAME = 1000;
-constexpr int QARN_ID_NO_DOCUMENT = 1001;
-constexpr int QARN_ID_PARSE_FAILED = 1002;
-constexpr int QARN_ID_NOT_OPEN = 1003;
-constexpr int QARN_ID_WALK_FAILED = 1004;
-constexpr int QARN_ID_ATTRIBUTES_FAILED = 1005;
-constexpr int QARN_ID_NO_ATTRIBUTE_MAP = 1006;
-constexpr int QARN_ID_ATTRIBUTE_FAILED = 1007;
-constexpr int QARN_ID_MISSING_ATTRIBUTE = 1008;
-constexpr int QARN_ID_NO_ATTRIBUTES = 1009;
-constexpr int QARN_ID_NO_TIMESTAMP = 1010;
-constexpr int QARN_ID_NO_DAY_FILE = -1000;
 
 constexpr const char* QARN_PARSER_CLASS = "CQarn_LogParser";
 // Type words of the parser's records: customer + error for failures (0xC000), info level 0 +
@@ -85,3 +72,23 @@ struct CQarn_LogParser::Impl
     bool m_bStarted;   // GetLogElement has examined a record of it
     std::size_t m_nPosition;  // the record examined last, when started
 };
+
+template <class... Args>
+int CQarn_LogParser::LogFailure(const char* pcMethod, int lType, int nMsgId, Args... args)
+{
+    // The parser's own catalogue, called directly: a derived class that watches the calls of
+    // GetMessageTemplate sees one per logged record, as before.
+    char pcTemplate[QARN_MSG_SIZE];
+    CQarn_LogParser::GetMessageTemplate(nMsgId, pcTemplate);
+    int nLength = 0;
+    if constexpr (sizeof...(Args) == 0) {
+        nLength = std::snprintf(m_pcLastFailure, sizeof m_pcLastFailure, "%s", pcTemplate);
+    } else {
+        nLength = std::snprintf(m_pcLastFailure, sizeof m_pcLastFailure, pcTemplate, args...);
+    }
+    if (nLength < 0) {
+        m_pcLastFailure[0] = '\0';
+    }
+    // A text cut by the buffer keeps its start, as the record does.
+    return Log(QARN_PARSER_CLASS, pcMethod, lType, nMsgId, args...);
+}

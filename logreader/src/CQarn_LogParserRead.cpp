@@ -20,7 +20,7 @@ constexpr const char* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {
 int CQarn_LogParser::GetLogElement(LogElement& st)
 {
     if (m_pImpl == nullptr || !m_pImpl->m_bOpen) {
-        return Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_NOT_OPEN);
+        return LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_NOT_OPEN);
     }
     Impl& r = *m_pImpl;
     try {
@@ -39,23 +39,23 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
                 st = stCandidate;
                 r.ReadText(rRecord, st.pcText, sizeof st.pcText);
                 st.nCategory = QarnDisplayCategory(st.lType);
-                return 0;
+                return QARN_PARSER_OK;
             }
         }
     } catch (...) {
         char pcMessage[QARN_MSG_SIZE];
         r.DescribeException(pcMessage, sizeof pcMessage);
-        return Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_WALK_FAILED, pcMessage);
+        return LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_WALK_FAILED, pcMessage);
     }
     ReleaseDocument();
-    return -1;
+    return QARN_PARSER_END;
 }
 
 int CQarn_LogParser::Impl::ReadAttributes(const QarnCompactRecord& rRecord,
                                           LogElement& stCandidate)
 {
     if ((rRecord.nFlags & QARN_RECORD_HAS_ATTRIBUTES) == 0) {
-        return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_NO_ATTRIBUTES);
+        return m_rOwner.LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_NO_ATTRIBUTES);
     }
     int nResult = ReadAttribute(rRecord, QARN_STRING_TIMESTAMP, stCandidate.pcTimeStamp,
                                 sizeof stCandidate.pcTimeStamp);
@@ -84,8 +84,8 @@ int CQarn_LogParser::Impl::ReadAttribute(const QarnCompactRecord& rRecord, int n
                                          char* pcDest, std::size_t nSize)
 {
     if ((rRecord.nPresent & (1u << nString)) == 0) {
-        return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE,
-                            QARN_ID_MISSING_ATTRIBUTE, ATTRIBUTE_NAMES[nString]);
+        return m_rOwner.LogFailure(METHOD, QARN_FAILURE_TYPE,
+                            QARN_PARSER_MISSING_ATTRIBUTE, ATTRIBUTE_NAMES[nString]);
     }
     try {
         m_converter.Convert(m_document.String(rRecord, nString), rRecord.pnLength[nString],
@@ -94,8 +94,8 @@ int CQarn_LogParser::Impl::ReadAttribute(const QarnCompactRecord& rRecord, int n
     } catch (const XMLException& e) {
         char pcMessage[QARN_MSG_SIZE];
         m_converter.ConvertNoThrow(e.getMessage(), pcMessage, sizeof pcMessage);
-        return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE,
-                            QARN_ID_ATTRIBUTE_FAILED, pcMessage);
+        return m_rOwner.LogFailure(METHOD, QARN_FAILURE_TYPE,
+                            QARN_PARSER_ATTRIBUTE_FAILED, pcMessage);
     }
 }
 

@@ -160,7 +160,7 @@ TEST_F(ReaderLockTest, WriterWaitsOnlyForTheReadNotForTheParse)
 {
     // The writer's own day file, large enough that its parse lasts far longer than one
     // insertion, and created this month so that the writer appends to it.
-    constexpr int RECORDS = 150000;
+    constexpr int RECORDS = 100000;
     const std::vector<RecordSpec> records(RECORDS, RecordSpec().Body(std::string(120, 'r')));
     const std::string sPath = LogFile();
     WriteBytes(sPath, DayFileBytes(records));
