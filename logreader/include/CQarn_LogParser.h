@@ -12,25 +12,25 @@
 // message that the parser logged just before it returned it (class "CQarn_LogParser", the
 // operation's name as method, type word 0xC000 unless said otherwise); its text is kept, see
 // GetLastFailureText.
-constexpr int QARN_PARSER_OK = 0;                 // success
-constexpr int QARN_PARSER_END = -1;               // GetLogElement: no further record; the
-                                                  // document has been released
-constexpr int QARN_PARSER_EMPTY_NAME = 1000;      // Open: the file name is empty
-constexpr int QARN_PARSER_NO_DOCUMENT = 1001;     // Open: the parse gave no document
-constexpr int QARN_PARSER_PARSE_FAILED = 1002;    // Open: the file cannot be read, is not
-                                                  // well-formed, has a document type
-                                                  // declaration or is no regular file
-constexpr int QARN_PARSER_NOT_OPEN = 1003;        // GetLogElement: no document is held
-constexpr int QARN_PARSER_WALK_FAILED = 1004;     // GetLogElement: the XML library failed
+constexpr int QARN_PARSER_OK = 0;               // success
+constexpr int QARN_PARSER_END = -1;             // GetLogElement: no further record; the
+                                                // document has been released
+constexpr int QARN_PARSER_EMPTY_NAME = 1000;    // Open: the file name is empty
+constexpr int QARN_PARSER_NO_DOCUMENT = 1001;   // Open: the parse gave no document
+constexpr int QARN_PARSER_PARSE_FAILED = 1002;  // Open: the file cannot be read, is not
+                                                // well-formed, has a document type
+                                                // declaration or is no regular file
+constexpr int QARN_PARSER_NOT_OPEN = 1003;      // GetLogElement: no document is held
+constexpr int QARN_PARSER_WALK_FAILED = 1004;   // GetLogElement: the XML library failed
 // Logged by GetLogElement for one element, which is then passed over; never returned by it.
 constexpr int QARN_PARSER_ATTRIBUTES_FAILED = 1005;  // the library failed on its attributes
 constexpr int QARN_PARSER_NO_ATTRIBUTE_MAP = 1006;   // it has attributes but no map of them
 constexpr int QARN_PARSER_ATTRIBUTE_FAILED = 1007;   // the library failed on one value
 constexpr int QARN_PARSER_MISSING_ATTRIBUTE = 1008;  // one of the six attributes is missing
 constexpr int QARN_PARSER_NO_ATTRIBUTES = 1009;      // it has no attributes at all
-constexpr int QARN_PARSER_NO_TIMESTAMP = 1010;    // Find: the day file's creation time is unknown
-constexpr int QARN_PARSER_NO_DAY_FILE = -1000;    // Find: no day file of the current month for
-                                                  // the day (type word 0x3000)
+constexpr int QARN_PARSER_NO_TIMESTAMP = 1010;  // Find: the day file's creation time is unknown
+constexpr int QARN_PARSER_NO_DAY_FILE = -1000;  // Find: no day file of the current month for
+                                                // the day (type word 0x3000)
 
 // The parser has no lock of its own: one parser serves one thread at a time. The XML library
 // is initialised by the constructor and terminated by the destructor; several parsers may live

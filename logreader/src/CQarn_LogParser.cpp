@@ -86,8 +86,7 @@ CQarn_LogParser::Impl::Impl(CQarn_LogParser& rOwner)
 
 void CQarn_LogParser::Impl::ReleaseDocument()
 {
-    const bool bLarge = m_document.Count() * sizeof(QarnCompactRecord) >= TRIM_THRESHOLD ||
-                        m_snapshot.Size() >= TRIM_THRESHOLD;
+    const bool bLarge = m_document.MemoryBytes() + m_snapshot.Size() >= TRIM_THRESHOLD;
     m_bOpen = false;
     m_bStarted = false;
     m_nPosition = 0;
@@ -186,12 +185,12 @@ int CQarn_LogParser::Open(const char* pcFileName)
     }
     if (m_pImpl == nullptr) {
         return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
-                   "out of memory");
+                          "out of memory");
     }
     Impl& r = *m_pImpl;
     if (!r.m_library.IsReady()) {
         return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
-                   r.m_library.Failure());
+                          r.m_library.Failure());
     }
     try {
         r.m_converter.Reset();
@@ -200,13 +199,12 @@ int CQarn_LogParser::Open(const char* pcFileName)
         if (r.m_errors.HasFatalError()) {
             // The part before the fault: none of it is shown.
             r.ReleaseDocument();
-            return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED,
-                       pcFileName, r.m_errors.Text());
+            return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
+                              r.m_errors.Text());
         }
         if (!bDocument) {
             r.ReleaseDocument();
-            return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_NO_DOCUMENT,
-                       pcFileName);
+            return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_NO_DOCUMENT, pcFileName);
         }
         r.m_bOpen = true;
         return QARN_PARSER_OK;
@@ -215,7 +213,7 @@ int CQarn_LogParser::Open(const char* pcFileName)
         r.DescribeException(pcMessage, sizeof pcMessage);
         r.ReleaseDocument();
         return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
-                   pcMessage);
+                          pcMessage);
     }
 }
 

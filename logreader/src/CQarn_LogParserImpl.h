@@ -68,8 +68,8 @@ struct CQarn_LogParser::Impl
     CQarn_ParseErrors m_errors;
     CQarn_FileSnapshot m_snapshot;  // only while a parse runs
     CQarn_CompactDocument m_document;
-    bool m_bOpen;      // a document is held
-    bool m_bStarted;   // GetLogElement has examined a record of it
+    bool m_bOpen;             // a document is held
+    bool m_bStarted;          // GetLogElement has examined a record of it
     std::size_t m_nPosition;  // the record examined last, when started
 };
 

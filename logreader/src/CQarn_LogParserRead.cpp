@@ -13,8 +13,8 @@ constexpr const char* METHOD = "GetLogElement";
 // The six attributes' names for the log, in the order in which they are looked up. Each value
 // is cut to its field if it is longer (the element is still returned): timestamp 24
 // characters, class and method 259, the numeric texts 19, always at a character boundary.
-constexpr const char* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {
-    "timestamp", "class", "method", "threadid", "type", "id"};
+constexpr const char* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {"timestamp", "class", "method",
+                                                               "threadid",  "type",  "id"};
 }  // namespace
 
 int CQarn_LogParser::GetLogElement(LogElement& st)
@@ -51,8 +51,7 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
     return QARN_PARSER_END;
 }
 
-int CQarn_LogParser::Impl::ReadAttributes(const QarnCompactRecord& rRecord,
-                                          LogElement& stCandidate)
+int CQarn_LogParser::Impl::ReadAttributes(const QarnCompactRecord& rRecord, LogElement& stCandidate)
 {
     if ((rRecord.nFlags & QARN_RECORD_HAS_ATTRIBUTES) == 0) {
         return m_rOwner.LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_NO_ATTRIBUTES);
@@ -84,18 +83,18 @@ int CQarn_LogParser::Impl::ReadAttribute(const QarnCompactRecord& rRecord, int n
                                          char* pcDest, std::size_t nSize)
 {
     if ((rRecord.nPresent & (1u << nString)) == 0) {
-        return m_rOwner.LogFailure(METHOD, QARN_FAILURE_TYPE,
-                            QARN_PARSER_MISSING_ATTRIBUTE, ATTRIBUTE_NAMES[nString]);
+        return m_rOwner.LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_MISSING_ATTRIBUTE,
+                                   ATTRIBUTE_NAMES[nString]);
     }
     try {
-        m_converter.Convert(m_document.String(rRecord, nString), rRecord.pnLength[nString],
-                            pcDest, nSize);
+        m_converter.Convert(m_document.String(rRecord, nString), rRecord.pnLength[nString], pcDest,
+                            nSize);
         return 0;
     } catch (const XMLException& e) {
         char pcMessage[QARN_MSG_SIZE];
         m_converter.ConvertNoThrow(e.getMessage(), pcMessage, sizeof pcMessage);
-        return m_rOwner.LogFailure(METHOD, QARN_FAILURE_TYPE,
-                            QARN_PARSER_ATTRIBUTE_FAILED, pcMessage);
+        return m_rOwner.LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_ATTRIBUTE_FAILED,
+                                   pcMessage);
     }
 }
 

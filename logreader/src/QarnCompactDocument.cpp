@@ -28,8 +28,7 @@ QarnCompactRecord& CQarn_CompactDocument::Begin()
     return r;
 }
 
-void CQarn_CompactDocument::AppendString(int nString, const char16_t* pwText,
-                                         std::size_t nLength)
+void CQarn_CompactDocument::AppendString(int nString, const char16_t* pwText, std::size_t nLength)
 {
     const std::size_t nKeep = std::min(nLength, QARN_KEEP_UNITS[nString]);
     m_arena.insert(m_arena.end(), pwText, pwText + nKeep);

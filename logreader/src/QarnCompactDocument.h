@@ -45,11 +45,12 @@ constexpr std::uint8_t QARN_RECORD_TEXT_CUT = 0x04;        // the text is longer
 // One child element of the document element. 32 bytes.
 struct QarnCompactRecord
 {
-    std::uint64_t nOffset;                        // its first string in the arena
-    std::uint16_t pnLength[QARN_STRING_COUNT];    // units kept of each string
-    std::uint8_t nPresent;                        // bit i: attribute i is there
+    std::uint64_t nOffset;                      // its first string in the arena
+    std::uint16_t pnLength[QARN_STRING_COUNT];  // units kept of each string
+    std::uint8_t nPresent;                      // bit i: attribute i is there
     std::uint8_t nFlags;
 };
+static_assert(sizeof(QarnCompactRecord) == 32, "a record is expected to take 32 bytes");
 
 // Built by the parse, read by GetLogElement. Not copyable; one thread at a time.
 class CQarn_CompactDocument
@@ -65,6 +66,11 @@ public:
     void Reserve(std::size_t nUnits) { m_arena.reserve(nUnits); }
 
     std::size_t Count() const { return m_records.size(); }
+    // The bytes that the document holds (arena room and records).
+    std::size_t MemoryBytes() const
+    {
+        return m_arena.capacity() * sizeof(char16_t) + m_records.size() * sizeof(QarnCompactRecord);
+    }
     const QarnCompactRecord& Record(std::size_t nIndex) const { return m_records[nIndex]; }
     // The first unit of one string of a record (its length is in the record).
     const char16_t* String(const QarnCompactRecord& r, int nString) const;

@@ -22,8 +22,7 @@ constexpr const char16_t* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {
 constexpr XMLSize_t MESSAGE_UNITS = 1023;
 }  // namespace
 
-CQarn_RecordHandler::CQarn_RecordHandler(CQarn_CompactDocument& rDocument)
-    : m_rDocument(rDocument)
+CQarn_RecordHandler::CQarn_RecordHandler(CQarn_CompactDocument& rDocument) : m_rDocument(rDocument)
 {
 }
 
