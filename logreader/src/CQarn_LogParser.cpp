@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -125,6 +126,8 @@ void CQarn_LogParser::Impl::DescribeException(char* pcText, std::size_t nSize) n
     try {
         throw;
     } catch (const XMLException& e) {
+        m_converter.ConvertNoThrow(e.getMessage(), pcText, nSize);
+    } catch (const DOMException& e) {
         m_converter.ConvertNoThrow(e.getMessage(), pcText, nSize);
     } catch (const SAXException& e) {
         m_converter.ConvertNoThrow(e.getMessage(), pcText, nSize);

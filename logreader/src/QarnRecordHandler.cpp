@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax2/Attributes.hpp>
@@ -165,4 +166,14 @@ void CQarn_SaxReader::resetDocType()
           pLocator != nullptr ? pLocator->getLineNumber() : 0,
           pLocator != nullptr ? pLocator->getColumnNumber() : 0);
     throw eCode;  // the scanner's own way out after a fatal error
+}
+
+void CQarn_SaxReader::XMLDecl(const XMLCh* const pwVersion, const XMLCh* const pwEncoding,
+                              const XMLCh* const pwStandalone, const XMLCh* const pwActualEncoding)
+{
+    if (pwVersion != nullptr && !XMLString::equals(pwVersion, XMLUni::fgVersion1_0) &&
+        !XMLString::equals(pwVersion, XMLUni::fgVersion1_1)) {
+        throw DOMException(DOMException::NOT_SUPPORTED_ERR, 0, XMLPlatformUtils::fgMemoryManager);
+    }
+    SAX2XMLReaderImpl::XMLDecl(pwVersion, pwEncoding, pwStandalone, pwActualEncoding);
 }

@@ -72,6 +72,11 @@ public:
 
     // Called by the scanner right after "<!DOCTYPE".
     void resetDocType() override;
+    // The XML declaration: a version other than 1.0 and 1.1, which the scanner lets pass, is
+    // refused as a document of this library refuses it (NOT_SUPPORTED_ERR), so that such a
+    // file reads as it always did.
+    void XMLDecl(const XMLCh* const pwVersion, const XMLCh* const pwEncoding,
+                 const XMLCh* const pwStandalone, const XMLCh* const pwActualEncoding) override;
 
 private:
     CQarn_RecordHandler& m_rHandler;

@@ -502,6 +502,18 @@ std::vector<MarkupCase> MarkupCases()
          {},
          {}},
         {"document_element_without_children", HEAD + "<messages/>", 0, {}, {}},
+        {"xml_version_1_1_is_read",
+         "<?xml version=\"1.1\" encoding=\"iso-8859-1\"?>\r\n<messages>\r\n" + Element(1, "x") +
+             "</messages>",
+         0,
+         {{1, "C", "M", "x"}},
+         {}},
+        {"xml_version_beyond_1_1_is_refused",
+         "<?xml version=\"1.5\" encoding=\"iso-8859-1\"?>\r\n<messages>\r\n" + Element(1, "x") +
+             "</messages>",
+         1002,
+         {},
+         {}},
         {"document_element_with_only_text_and_comments",
          Messages("text <!-- c --> <?pi?> more\r\n"),
          0,
