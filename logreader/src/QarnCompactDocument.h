@@ -4,8 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
-#include <vector>
+#include <memory>
 
 #include "LogElement.h"
 
@@ -62,14 +63,15 @@ public:
 
     // Forgets every record and frees the memory.
     void Clear();
-    // Room for nUnits units of strings, so that a parse need not move the arena.
-    void Reserve(std::size_t nUnits) { m_arena.reserve(nUnits); }
+    // Room for nUnits units of strings, so that a parse need not grow the arena. Throws
+    // std::bad_alloc.
+    void Reserve(std::size_t nUnits);
 
     std::size_t Count() const { return m_records.size(); }
     // The bytes that the document holds (arena room and records).
     std::size_t MemoryBytes() const
     {
-        return m_arena.capacity() * sizeof(char16_t) + m_records.size() * sizeof(QarnCompactRecord);
+        return m_nCapacity * sizeof(char16_t) + m_records.size() * sizeof(QarnCompactRecord);
     }
     const QarnCompactRecord& Record(std::size_t nIndex) const { return m_records[nIndex]; }
     // The first unit of one string of a record (its length is in the record).
@@ -83,7 +85,18 @@ public:
     void AppendText(const char16_t* pwText, std::size_t nLength);
 
 private:
-    std::vector<char16_t> m_arena;
+    struct FreeUnits
+    {
+        void operator()(char16_t* p) const { std::free(p); }
+    };
+    // Appends units to the arena, growing it if need be. Throws std::bad_alloc.
+    void Append(const char16_t* pwText, std::size_t nLength);
+
+    // Grown with realloc: the allocator moves a large block by remapping its pages, so that
+    // growing never holds two copies of the strings in memory.
+    std::unique_ptr<char16_t, FreeUnits> m_pArena;
+    std::size_t m_nSize = 0;
+    std::size_t m_nCapacity = 0;
     // A deque grows without moving what it holds: no peak of two copies while a file is read.
     std::deque<QarnCompactRecord> m_records;
     std::size_t m_nTextLength = 0;  // the last record's whole text so far
