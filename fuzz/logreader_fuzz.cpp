@@ -80,7 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     s_parser.SetFilter("type", TYPE_FILTERS[nSize % 7]);
     s_parser.SetFilter("date", DATE_FILTERS[nSize % 3]);
 
-    if (s_parser.Open(g_sPath.c_str()) == 0) {
+    const int nOpen = s_parser.Open(g_sPath.c_str());
+    // A refusal keeps its text, whole within the parser's buffer.
+    if (nOpen != 0 && (std::memchr(s_parser.GetLastFailureText(), '\0', 4096) == nullptr ||
+                       s_parser.GetLastFailureText()[0] == '\0')) {
+        __builtin_trap();
+    }
+    if (nOpen == 0) {
         LogElement st;
         int nResult;
         while ((nResult = s_parser.GetLogElement(st)) == 0) {

@@ -2,14 +2,23 @@
 # Builds the fuzz targets with the fuzz preset and runs each one for a bounded time from its
 # seeds. A crash, a leak, an overflow or undefined behaviour ends it with a non-zero status; the
 # input that caused it is kept in build/fuzz/artifacts/.
-#   fuzz/run.sh              about a minute per target
-#   QARN_FUZZ_SECONDS=600 fuzz/run.sh
+#   fuzz/run.sh                                      about a minute per target
+#   QARN_FUZZ_SECONDS=600 fuzz/run.sh                ten minutes
+#   QARN_FUZZ_SECONDS=3600 QARN_FUZZ_JOBS=4 fuzz/run.sh    an hour on four workers
+# Inputs may grow to 128 KB at once (no slow growth of the length): the seeds hold texts,
+# attribute lists and comments of tens of kilobytes, where the parser's memory layout changes.
 set -eu
 cd "$(dirname "$0")/.."
 
 SECONDS_PER_TARGET="${QARN_FUZZ_SECONDS:-60}"
+JOBS="${QARN_FUZZ_JOBS:-1}"
+# Several workers write their logs to build/fuzz/fuzz-<n>.log; one writes to the terminal.
+PARALLEL=""
+if [ "$JOBS" -gt 1 ]; then
+    PARALLEL="-jobs=$JOBS -workers=$JOBS"
+fi
 cmake --preset fuzz
-cmake --build --preset fuzz -j "$(nproc)"
+cmake --build --preset fuzz -j "${QARN_BUILD_JOBS:-$(nproc)}"
 
 ARTIFACTS=build/fuzz/artifacts
 # New inputs go to a working corpus in the build tree; the seeds in the repository stay as
@@ -17,14 +26,19 @@ ARTIFACTS=build/fuzz/artifacts
 WORK=build/fuzz/corpus/logreader
 mkdir -p "$ARTIFACTS" "$WORK"
 
+ROOT="$(pwd)"
+# From build/fuzz, where several workers leave their logs.
+cd build/fuzz
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    build/fuzz/fuzz/qarn_logreader_fuzz \
+    "$ROOT/build/fuzz/fuzz/qarn_logreader_fuzz" \
     -max_total_time="$SECONDS_PER_TARGET" \
-    -max_len=65536 \
+    -max_len=131072 \
+    -len_control=0 \
+    $PARALLEL \
     -timeout=30 \
     -rss_limit_mb=4096 \
     -print_final_stats=1 \
-    -dict=fuzz/logreader.dict \
-    -artifact_prefix="$ARTIFACTS/" \
-    "$WORK" fuzz/corpus
+    -dict="$ROOT/fuzz/logreader.dict" \
+    -artifact_prefix="$ROOT/$ARTIFACTS/" \
+    "$ROOT/$WORK" "$ROOT/fuzz/corpus"

@@ -1,5 +1,6 @@
-// CQarn_LogParser: reads one day file with the XML library's DOM parser and hands out its
-// records one by one, filtered by kind and date; also finds the day file of a day.
+// CQarn_LogParser: reads one day file with the XML library's SAX2 parser into a compact
+// document and hands out its records one by one, filtered by kind and date; also finds the day
+// file of a day.
 #pragma once
 
 #include <memory>
@@ -7,10 +8,30 @@
 #include "CQarn_LogClient.h"
 #include "LogElement.h"
 
-// Result codes (each is a message id of the parser's catalogue, logged before it is returned):
-//   Open:          0, 1000 empty name, 1001 no document, 1002 the library failed
-//   GetLogElement: 0 record, -1 end (document released), 1003 no document, 1004 library failure
-//   Find:          0, -1000 no file of the current month for the day, 1010 status unreadable
+// Results of the parser's operations. Every result other than 0 and -1 is also the id of the
+// message that the parser logged just before it returned it (class "CQarn_LogParser", the
+// operation's name as method, type word 0xC000 unless said otherwise); its text is kept, see
+// GetLastFailureText.
+constexpr int QARN_PARSER_OK = 0;               // success
+constexpr int QARN_PARSER_END = -1;             // GetLogElement: no further record; the
+                                                // document has been released
+constexpr int QARN_PARSER_EMPTY_NAME = 1000;    // Open: the file name is empty
+constexpr int QARN_PARSER_NO_DOCUMENT = 1001;   // Open: the parse gave no document
+constexpr int QARN_PARSER_PARSE_FAILED = 1002;  // Open: the file cannot be read, is not
+                                                // well-formed, has a document type
+                                                // declaration or is no regular file
+constexpr int QARN_PARSER_NOT_OPEN = 1003;      // GetLogElement: no document is held
+constexpr int QARN_PARSER_WALK_FAILED = 1004;   // GetLogElement: the XML library failed
+// Logged by GetLogElement for one element, which is then passed over; never returned by it.
+constexpr int QARN_PARSER_ATTRIBUTES_FAILED = 1005;  // the library failed on its attributes
+constexpr int QARN_PARSER_NO_ATTRIBUTE_MAP = 1006;   // it has attributes but no map of them
+constexpr int QARN_PARSER_ATTRIBUTE_FAILED = 1007;   // the library failed on one value
+constexpr int QARN_PARSER_MISSING_ATTRIBUTE = 1008;  // one of the six attributes is missing
+constexpr int QARN_PARSER_NO_ATTRIBUTES = 1009;      // it has no attributes at all
+constexpr int QARN_PARSER_NO_TIMESTAMP = 1010;  // Find: the day file's creation time is unknown
+constexpr int QARN_PARSER_NO_DAY_FILE = -1000;  // Find: no day file of the current month for
+                                                // the day (type word 0x3000)
+
 // The parser has no lock of its own: one parser serves one thread at a time. The XML library
 // is initialised by the constructor and terminated by the destructor; several parsers may live
 // at once.
@@ -20,12 +41,20 @@ public:
     CQarn_LogParser();
     ~CQarn_LogParser() override;
 
-    // The parser's catalogue: ids 1000 to 1010 and -1000; others "invalid message template %ld".
+    // The parser's catalogue: the ids above; others "invalid message template %ld".
     int GetMessageTemplate(int nMsgId, char* pcMsgTemplate) override;
 
-    // Parses the day file pcFileName into a document; 0 or a result code above.
+    // The text of the message that the parser logged last (as its own catalogue words it),
+    // whether or not the writer stored it anywhere; empty before the first. Valid until the
+    // parser's next operation.
+    const char* GetLastFailureText() const { return m_pcLastFailure; }
+
+    // Reads the day file pcFileName whole under a shared lock on it (a writer waits only for the
+    // read), then parses that copy into a document; 0 or a result code above. A file with any
+    // fatal error, or with a document type declaration, is refused as a whole. Nothing is read
+    // from the file after Open returns.
     int Open(const char* pcFileName);
-    // Frees the parsed document; 0.
+    // Frees the document and gives its memory back to the system; 0.
     int ReleaseDocument();
 
     // Key "date" (a text the timestamp must contain) or "type" (a filter word), compared
@@ -33,7 +62,8 @@ public:
     int SetFilter(const char* pcKey, const char* pcValue);
     int SetFilter(const char* pcKey, long lValue);
 
-    // The next record that passes both filters, into st; 0, -1, 1003 or 1004.
+    // The next record that passes both filters, into st; 0, -1, 1003 or 1004. Elements that
+    // cannot be decoded are logged (1005 to 1009) and passed over.
     int GetLogElement(LogElement& st);
 
     // The day file of day nDay in pcDirectory with base name pcName (bDebug 1: the debug file)
@@ -43,8 +73,13 @@ public:
              unsigned char bDebug);
 
 private:
-    struct Impl;  // the XML library's objects; kept out of this header
+    // Logs message nMsgId of the catalogue with its arguments, as Log does, and keeps its text.
+    template <class... Args>
+    int LogFailure(const char* pcMethod, int lType, int nMsgId, Args... args);
+
+    struct Impl;  // the XML library's objects and the document; kept out of this header
     std::unique_ptr<Impl> m_pImpl;
     char m_pcDateFilter[16];
     int m_lTypeFilter;
+    char m_pcLastFailure[QARN_MSG_SIZE];
 };

@@ -1,39 +1,34 @@
 // CQarn_LogParser: life, catalogue, filters, and opening a day file.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <malloc.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <xercesc/framework/Wrapper4InputSource.hpp>
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include "CQarn_FileLock.h"
 #include "CQarn_LogParserImpl.h"
-#include "QarnFdInputSource.h"
+#include "QarnRecordHandler.h"
 #include "QarnString.h"
 
 using namespace xercesc;
 
 namespace {
-// DOM heap sizes: the first block, the largest block, and the largest request served from a
-// block. With the library's defaults every record text over about 127 characters becomes a
-// block of its own on a list that is searched whenever a text node grows, which makes the
-// parse of a day file quadratic in its records; with these it stays linear.
-constexpr XMLSize_t DOM_HEAP_INITIAL_SIZE = 0x4000;
-constexpr XMLSize_t DOM_HEAP_MAX_SIZE = 0x100000;
-constexpr XMLSize_t DOM_HEAP_MAX_SUB_ALLOCATION = 0x10000;
-
-// A day file that is being replaced (deleted and created again) while Open waits for its lock
-// is opened again, a few times at most.
-constexpr int OPEN_ATTEMPTS = 4;
+// A document whose memory is at least this large is given back to the system when it goes:
+// the allocator would otherwise keep the freed pages of a large file for the process.
+constexpr std::size_t TRIM_THRESHOLD = 1024 * 1024;
+// The largest room reserved for the strings of a document at once (units of 2 bytes); beyond
+// it the arena grows as it fills.
+constexpr std::size_t ARENA_RESERVE_UNITS = std::size_t{1} << 29;
 
 std::mutex& LibraryMutex()
 {
@@ -48,49 +43,19 @@ struct QarnTemplate
 };
 
 constexpr QarnTemplate CATALOGUE[] = {
-    {QARN_ID_EMPTY_NAME, "The filename is empty."},
-    {QARN_ID_NO_DOCUMENT, "Error parsing log file %s : invalid format."},
-    {QARN_ID_PARSE_FAILED, "Error parsing log file %s : %s."},
-    {QARN_ID_NOT_OPEN, "Parser not initialize."},
-    {QARN_ID_WALK_FAILED, "Error getting log element : %s."},
-    {QARN_ID_ATTRIBUTES_FAILED, "Error retreiving log element attributes : %s."},
-    {QARN_ID_NO_ATTRIBUTE_MAP, "Error parsing log element attributes."},
-    {QARN_ID_ATTRIBUTE_FAILED, "Error retreiving log element attribute value : %s."},
-    {QARN_ID_MISSING_ATTRIBUTE, "Unable to find the log element attribute %s."},
-    {QARN_ID_NO_ATTRIBUTES, "No attributes found for this log element."},
-    {QARN_ID_NO_TIMESTAMP, "Unable to retreive timestamp from the log file %s (error %d)."},
-    {QARN_ID_NO_DAY_FILE, "No log file found for the %d of the month."},
+    {QARN_PARSER_EMPTY_NAME, "The filename is empty."},
+    {QARN_PARSER_NO_DOCUMENT, "Error parsing log file %s : invalid format."},
+    {QARN_PARSER_PARSE_FAILED, "Error parsing log file %s : %s."},
+    {QARN_PARSER_NOT_OPEN, "Parser not initialize."},
+    {QARN_PARSER_WALK_FAILED, "Error getting log element : %s."},
+    {QARN_PARSER_ATTRIBUTES_FAILED, "Error retreiving log element attributes : %s."},
+    {QARN_PARSER_NO_ATTRIBUTE_MAP, "Error parsing log element attributes."},
+    {QARN_PARSER_ATTRIBUTE_FAILED, "Error retreiving log element attribute value : %s."},
+    {QARN_PARSER_MISSING_ATTRIBUTE, "Unable to find the log element attribute %s."},
+    {QARN_PARSER_NO_ATTRIBUTES, "No attributes found for this log element."},
+    {QARN_PARSER_NO_TIMESTAMP, "Unable to retreive timestamp from the log file %s (error %d)."},
+    {QARN_PARSER_NO_DAY_FILE, "No log file found for the %d of the month."},
 };
-
-// Closes a descriptor when it goes out of scope.
-class CQarn_Descriptor
-{
-public:
-    explicit CQarn_Descriptor(int fd) : m_fd(fd) {}
-    ~CQarn_Descriptor() { Close(); }
-    CQarn_Descriptor(const CQarn_Descriptor&) = delete;
-    CQarn_Descriptor& operator=(const CQarn_Descriptor&) = delete;
-    int Get() const { return m_fd; }
-    void Close()
-    {
-        if (m_fd >= 0) {
-            static_cast<void>(::close(m_fd));  // read only: nothing is lost by a failed close
-            m_fd = -1;
-        }
-    }
-
-private:
-    int m_fd;
-};
-
-// Whether fd still is the file that pcFileName names (it was not replaced meanwhile).
-bool NamesSameFile(int fd, const char* pcFileName)
-{
-    struct stat stOpen = {};
-    struct stat stNamed = {};
-    return ::fstat(fd, &stOpen) == 0 && ::stat(pcFileName, &stNamed) == 0 &&
-           stOpen.st_dev == stNamed.st_dev && stOpen.st_ino == stNamed.st_ino;
-}
 }  // namespace
 
 // ----------------------------------------------------------------------------------------
@@ -100,9 +65,7 @@ CQarn_XmlLibrary::CQarn_XmlLibrary() noexcept : m_bReady(false), m_pcFailure{}
 {
     std::lock_guard<std::mutex> guard(LibraryMutex());
     try {
-        XMLPlatformUtils::Initialize(DOM_HEAP_INITIAL_SIZE, DOM_HEAP_MAX_SIZE,
-                                     DOM_HEAP_MAX_SUB_ALLOCATION, XMLUni::fgXercescDefaultLocale,
-                                     nullptr, nullptr, nullptr);
+        XMLPlatformUtils::Initialize(XMLUni::fgXercescDefaultLocale, nullptr, nullptr, nullptr);
         m_bReady = true;
     } catch (const XMLException& e) {
         // No transcoder exists yet: the message is written as ASCII.
@@ -122,51 +85,46 @@ CQarn_XmlLibrary::~CQarn_XmlLibrary()
 }
 
 CQarn_LogParser::Impl::Impl(CQarn_LogParser& rOwner)
-    : m_rOwner(rOwner),
-      m_errors(m_converter),
-      m_pDocument(nullptr),
-      m_pPosition(nullptr),
-      m_pwJoined{}
+    : m_rOwner(rOwner), m_errors(m_converter), m_bOpen(false), m_bStarted(false), m_nPosition(0)
 {
 }
 
-CQarn_LogParser::Impl::~Impl() { ReleaseBuilder(); }
-
-void CQarn_LogParser::Impl::ReleaseBuilder()
+void CQarn_LogParser::Impl::ReleaseDocument()
 {
-    m_pDocument = nullptr;
-    m_pPosition = nullptr;
-    m_pBuilder.reset();
-}
-
-DOMDocument* CQarn_LogParser::Impl::Parse(const char* pcFileName)
-{
-    for (int nAttempt = 1; nAttempt <= OPEN_ATTEMPTS; ++nAttempt) {
-        CQarn_Descriptor file(::open(pcFileName, O_RDONLY | O_CLOEXEC));
-        if (file.Get() < 0) {
-            break;
-        }
-        // The writer holds an exclusive lock for each insertion: waiting for a shared one
-        // means never reading a half-inserted record. Without the lock (a file system that
-        // refuses it) the parse goes on; a torn record then only makes the file refused.
-        CQarn_FileLock lock(file.Get(), CQarn_FileLock::SHARED);
-        if (nAttempt < OPEN_ATTEMPTS && !NamesSameFile(file.Get(), pcFileName)) {
-            continue;  // replaced while we waited: take the new file
-        }
-        // A directory opens for reading but has no bytes to give, and the library's own
-        // failure on it leaks: refuse it here, as the library would.
-        struct stat st = {};
-        if (::fstat(file.Get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            throw std::system_error(EISDIR, std::generic_category());
-        }
-        // The wrapper adopts the source (true) and deletes it.
-        Wrapper4InputSource input(new CQarn_FdInputSource(file.Get(), pcFileName), true,
-                                  XMLPlatformUtils::fgMemoryManager);
-        return m_pBuilder->parse(&input);
+    const bool bLarge = m_document.MemoryBytes() + m_snapshot.Size() >= TRIM_THRESHOLD;
+    m_bOpen = false;
+    m_bStarted = false;
+    m_nPosition = 0;
+    m_document.Clear();
+    m_snapshot.Release();
+    if (bLarge) {
+        static_cast<void>(::malloc_trim(0));  // says only whether memory went back
     }
-    // Not a file that can be opened here (missing, or a URI): the library resolves the name
-    // and reports what it finds.
-    return m_pBuilder->parseURI(pcFileName);
+}
+
+bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
+{
+    const bool bRead = m_snapshot.Read(pcFileName);
+    CQarn_RecordHandler handler(m_document);
+    // The reader is made for each parse and gone before the document is read.
+    auto pReader = std::make_unique<CQarn_SaxReader>(handler, m_errors);
+    if (bRead) {
+        // Every unit of the strings kept comes from at least one byte of the file, so this
+        // much room is never outgrown; the pages that stay unused are never touched. The
+        // allocation is bounded so that a file of many gigabytes is not refused for it.
+        m_document.Reserve(std::min(m_snapshot.Size(), ARENA_RESERVE_UNITS));
+        MemBufInputSource input(m_snapshot.Bytes(), m_snapshot.Size(), pcFileName, false,
+                                XMLPlatformUtils::fgMemoryManager);
+        input.setCopyBufToStream(false);  // the library reads the snapshot where it lies
+        pReader->parse(input);
+    } else {
+        // Not a file that can be opened here (missing, or a URI): the library resolves the
+        // name and reports what it finds.
+        pReader->parse(pcFileName);
+    }
+    pReader.reset();
+    m_snapshot.Release();
+    return handler.SawDocumentElement();
 }
 
 void CQarn_LogParser::Impl::DescribeException(char* pcText, std::size_t nSize) noexcept
@@ -176,6 +134,8 @@ void CQarn_LogParser::Impl::DescribeException(char* pcText, std::size_t nSize) n
     } catch (const XMLException& e) {
         m_converter.ConvertNoThrow(e.getMessage(), pcText, nSize);
     } catch (const DOMException& e) {
+        m_converter.ConvertNoThrow(e.getMessage(), pcText, nSize);
+    } catch (const SAXException& e) {
         m_converter.ConvertNoThrow(e.getMessage(), pcText, nSize);
     } catch (const OutOfMemoryException&) {
         QarnCopyText(pcText, nSize, "out of memory");
@@ -191,7 +151,7 @@ void CQarn_LogParser::Impl::DescribeException(char* pcText, std::size_t nSize) n
 // ----------------------------------------------------------------------------------------
 // CQarn_LogParser
 
-CQarn_LogParser::CQarn_LogParser() : m_pcDateFilter{}, m_lTypeFilter(0)
+CQarn_LogParser::CQarn_LogParser() : m_pcDateFilter{}, m_lTypeFilter(0), m_pcLastFailure{}
 {
     try {
         m_pImpl = std::make_unique<Impl>(*this);
@@ -201,7 +161,7 @@ CQarn_LogParser::CQarn_LogParser() : m_pcDateFilter{}, m_lTypeFilter(0)
     }
 }
 
-// The builder and its documents go before the library is terminated (Impl's member order).
+// The document goes before the library is terminated (Impl's member order).
 CQarn_LogParser::~CQarn_LogParser() = default;
 
 int CQarn_LogParser::GetMessageTemplate(int nMsgId, char* pcMsgTemplate)
@@ -225,68 +185,51 @@ int CQarn_LogParser::GetMessageTemplate(int nMsgId, char* pcMsgTemplate)
 
 int CQarn_LogParser::Open(const char* pcFileName)
 {
-    // A builder that a failed Open left behind goes now, with whatever it parsed.
+    // Whatever the parser held goes now.
     if (m_pImpl != nullptr) {
-        m_pImpl->ReleaseBuilder();
+        m_pImpl->ReleaseDocument();
     }
     if (pcFileName == nullptr || pcFileName[0] == '\0') {
-        return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_EMPTY_NAME);
+        return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_EMPTY_NAME);
     }
     if (m_pImpl == nullptr) {
-        return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_PARSE_FAILED, pcFileName,
-                   "out of memory");
+        return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
+                          "out of memory");
     }
     Impl& r = *m_pImpl;
     if (!r.m_library.IsReady()) {
-        return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_PARSE_FAILED, pcFileName,
-                   r.m_library.Failure());
+        return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
+                          r.m_library.Failure());
     }
     try {
         r.m_converter.Reset();
         r.m_errors.Clear();
-        DOMImplementation* pImplementation = DOMImplementationRegistry::getDOMImplementation(u"LS");
-        if (pImplementation == nullptr) {
-            return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_PARSE_FAILED,
-                       pcFileName, "no DOM implementation with load and save");
-        }
-        r.m_pBuilder.reset(static_cast<DOMImplementationLS*>(pImplementation)
-                               ->createLSParser(DOMImplementationLS::MODE_SYNCHRONOUS, nullptr,
-                                                XMLPlatformUtils::fgMemoryManager, nullptr));
-        DOMConfiguration* pConfig = r.m_pBuilder->getDomConfig();
-        // Day files never carry a document type declaration. Refusing one keeps a file from
-        // elsewhere from pulling in local files or URLs as entities, from expanding nested
-        // entities without end, and away from the library's faults in DTD handling.
-        pConfig->setParameter(XMLUni::fgDOMDisallowDoctype, true);
-        pConfig->setParameter(XMLUni::fgDOMErrorHandler,
-                              static_cast<DOMErrorHandler*>(&r.m_errors));
-
-        DOMDocument* pDocument = r.Parse(pcFileName);
+        const bool bDocument = r.Parse(pcFileName);
         if (r.m_errors.HasFatalError()) {
-            // The library keeps the part before the fault: none of it is shown.
-            r.m_pBuilder->resetDocumentPool();
-            return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_PARSE_FAILED,
-                       pcFileName, r.m_errors.Text());
+            // The part before the fault: none of it is shown.
+            r.ReleaseDocument();
+            return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
+                              r.m_errors.Text());
         }
-        if (pDocument == nullptr) {
-            return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_NO_DOCUMENT,
-                       pcFileName);
+        if (!bDocument) {
+            r.ReleaseDocument();
+            return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_NO_DOCUMENT, pcFileName);
         }
-        r.m_pDocument = pDocument;
-        return 0;
+        r.m_bOpen = true;
+        return QARN_PARSER_OK;
     } catch (...) {
-        r.m_pDocument = nullptr;
-        r.m_pPosition = nullptr;
         char pcMessage[QARN_MSG_SIZE];
         r.DescribeException(pcMessage, sizeof pcMessage);
-        return Log(QARN_PARSER_CLASS, "Open", QARN_FAILURE_TYPE, QARN_ID_PARSE_FAILED, pcFileName,
-                   pcMessage);
+        r.ReleaseDocument();
+        return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
+                          pcMessage);
     }
 }
 
 int CQarn_LogParser::ReleaseDocument()
 {
     if (m_pImpl != nullptr) {
-        m_pImpl->ReleaseBuilder();
+        m_pImpl->ReleaseDocument();
     }
     return 0;
 }

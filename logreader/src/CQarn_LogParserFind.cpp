@@ -1,4 +1,8 @@
 // CQarn_LogParser::Find: the day file of a day, if it belongs to the current month.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -27,7 +31,7 @@ int CQarn_LogParser::Find(const char* pcDirectory, const char* pcName, short nDa
 {
     const int nDayNumber = nDay;
     if (pcPath == nullptr) {
-        return Log(QARN_PARSER_CLASS, METHOD, QARN_NO_FILE_TYPE, QARN_ID_NO_DAY_FILE, nDayNumber);
+        return LogFailure(METHOD, QARN_NO_FILE_TYPE, QARN_PARSER_NO_DAY_FILE, nDayNumber);
     }
     const char* pcSuffix = bDebug == 1 ? QARN_DEBUG_SUFFIX : QARN_CUSTOMER_SUFFIX;
     const int nLength = std::snprintf(pcPath, QARN_PATH_SIZE, QARN_DAY_FILE_FORMAT,
@@ -37,35 +41,40 @@ int CQarn_LogParser::Find(const char* pcDirectory, const char* pcName, short nDa
     // day file that this lookup can give for such a directory and name.
     if (nLength < 0 || static_cast<std::size_t>(nLength) >= QARN_PATH_SIZE) {
         std::memset(pcPath, 0, QARN_PATH_SIZE);
-        return Log(QARN_PARSER_CLASS, METHOD, QARN_NO_FILE_TYPE, QARN_ID_NO_DAY_FILE, nDayNumber);
+        return LogFailure(METHOD, QARN_NO_FILE_TYPE, QARN_PARSER_NO_DAY_FILE, nDayNumber);
     }
 
-    std::FILE* pFile = std::fopen(pcPath, "r");
-    if (pFile == nullptr) {
+    // Opened without waiting and kept only if it is a regular file: a FIFO or a device named
+    // as the day file is no day file, and must not block the lookup.
+    const int fd = ::open(pcPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat stFile = {};
+    if (fd < 0 || ::fstat(fd, &stFile) != 0 || !S_ISREG(stFile.st_mode)) {
+        if (fd >= 0) {
+            static_cast<void>(::close(fd));  // opened for reading: nothing to lose
+        }
         std::memset(pcPath, 0, QARN_PATH_SIZE);
-        return Log(QARN_PARSER_CLASS, METHOD, QARN_NO_FILE_TYPE, QARN_ID_NO_DAY_FILE, nDayNumber);
+        return LogFailure(METHOD, QARN_NO_FILE_TYPE, QARN_PARSER_NO_DAY_FILE, nDayNumber);
     }
     std::time_t tCreated = 0;
     std::tm stCreated{};
-    const bool bKnown =
-        QarnGetFileCreationTime(fileno(pFile), &tCreated) && QarnGmTime(tCreated, &stCreated);
+    const bool bKnown = QarnGetFileCreationTime(fd, &tCreated) && QarnGmTime(tCreated, &stCreated);
     if (!bKnown) {
-        // Read before fclose, which may change it.
+        // Read before close, which may change it.
         const int nError = static_cast<int>(GetLastError());
-        static_cast<void>(std::fclose(pFile));  // opened for reading: nothing to lose
+        static_cast<void>(::close(fd));
         // The record names the path, so the buffer is cleared only after it.
         const int nResult =
-            Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_NO_TIMESTAMP, pcPath, nError);
+            LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_NO_TIMESTAMP, pcPath, nError);
         std::memset(pcPath, 0, QARN_PATH_SIZE);
         return nResult;
     }
     std::tm stNow{};
     const bool bNow = QarnGmTime(QarnTime(nullptr), &stNow);
-    static_cast<void>(std::fclose(pFile));
+    static_cast<void>(::close(fd));
 
     if (bNow && BelongsToCurrentMonth(stCreated.tm_mon, stNow.tm_mon, stNow.tm_mday, nDay)) {
-        return 0;
+        return QARN_PARSER_OK;
     }
     std::memset(pcPath, 0, QARN_PATH_SIZE);
-    return Log(QARN_PARSER_CLASS, METHOD, QARN_NO_FILE_TYPE, QARN_ID_NO_DAY_FILE, nDayNumber);
+    return LogFailure(METHOD, QARN_NO_FILE_TYPE, QARN_PARSER_NO_DAY_FILE, nDayNumber);
 }

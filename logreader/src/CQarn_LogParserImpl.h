@@ -1,29 +1,16 @@
-// The XML library's side of CQarn_LogParser: its objects, the catalogue ids and the helpers
-// that work on DOM types. Private to the library.
+// The XML library's side of CQarn_LogParser: its objects, the catalogue's record words and
+// the compact document that a parse leaves. Private to the library.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <memory>
-#include <xercesc/dom/DOM.hpp>
+#include <cstdio>
+#include <xercesc/util/XercesDefs.hpp>
 
 #include "CQarn_LogParser.h"
+#include "QarnCompactDocument.h"
+#include "QarnFileSnapshot.h"
 #include "QarnParseErrors.h"
 #include "QarnXmlText.h"
-
-// Catalogue ids; each is also the result of the operation that logs it.
-constexpr int QARN_ID_EMPTY_NAME = 1000;
-constexpr int QARN_ID_NO_DOCUMENT = 1001;
-constexpr int QARN_ID_PARSE_FAILED = 1002;
-constexpr int QARN_ID_NOT_OPEN = 1003;
-constexpr int QARN_ID_WALK_FAILED = 1004;
-constexpr int QARN_ID_ATTRIBUTES_FAILED = 1005;
-constexpr int QARN_ID_NO_ATTRIBUTE_MAP = 1006;
-constexpr int QARN_ID_ATTRIBUTE_FAILED = 1007;
-constexpr int QARN_ID_MISSING_ATTRIBUTE = 1008;
-constexpr int QARN_ID_NO_ATTRIBUTES = 1009;
-constexpr int QARN_ID_NO_TIMESTAMP = 1010;
-constexpr int QARN_ID_NO_DAY_FILE = -1000;
 
 constexpr const char* QARN_PARSER_CLASS = "CQarn_LogParser";
 // Type words of the parser's records: customer + error for failures (0xC000), info level 0 +
@@ -51,53 +38,57 @@ private:
     char m_pcFailure[QARN_PATH_SIZE];
 };
 
-struct QarnReleaseBuilder
-{
-    void operator()(xercesc::DOMLSParser* pBuilder) const { pBuilder->release(); }
-};
-
-// One of the six attributes: its name for the log and for the lookup.
-struct QarnAttributeName
-{
-    const char* pcName;
-    const XMLCh* pwName;
-};
-
 struct CQarn_LogParser::Impl
 {
     explicit Impl(CQarn_LogParser& rOwner);
-    ~Impl();
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // Deletes the builder, which releases its documents; clears document and position.
-    void ReleaseBuilder();
-    // Parses pcFileName with the builder under a shared lock on the file.
-    xercesc::DOMDocument* Parse(const char* pcFileName);
+    // Forgets the document and the position and gives their memory back to the system.
+    void ReleaseDocument();
+    // Reads pcFileName and parses the copy into the document; false when the parse did not
+    // reach a document element. A fatal error is left in m_errors. May throw.
+    bool Parse(const char* pcFileName);
     // Describes the exception being handled, into pcText (nSize bytes). Call only in a catch.
     void DescribeException(char* pcText, std::size_t nSize) noexcept;
 
-    // The six attributes of an element into the candidate record; 0 or the logged id.
-    int ReadAttributes(xercesc::DOMNode* pElement, LogElement& stCandidate);
-    // Logs a failure of the library with its message under GetLogElement; returns the id.
-    int LogLibraryFailure(int nMsgId, const XMLCh* pwMessage);
+    // The six attributes of a record into the candidate; 0 or the logged id.
+    int ReadAttributes(const QarnCompactRecord& rRecord, LogElement& stCandidate);
     // One attribute's value into pcDest (nSize bytes); 0 or the logged id.
-    int ReadAttribute(xercesc::DOMNamedNodeMap* pAttributes, const QarnAttributeName& rName,
-                      char* pcDest, std::size_t nSize);
-    // The element's whole text content, less one leading and one trailing line feed, into
-    // pcDest (nSize bytes, all zero on entry). On an exception pcDest is left all zero.
-    void ReadText(const xercesc::DOMNode* pElement, char* pcDest, std::size_t nSize);
+    int ReadAttribute(const QarnCompactRecord& rRecord, int nString, char* pcDest,
+                      std::size_t nSize);
+    // The record's text, less one leading and one trailing line feed, into pcDest (nSize
+    // bytes, all zero on entry). On an exception pcDest is left all zero.
+    void ReadText(const QarnCompactRecord& rRecord, char* pcDest, std::size_t nSize);
 
     CQarn_LogParser& m_rOwner;
     // Declared first so that it is destroyed last: the library outlives everything below.
     CQarn_XmlLibrary m_library;
     CQarn_TextConverter m_converter;
     CQarn_ParseErrors m_errors;
-    // The builder owns the documents that it parses; it refers to m_errors.
-    std::unique_ptr<xercesc::DOMLSParser, QarnReleaseBuilder> m_pBuilder;
-    xercesc::DOMDocument* m_pDocument;
-    xercesc::DOMNode* m_pPosition;
-    // The text of a record spread over several nodes, joined. One unit more than the text
-    // field leaves room for the leading line feed that is removed.
-    std::array<XMLCh, QARN_TEXT_SIZE + 1> m_pwJoined;
+    CQarn_FileSnapshot m_snapshot;  // only while a parse runs
+    CQarn_CompactDocument m_document;
+    bool m_bOpen;             // a document is held
+    bool m_bStarted;          // GetLogElement has examined a record of it
+    std::size_t m_nPosition;  // the record examined last, when started
 };
+
+template <class... Args>
+int CQarn_LogParser::LogFailure(const char* pcMethod, int lType, int nMsgId, Args... args)
+{
+    // The parser's own catalogue, called directly: a derived class that watches the calls of
+    // GetMessageTemplate sees one per logged record, as before.
+    char pcTemplate[QARN_MSG_SIZE];
+    CQarn_LogParser::GetMessageTemplate(nMsgId, pcTemplate);
+    int nLength = 0;
+    if constexpr (sizeof...(Args) == 0) {
+        nLength = std::snprintf(m_pcLastFailure, sizeof m_pcLastFailure, "%s", pcTemplate);
+    } else {
+        nLength = std::snprintf(m_pcLastFailure, sizeof m_pcLastFailure, pcTemplate, args...);
+    }
+    if (nLength < 0) {
+        m_pcLastFailure[0] = '\0';
+    }
+    // A text cut by the buffer keeps its start, as the record does.
+    return Log(QARN_PARSER_CLASS, pcMethod, lType, nMsgId, args...);
+}

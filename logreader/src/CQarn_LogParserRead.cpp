@@ -1,6 +1,6 @@
 // CQarn_LogParser: walking the records of the open document, filtering and decoding them.
 #include <cstring>
-#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLException.hpp>
 
 #include "CQarn_LogParserImpl.h"
 #include "QarnMessageType.h"
@@ -10,142 +10,68 @@ using namespace xercesc;
 namespace {
 constexpr const char* METHOD = "GetLogElement";
 
-// The six attributes, looked up by name in this order. Each value is cut to its field if it is
-// longer (the element is still returned): timestamp 24 characters, class and method 259, the
-// numeric texts 19, always at a character boundary.
-constexpr QarnAttributeName TIMESTAMP{"timestamp", u"timestamp"};
-constexpr QarnAttributeName CLASS{"class", u"class"};
-constexpr QarnAttributeName METHOD_NAME{"method", u"method"};
-constexpr QarnAttributeName THREAD_ID{"threadid", u"threadid"};
-constexpr QarnAttributeName TYPE{"type", u"type"};
-constexpr QarnAttributeName ID{"id", u"id"};
-
-bool IsCharacterData(DOMNode::NodeType eType)
-{
-    return eType == DOMNode::TEXT_NODE || eType == DOMNode::CDATA_SECTION_NODE;
-}
-
-// Joins the text of every text and CDATA node below pElement, in document order: what
-// getTextContent gives, but into the caller's buffer instead of a new string on the document's
-// heap, and without recursion however deep the elements nest. Stops after nCapacity units;
-// *pbComplete tells whether the whole text fitted.
-std::size_t JoinText(const DOMNode* pElement, XMLCh* pwBuffer, std::size_t nCapacity,
-                     bool* pbComplete)
-{
-    std::size_t nLength = 0;
-    *pbComplete = true;
-    const DOMNode* pNode = pElement->getFirstChild();
-    while (pNode != nullptr) {
-        const DOMNode::NodeType eType = pNode->getNodeType();
-        if (IsCharacterData(eType)) {
-            const XMLCh* pwValue = pNode->getNodeValue();
-            const std::size_t nValue = pwValue != nullptr ? XMLString::stringLen(pwValue) : 0;
-            if (nValue > nCapacity - nLength) {
-                std::memcpy(pwBuffer + nLength, pwValue, (nCapacity - nLength) * sizeof(XMLCh));
-                *pbComplete = false;
-                return nCapacity;
-            }
-            std::memcpy(pwBuffer + nLength, pwValue, nValue * sizeof(XMLCh));
-            nLength += nValue;
-        }
-        // Comments and processing instructions add nothing; elements and entity references
-        // add the text below them.
-        const bool bDescend =
-            eType == DOMNode::ELEMENT_NODE || eType == DOMNode::ENTITY_REFERENCE_NODE;
-        const DOMNode* pChild = bDescend ? pNode->getFirstChild() : nullptr;
-        if (pChild != nullptr) {
-            pNode = pChild;
-            continue;
-        }
-        while (pNode != nullptr && pNode != pElement && pNode->getNextSibling() == nullptr) {
-            pNode = pNode->getParentNode();
-        }
-        pNode = (pNode == nullptr || pNode == pElement) ? nullptr : pNode->getNextSibling();
-    }
-    return nLength;
-}
+// The six attributes' names for the log, in the order in which they are looked up. Each value
+// is cut to its field if it is longer (the element is still returned): timestamp 24
+// characters, class and method 259, the numeric texts 19, always at a character boundary.
+constexpr const char* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {"timestamp", "class", "method",
+                                                               "threadid",  "type",  "id"};
 }  // namespace
 
 int CQarn_LogParser::GetLogElement(LogElement& st)
 {
-    if (m_pImpl == nullptr || m_pImpl->m_pDocument == nullptr) {
-        return Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_NOT_OPEN);
+    if (m_pImpl == nullptr || !m_pImpl->m_bOpen) {
+        return LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_NOT_OPEN);
     }
     Impl& r = *m_pImpl;
     try {
-        if (r.m_pPosition == nullptr) {
-            const DOMElement* pRoot = r.m_pDocument->getDocumentElement();
-            r.m_pPosition = pRoot != nullptr ? pRoot->getFirstChild() : nullptr;
-        } else {
-            r.m_pPosition = r.m_pPosition->getNextSibling();
-        }
-        while (r.m_pPosition != nullptr) {
-            if (r.m_pPosition->getNodeType() == DOMNode::ELEMENT_NODE) {
-                LogElement stCandidate;
-                std::memset(&stCandidate, 0, sizeof stCandidate);
-                if (r.ReadAttributes(r.m_pPosition, stCandidate) == 0 &&
-                    (m_pcDateFilter[0] == '\0' ||
-                     std::strstr(stCandidate.pcTimeStamp, m_pcDateFilter) != nullptr) &&
-                    QarnTypeFilterPasses(m_lTypeFilter, stCandidate.lType)) {
-                    // The caller has the record's values at once; if reading the text fails,
-                    // its text stays empty and its category 0.
-                    st = stCandidate;
-                    r.ReadText(r.m_pPosition, st.pcText, sizeof st.pcText);
-                    st.nCategory = QarnDisplayCategory(st.lType);
-                    return 0;
-                }
+        r.m_nPosition = r.m_bStarted ? r.m_nPosition + 1 : 0;
+        r.m_bStarted = true;
+        for (; r.m_nPosition < r.m_document.Count(); ++r.m_nPosition) {
+            const QarnCompactRecord& rRecord = r.m_document.Record(r.m_nPosition);
+            LogElement stCandidate;
+            std::memset(&stCandidate, 0, sizeof stCandidate);
+            if (r.ReadAttributes(rRecord, stCandidate) == 0 &&
+                (m_pcDateFilter[0] == '\0' ||
+                 std::strstr(stCandidate.pcTimeStamp, m_pcDateFilter) != nullptr) &&
+                QarnTypeFilterPasses(m_lTypeFilter, stCandidate.lType)) {
+                // The caller has the record's values at once; if reading the text fails, its
+                // text stays empty and its category 0.
+                st = stCandidate;
+                r.ReadText(rRecord, st.pcText, sizeof st.pcText);
+                st.nCategory = QarnDisplayCategory(st.lType);
+                return QARN_PARSER_OK;
             }
-            r.m_pPosition = r.m_pPosition->getNextSibling();
         }
     } catch (...) {
         char pcMessage[QARN_MSG_SIZE];
         r.DescribeException(pcMessage, sizeof pcMessage);
-        return Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_WALK_FAILED, pcMessage);
+        return LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_WALK_FAILED, pcMessage);
     }
     ReleaseDocument();
-    return -1;
+    return QARN_PARSER_END;
 }
 
-int CQarn_LogParser::Impl::LogLibraryFailure(int nMsgId, const XMLCh* pwMessage)
+int CQarn_LogParser::Impl::ReadAttributes(const QarnCompactRecord& rRecord, LogElement& stCandidate)
 {
-    char pcMessage[QARN_MSG_SIZE];
-    m_converter.ConvertNoThrow(pwMessage, pcMessage, sizeof pcMessage);
-    return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, nMsgId, pcMessage);
-}
-
-int CQarn_LogParser::Impl::ReadAttributes(DOMNode* pElement, LogElement& stCandidate)
-{
-    DOMNamedNodeMap* pAttributes = nullptr;
-    try {
-        if (!pElement->hasAttributes()) {
-            return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE,
-                                QARN_ID_NO_ATTRIBUTES);
-        }
-        pAttributes = pElement->getAttributes();
-    } catch (const XMLException& e) {
-        return LogLibraryFailure(QARN_ID_ATTRIBUTES_FAILED, e.getMessage());
-    } catch (const DOMException& e) {
-        return LogLibraryFailure(QARN_ID_ATTRIBUTES_FAILED, e.getMessage());
+    if ((rRecord.nFlags & QARN_RECORD_HAS_ATTRIBUTES) == 0) {
+        return m_rOwner.LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_NO_ATTRIBUTES);
     }
-    if (pAttributes == nullptr) {
-        return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE, QARN_ID_NO_ATTRIBUTE_MAP);
-    }
-    int nResult = ReadAttribute(pAttributes, TIMESTAMP, stCandidate.pcTimeStamp,
+    int nResult = ReadAttribute(rRecord, QARN_STRING_TIMESTAMP, stCandidate.pcTimeStamp,
                                 sizeof stCandidate.pcTimeStamp);
     if (nResult == 0) {
-        nResult =
-            ReadAttribute(pAttributes, CLASS, stCandidate.pcClass, sizeof stCandidate.pcClass);
+        nResult = ReadAttribute(rRecord, QARN_STRING_CLASS, stCandidate.pcClass,
+                                sizeof stCandidate.pcClass);
     }
     if (nResult == 0) {
-        nResult = ReadAttribute(pAttributes, METHOD_NAME, stCandidate.pcMethod,
+        nResult = ReadAttribute(rRecord, QARN_STRING_METHOD, stCandidate.pcMethod,
                                 sizeof stCandidate.pcMethod);
     }
     char pcValue[QARN_NUMBER_TEXT_SIZE];
     std::int32_t* const plNumbers[] = {&stCandidate.lThreadId, &stCandidate.lType,
                                        &stCandidate.lId};
-    const QarnAttributeName* const pNumberNames[] = {&THREAD_ID, &TYPE, &ID};
+    const int pnStrings[] = {QARN_STRING_THREADID, QARN_STRING_TYPE, QARN_STRING_ID};
     for (int i = 0; i < 3 && nResult == 0; ++i) {
-        nResult = ReadAttribute(pAttributes, *pNumberNames[i], pcValue, sizeof pcValue);
+        nResult = ReadAttribute(rRecord, pnStrings[i], pcValue, sizeof pcValue);
         if (nResult == 0) {
             *plNumbers[i] = QarnAtol32(pcValue);
         }
@@ -153,49 +79,41 @@ int CQarn_LogParser::Impl::ReadAttributes(DOMNode* pElement, LogElement& stCandi
     return nResult;
 }
 
-int CQarn_LogParser::Impl::ReadAttribute(DOMNamedNodeMap* pAttributes,
-                                         const QarnAttributeName& rName, char* pcDest,
-                                         std::size_t nSize)
+int CQarn_LogParser::Impl::ReadAttribute(const QarnCompactRecord& rRecord, int nString,
+                                         char* pcDest, std::size_t nSize)
 {
+    if ((rRecord.nPresent & (1u << nString)) == 0) {
+        return m_rOwner.LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_MISSING_ATTRIBUTE,
+                                   ATTRIBUTE_NAMES[nString]);
+    }
     try {
-        const DOMNode* pAttribute = pAttributes->getNamedItem(rName.pwName);
-        if (pAttribute == nullptr) {
-            return m_rOwner.Log(QARN_PARSER_CLASS, METHOD, QARN_FAILURE_TYPE,
-                                QARN_ID_MISSING_ATTRIBUTE, rName.pcName);
-        }
-        // An attribute's value is its text content; the parser keeps it as one text, so this
-        // reads it in place without building a copy on the document's heap.
-        const XMLCh* pwValue = pAttribute->getNodeValue();
-        const std::size_t nLength = pwValue != nullptr ? XMLString::stringLen(pwValue) : 0;
-        m_converter.Convert(pwValue, nLength, pcDest, nSize);
+        m_converter.Convert(m_document.String(rRecord, nString), rRecord.pnLength[nString], pcDest,
+                            nSize);
         return 0;
     } catch (const XMLException& e) {
-        return LogLibraryFailure(QARN_ID_ATTRIBUTE_FAILED, e.getMessage());
-    } catch (const DOMException& e) {
-        return LogLibraryFailure(QARN_ID_ATTRIBUTE_FAILED, e.getMessage());
+        char pcMessage[QARN_MSG_SIZE];
+        m_converter.ConvertNoThrow(e.getMessage(), pcMessage, sizeof pcMessage);
+        return m_rOwner.LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_ATTRIBUTE_FAILED,
+                                   pcMessage);
     }
 }
 
-void CQarn_LogParser::Impl::ReadText(const DOMNode* pElement, char* pcDest, std::size_t nSize)
+void CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcDest,
+                                     std::size_t nSize)
 {
-    const DOMNode* pFirst = pElement->getFirstChild();
-    if (pFirst == nullptr) {
-        return;  // no text at all: the text stays empty
-    }
-    const XMLCh* pwText = nullptr;
-    std::size_t nLength = 0;
-    bool bComplete = true;
-    if (IsCharacterData(pFirst->getNodeType()) && pFirst->getNextSibling() == nullptr) {
-        // The usual record: one text node, read where it lies.
-        pwText = pFirst->getNodeValue();
-        nLength = pwText != nullptr ? XMLString::stringLen(pwText) : 0;
-    } else {
-        nLength = JoinText(pElement, m_pwJoined.data(), m_pwJoined.size(), &bComplete);
-        pwText = m_pwJoined.data();
+    const char16_t* pwText = m_document.String(rRecord, QARN_STRING_TEXT);
+    std::size_t nLength = rRecord.pnLength[QARN_STRING_TEXT];
+    const bool bCut = (rRecord.nFlags & QARN_RECORD_TEXT_CUT) != 0;
+    // A text of one node is read whole; one joined from several is cut to the joining buffer,
+    // and behind such a cut there is no end to trim.
+    bool bComplete = !bCut;
+    if ((rRecord.nFlags & QARN_RECORD_ONE_TEXT_NODE) == 0 && nLength > QARN_JOINED_UNITS) {
+        nLength = QARN_JOINED_UNITS;
+        bComplete = false;
     }
     // One line feed at the start and one at the end are the record layout's, not the text's.
-    // Behind a cut there is no end to trim. A message text over 4095 characters is cut to fit.
-    std::size_t nStart = nLength > 0 && pwText[0] == u'\n' ? 1 : 0;
+    // A message text over 4095 characters is cut to fit.
+    const std::size_t nStart = nLength > 0 && pwText[0] == u'\n' ? 1 : 0;
     std::size_t nEnd = nLength;
     if (bComplete && nEnd > nStart && pwText[nEnd - 1] == u'\n') {
         --nEnd;

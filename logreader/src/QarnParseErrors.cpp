@@ -2,9 +2,7 @@
 #include "QarnParseErrors.h"
 
 #include <cstdio>
-#include <cstring>
-#include <xercesc/dom/DOMError.hpp>
-#include <xercesc/dom/DOMLocator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
 
 #include "QarnXmlText.h"
 
@@ -19,20 +17,16 @@ void CQarn_ParseErrors::Clear()
     m_pcText[0] = '\0';
 }
 
-bool CQarn_ParseErrors::handleError(const xercesc::DOMError& rError)
+void CQarn_ParseErrors::fatalError(const xercesc::SAXParseException& rError)
 {
-    if (rError.getSeverity() != xercesc::DOMError::DOM_SEVERITY_FATAL_ERROR) {
-        return true;
-    }
     if (m_bFatal) {
-        return false;
+        return;
     }
     m_bFatal = true;
     char pcMessage[QARN_MSG_SIZE];
     m_rConverter.ConvertNoThrow(rError.getMessage(), pcMessage, sizeof pcMessage);
-    const xercesc::DOMLocator* pLocation = rError.getLocation();
-    const unsigned long long llLine = pLocation != nullptr ? pLocation->getLineNumber() : 0;
-    const unsigned long long llColumn = pLocation != nullptr ? pLocation->getColumnNumber() : 0;
+    const unsigned long long llLine = rError.getLineNumber();
+    const unsigned long long llColumn = rError.getColumnNumber();
     // Line 0 is the library's way of saying that no line applies (a file it cannot open).
     const int nLength =
         llLine == 0 ? std::snprintf(m_pcText, sizeof m_pcText, "%s", pcMessage)
@@ -42,5 +36,4 @@ bool CQarn_ParseErrors::handleError(const xercesc::DOMError& rError)
     if (nLength < 0) {
         m_pcText[0] = '\0';
     }
-    return false;
 }

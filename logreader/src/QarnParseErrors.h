@@ -1,16 +1,16 @@
 // The error handler of a parse: keeps the first fatal error, so that Open refuses the file.
 #pragma once
 
-#include <xercesc/dom/DOMErrorHandler.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
 
 #include "QarnDayFile.h"
 
 class CQarn_TextConverter;
 
-// Without a handler the library hands back the part of a document before a fatal error as if
-// it were whole. This handler notes the first fatal error (the library's message with its line
-// and column) and stops the parse there; warnings and errors let it go on.
-class CQarn_ParseErrors : public xercesc::DOMErrorHandler
+// The library reports a fatal error here and then ends the parse. This handler notes the
+// first one (the library's message with its line and column); warnings and errors that are
+// not fatal let the parse go on, as they always did.
+class CQarn_ParseErrors : public xercesc::ErrorHandler
 {
 public:
     // The converter turns the library's messages into the local code set; it must outlive us.
@@ -24,7 +24,10 @@ public:
     // "expected end of tag 'msg' at line 6, column 11"; empty without a fatal error.
     const char* Text() const { return m_pcText; }
 
-    bool handleError(const xercesc::DOMError& rError) override;
+    void warning(const xercesc::SAXParseException&) override {}
+    void error(const xercesc::SAXParseException&) override {}
+    void fatalError(const xercesc::SAXParseException& rError) override;
+    void resetErrors() override {}
 
 private:
     CQarn_TextConverter& m_rConverter;

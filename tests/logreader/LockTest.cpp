@@ -4,13 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "CQarn_Clock.h"
 #include "CQarn_FileLock.h"
+#include "CQarn_LogClient.h"
+#include "QarnFileTime.h"
 #include "ReaderFixture.h"
 
 namespace {
@@ -134,4 +139,71 @@ TEST_F(ReaderLockTest, OpenTakesTheFileThatReplacedTheOneItWaitedFor)
     ASSERT_EQ(result.nOpen, 0);
     ASSERT_EQ(result.records.size(), 1u);
     EXPECT_EQ(Text(result.records[0]), "this month");
+}
+
+namespace {
+// A client whose one message prints its argument.
+class CWriterClient : public CQarn_LogClient
+{
+public:
+    int GetMessageTemplate(int nMsgId, char* pcMsgTemplate) override
+    {
+        if (std::snprintf(pcMsgTemplate, QARN_MSG_SIZE, "%s", nMsgId == 1 ? "%s" : "") < 0) {
+            pcMsgTemplate[0] = '\0';
+        }
+        return 0;
+    }
+};
+}  // namespace
+
+TEST_F(ReaderLockTest, WriterWaitsOnlyForTheReadNotForTheParse)
+{
+    // The writer's own day file, large enough that its parse lasts far longer than one
+    // insertion, and created this month so that the writer appends to it.
+    constexpr int RECORDS = 100000;
+    const std::vector<RecordSpec> records(RECORDS, RecordSpec().Body(std::string(120, 'r')));
+    const std::string sPath = LogFile();
+    WriteBytes(sPath, DayFileBytes(records));
+    {
+        const int fd = ::open(sPath.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(QarnSetFileCreationTime(fd, CQarn_Clock::UtcToTime(YEAR, MONTH, 1)));
+        ::close(fd);
+    }
+    // Held as a writer mid-insertion would hold it, so that the reader is sure to be waiting
+    // for the file when the writer below asks for it.
+    const int fd = ::open(sPath.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    auto pLock = std::make_unique<CQarn_FileLock>(fd, CQarn_FileLock::EXCLUSIVE);
+    ASSERT_TRUE(pLock->IsHeld());
+
+    std::atomic<bool> bOpenReturned{false};
+    int nOpen = -2;
+    std::size_t nRead = 0;
+    std::thread reader([&] {
+        CQarn_LogParser parser;
+        nOpen = parser.Open(sPath.c_str());
+        bOpenReturned = true;
+        LogElement st{};
+        while (parser.GetLogElement(st) == 0) {
+            ++nRead;
+        }
+    });
+    const bool bBlocked = WaitUntilBlocked(fd);
+    pLock.reset();
+    ::close(fd);
+    // The insertion waits for the reader's shared lock, which covers the read of the file
+    // only: it is done while the parse of that copy still runs.
+    CWriterClient client;
+    EXPECT_EQ(client.Log("CWriter", "Run", 0x8000, 1, "while the reader parses"), 1);
+    const bool bParseStillRunning = !bOpenReturned;
+    reader.join();
+
+    EXPECT_TRUE(bBlocked) << "the reader did not wait for the lock";
+    EXPECT_TRUE(bParseStillRunning) << "the writer waited for the whole of Open";
+    ASSERT_EQ(nOpen, 0);
+    // The reader saw the file before or after the insertion, never half of it.
+    EXPECT_TRUE(nRead == RECORDS || nRead == RECORDS + 1) << nRead;
+    CQarn_LogParser after;
+    EXPECT_EQ(ReadFile(after, sPath).records.size(), static_cast<std::size_t>(RECORDS + 1));
 }

@@ -23,7 +23,7 @@ std::string RecordText(const RecordSpec& r)
 {
     return "<" + r.sElement + " timestamp=\"" + r.sTimeStamp + "\" class=\"" + r.sClass +
            "\" method=\"" + r.sMethod + "\" threadid=\"" + r.sThreadId + "\" type=\"" + r.sType +
-           "\" id=\"" + r.sId + "\">\n" + r.sText + "\n</" + r.sElement + ">\n";
+           "\" id=\"" + r.sId + "\"" + r.sExtra + ">\n" + r.sText + "\n</" + r.sElement + ">\n";
 }
 
 std::string DayFileBytes(const std::vector<RecordSpec>& records)

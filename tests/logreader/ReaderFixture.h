@@ -27,6 +27,7 @@ struct RecordSpec
     std::string sId = "1";
     std::string sText = "text";
     std::string sElement = "msg";
+    std::string sExtra;  // markup after the id attribute, inside the start tag
 
     RecordSpec& TimeStamp(std::string s)
     {
@@ -66,6 +67,11 @@ struct RecordSpec
     RecordSpec& Element(std::string s)
     {
         sElement = std::move(s);
+        return *this;
+    }
+    RecordSpec& Extra(std::string s)
+    {
+        sExtra = std::move(s);
         return *this;
     }
 };

@@ -296,3 +296,266 @@ TEST_F(RecordsTest, OverlongValuesAreCutToTheirFields)
     EXPECT_EQ(Text(result.records[2]), std::string(4095, 'y'));
     EXPECT_EQ(Text(result.records[3]), std::string(4094, 'y')) << "the euro sign does not fit";
 }
+
+// ---------------------------------------------------------------------------------------------
+// Large well-formed pieces: values, attribute lists and comments of tens of kilobytes
+
+struct LargeCase
+{
+    const char* name;
+    RecordSpec spec;
+    const char* pcBetween;  // markup between the records
+    std::size_t nText;      // letters of the record's text that come back
+};
+
+class LargeInputTest : public ReaderTest, public ::testing::WithParamInterface<LargeCase>
+{
+};
+
+TEST_P(LargeInputTest, ReadsBackWithinTheFields)
+{
+    const LargeCase& rCase = GetParam();
+    const std::string sPath = TempPath("large.xml");
+    std::string sBytes = DayFileBytes({rCase.spec, RecordSpec().Id("2").Body("after")});
+    // The extra markup goes in front of the second record.
+    const std::size_t nSecond = sBytes.find("<msg", sBytes.find("</msg>"));
+    sBytes.insert(nSecond, rCase.pcBetween);
+    WriteBytes(sPath, sBytes);
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, sPath);
+    ASSERT_EQ(result.nOpen, 0);
+    ASSERT_EQ(result.records.size(), 2u);
+    EXPECT_EQ(Text(result.records[0]).size(), rCase.nText);
+    EXPECT_EQ(Text(result.records[0]).find_first_not_of("xyz "), std::string::npos);
+    EXPECT_EQ(Class(result.records[0]), "CTest");
+    EXPECT_EQ(Text(result.records[1]), "after");
+    EXPECT_EQ(result.records[1].lId, 2);
+    EXPECT_TRUE(Logged().empty());
+}
+
+namespace {
+std::string ManyAttributes(int nCount)
+{
+    std::string sAttributes;
+    for (int i = 0; i < nCount; ++i) {
+        sAttributes += " a" + std::to_string(i) + "=\"v" + std::to_string(i) + "\"";
+    }
+    return sAttributes;
+}
+const std::string COMMENT_64K = "<!--" + std::string(65536, 'c') + "-->";
+const std::string ATTRIBUTES_5000 = ManyAttributes(5000);
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LargeInputTest,
+    ::testing::Values(
+        LargeCase{"text_of_40_kilobytes", RecordSpec().Body(std::string(40000, 'x')), "", 4095},
+        LargeCase{"text_of_20000_letters", RecordSpec().Body(std::string(20000, 'y')), "", 4095},
+        LargeCase{"element_with_5000_attributes", RecordSpec().Extra(ATTRIBUTES_5000).Body("xyz"),
+                  "", 3},
+        LargeCase{"comment_of_64_kilobytes_in_the_text", RecordSpec().Body("x" + COMMENT_64K + "z"),
+                  "", 2},
+        LargeCase{"comment_of_64_kilobytes_between_records", RecordSpec().Body("xyz"),
+                  COMMENT_64K.c_str(), 3}),
+    CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// Markup that a day file may hold besides the writer's layout: text split over several nodes,
+// references, attribute value normalisation, namespaces, refused and empty files
+
+namespace {
+// The six attributes with this id; the element's other attributes follow them.
+std::string Attributes(int nId, const std::string& sClass = "C")
+{
+    return "timestamp=\"05/03/2004 14:07:09.250\" class=\"" + sClass +
+           "\" method=\"M\" threadid=\"1\" type=\"32768\" id=\"" + std::to_string(nId) + "\"";
+}
+std::string Element(int nId, const std::string& sContent, const std::string& sMore = "")
+{
+    return "<msg " + Attributes(nId) + sMore + ">" + sContent + "</msg>\r\n";
+}
+
+struct ExpectedRecord
+{
+    int nId;
+    const char* pcClass;
+    const char* pcMethod;
+    const char* pcText;
+};
+
+struct MarkupCase
+{
+    const char* name;
+    std::string sFile;  // the whole file, bytes as they are on disk
+    int nOpen;
+    std::vector<ExpectedRecord> records;
+    std::vector<int> logged;  // ids of the parser's own records, in order (after Open's)
+};
+
+const std::string HEAD = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n";
+std::string Messages(const std::string& sRecords)
+{
+    return HEAD + "<messages>\r\n" + sRecords + "</messages>";
+}
+
+std::vector<MarkupCase> MarkupCases()
+{
+    return {
+        {"text_cdata_and_text_join",
+         Messages(Element(1, "\nab<![CDATA[<c> & ]]>de\n")),
+         0,
+         {{1, "C", "M", "ab<c> & de"}},
+         {}},
+        {"nested_elements_give_their_text",
+         Messages(Element(1, "\nbefore <b>inner <i>deep</i></b> after\n")),
+         0,
+         {{1, "C", "M", "before inner deep after"}},
+         {}},
+        {"comment_splits_no_text",
+         Messages(Element(1, "\nx<!-- not text -->y\n")),
+         0,
+         {{1, "C", "M", "xy"}},
+         {}},
+        {"instruction_splits_no_text",
+         Messages(Element(1, "\nx<?pi not text?>y\n")),
+         0,
+         {{1, "C", "M", "xy"}},
+         {}},
+        {"layout_feeds_around_a_comment",
+         Messages(Element(1, "\n<!--c-->Hello<!--d-->\n")),
+         0,
+         {{1, "C", "M", "Hello"}},
+         {}},
+        {"cdata_keeps_its_own_feeds",
+         Messages(Element(1, "\n<![CDATA[\nraw <t>\n]]>\n")),
+         0,
+         {{1, "C", "M", "\nraw <t>\n"}},
+         {}},
+        {"empty_cdata_and_nested_empty",
+         Messages(Element(1, "<![CDATA[]]><e/>")),
+         0,
+         {{1, "C", "M", ""}},
+         {}},
+        {"references_in_text",
+         Messages(Element(1, "\n&lt;&gt;&amp;&quot;&apos; &#65;&#x42; &#x20AC; &#x1F600;\n")),
+         0,
+         {{1, "C", "M", "<>&\"' AB \xE2\x82\xAC \xF0\x9F\x98\x80"}},
+         {}},
+        {"references_in_attributes",
+         Messages("<msg timestamp=\"05/03/2004\" class=\"a&lt;b&amp;&#x43;&quot;&apos;\" "
+                  "method=\"&#233;t&#xE9;\" threadid=\"&#52;2\" type=\"32768\" id=\"1\">x</msg>"),
+         0,
+         {{1, "a<b&C\"'", "\xC3\xA9t\xC3\xA9", "x"}},
+         {}},
+        {"tab_line_feed_and_cr_lf_in_values_become_spaces",
+         Messages("<msg timestamp=\"t\" class=\"a\tb\nc\" method=\"d\r\ne\" threadid=\"1\" "
+                  "type=\"32768\" id=\"1\">x</msg>"),
+         0,
+         {{1, "a b c", "d e", "x"}},
+         {}},
+        {"referenced_tab_and_line_feed_stay",
+         Messages("<msg timestamp=\"t\" class=\"a&#9;b&#10;c\" method=\"&#13;\" threadid=\"1\" "
+                  "type=\"32768\" id=\"1\">x</msg>"),
+         0,
+         {{1, "a\tb\nc", "\r", "x"}},
+         {}},
+        {"prefixed_attribute_is_not_the_attribute",
+         Messages("<msg xmlns:p=\"urn:p\" timestamp=\"t\" class=\"C\" method=\"M\" threadid=\"1\" "
+                  "type=\"32768\" p:id=\"5\">x</msg>" +
+                  Element(2, "y")),
+         0,
+         {{2, "C", "M", "y"}},
+         {1008}},
+        {"attribute_in_another_namespace_beside_the_plain_one",
+         Messages(Element(1, "x", " xmlns:p=\"urn:p\" p:class=\"Other\" p:id=\"9\"")),
+         0,
+         {{1, "C", "M", "x"}},
+         {}},
+        {"namespace_declaration_alone_is_an_attribute",
+         Messages("<msg xmlns=\"urn:x\">x</msg>" + Element(2, "y")),
+         0,
+         {{2, "C", "M", "y"}},
+         {1008}},
+        {"default_namespace_on_a_record",
+         Messages(Element(1, "x", " xmlns=\"urn:x\"") + Element(2, "y")),
+         0,
+         {{1, "C", "M", "x"}, {2, "C", "M", "y"}},
+         {}},
+        {"prefixed_element_name_is_a_record",
+         Messages("<p:msg xmlns:p=\"urn:p\" " + Attributes(1) + ">x</p:msg>"),
+         0,
+         {{1, "C", "M", "x"}},
+         {}},
+        {"record_after_a_malformed_tail_is_refused_with_the_file",
+         Messages(Element(1, "x") + "<msg " + Attributes(2) + ">y</msgg>\r\n" + Element(3, "z")),
+         1002,
+         {},
+         {}},
+        {"file_ending_inside_a_record",
+         HEAD + "<messages>\r\n" + Element(1, "x") + "<msg " + Attributes(2) + ">\r\npart",
+         1002,
+         {},
+         {}},
+        {"file_ending_inside_a_start_tag",
+         HEAD + "<messages>\r\n" + Element(1, "x") + "<msg ti",
+         1002,
+         {},
+         {}},
+        {"document_element_without_children", HEAD + "<messages/>", 0, {}, {}},
+        {"xml_version_1_1_is_read",
+         "<?xml version=\"1.1\" encoding=\"iso-8859-1\"?>\r\n<messages>\r\n" + Element(1, "x") +
+             "</messages>",
+         0,
+         {{1, "C", "M", "x"}},
+         {}},
+        {"xml_version_beyond_1_1_is_refused",
+         "<?xml version=\"1.5\" encoding=\"iso-8859-1\"?>\r\n<messages>\r\n" + Element(1, "x") +
+             "</messages>",
+         1002,
+         {},
+         {}},
+        {"document_element_with_only_text_and_comments",
+         Messages("text <!-- c --> <?pi?> more\r\n"),
+         0,
+         {},
+         {}},
+    };
+}
+}  // namespace
+
+class MarkupTest : public ReaderTest, public ::testing::WithParamInterface<MarkupCase>
+{
+};
+
+TEST_P(MarkupTest, ReadsAsTheRecordsSay)
+{
+    LocaleGuard locale("C.UTF-8");
+    ASSERT_TRUE(locale.IsSet());
+    const MarkupCase& rCase = GetParam();
+    const std::string sPath = TempPath("markup.xml");
+    WriteBytes(sPath, rCase.sFile);
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, sPath);
+    ASSERT_EQ(result.nOpen, rCase.nOpen);
+    ASSERT_EQ(result.records.size(), rCase.records.size());
+    for (std::size_t i = 0; i < rCase.records.size(); ++i) {
+        const ExpectedRecord& rExpected = rCase.records[i];
+        EXPECT_EQ(result.records[i].lId, rExpected.nId) << "record " << i;
+        EXPECT_EQ(Class(result.records[i]), rExpected.pcClass) << "record " << i;
+        EXPECT_EQ(Method(result.records[i]), rExpected.pcMethod) << "record " << i;
+        EXPECT_EQ(Text(result.records[i]), rExpected.pcText) << "record " << i;
+    }
+    if (rCase.nOpen == 0) {
+        EXPECT_EQ(result.nLast, -1);
+    }
+    std::vector<int> logged;
+    for (const LogElement& st : Logged()) {
+        logged.push_back(st.lId);
+    }
+    // A refused file logs its refusal and nothing else.
+    const std::vector<int> expected =
+        rCase.nOpen != 0 ? std::vector<int>{rCase.nOpen} : rCase.logged;
+    EXPECT_EQ(logged, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MarkupTest, ::testing::ValuesIn(MarkupCases()), CaseName());

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "CQarn_LogParser.h"
-#include "QarnParserCodes.h"
 
 // A log parser that also counts the record elements it passed over: every failure the parser
 // logs goes through GetMessageTemplate, and ids 1005 to 1009 are the elements that are not
@@ -27,7 +26,7 @@ private:
 struct CQarn_ReadOutcome
 {
     int nOpen = 0;                             // the result of Open
-    int nEnd = QARNLOG_PARSER_END_OF_RECORDS;  // what ended the records, or the failure's id
+    int nEnd = QARN_PARSER_END;  // what ended the records, or the failure's id
     std::size_t nRecords = 0;                  // records that passed the filters
     std::size_t nPassedOver = 0;               // elements that are not records
 };
@@ -38,8 +37,3 @@ CQarn_ReadOutcome QarnReadDayFile(CQarn_ToolParser& rParser, const std::string& 
                                   int lTypeFilter, const std::string& sDateFilter,
                                   std::size_t nSkip,
                                   const std::function<void(const LogElement&)>& rOnRecord);
-
-// The text that the parser logs when Open fails on sFile, such as
-// "Error parsing log file x.xml : invalid format.", read back from the log written into a
-// scratch directory that is removed afterwards; empty when it cannot be had.
-std::string QarnOpenFailureText(const std::string& sFile);

@@ -7,7 +7,6 @@
 
 #include "CQarn_LogParser.h"
 #include "QarnDayFile.h"
-#include "QarnParserCodes.h"
 #include "QarnToolPrint.h"
 
 int QarnRunFind(const CQarn_ToolOptions& rOptions, std::FILE* pOut, std::FILE* pErr)
@@ -31,7 +30,7 @@ int QarnRunFind(const CQarn_ToolOptions& rOptions, std::FILE* pOut, std::FILE* p
         static_cast<void>(std::snprintf(pcSought, sizeof pcSought, "%s", "(a path too long)"));
     }
     QarnPrintF(pErr, "Error finding log file (error %d)\n", nResult);
-    if (nResult == QARNLOG_PARSER_NO_DAY_FILE) {
+    if (nResult == QARN_PARSER_NO_DAY_FILE) {
         struct stat st = {};
         if (::stat(pcSought, &st) == 0) {
             QarnPrintF(pErr,
@@ -42,7 +41,7 @@ int QarnRunFind(const CQarn_ToolOptions& rOptions, std::FILE* pOut, std::FILE* p
             QarnPrintF(pErr, "qarnlog: no day file for day %d: %s does not exist\n", rOptions.nDay,
                        pcSought);
         }
-    } else if (nResult == QARNLOG_PARSER_NO_TIMESTAMP) {
+    } else if (nResult == QARN_PARSER_NO_TIMESTAMP) {
         QarnPrintF(pErr, "qarnlog: the creation time of %s cannot be read\n", pcSought);
     }
     return QARN_EXIT_FAILURE;

@@ -28,9 +28,10 @@ int CQarn_ListRun::ReportOpenFailure(int nOpen)
     if (m_rOptions.sFile.empty()) {
         QarnPrintF(m_pErr, "qarnlog: the file name is empty\n");
     } else {
-        const std::string sWhy = QarnOpenFailureText(m_rOptions.sFile);
+        // The failed Open's own words, as the parser logged them.
+        const char* pcWhy = m_parser.GetLastFailureText();
         QarnPrintF(m_pErr, "qarnlog: %s is not a day file: %s\n", pcFile,
-                   sWhy.empty() ? "it is not a well-formed XML document" : sWhy.c_str());
+                   *pcWhy == '\0' ? "it is not a well-formed XML document" : pcWhy);
     }
     return QARN_EXIT_FAILURE;
 }

@@ -1,0 +1,103 @@
+// CQarn_CompactDocument: what GetLogElement needs of each record of a parsed day file, kept in
+// one arena of the library's UTF-16 strings and one small fixed record per element.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+#include "LogElement.h"
+
+// The strings of one record, in the order in which they lie in the arena.
+enum QarnRecordString : int
+{
+    QARN_STRING_TIMESTAMP,
+    QARN_STRING_CLASS,
+    QARN_STRING_METHOD,
+    QARN_STRING_THREADID,
+    QARN_STRING_TYPE,
+    QARN_STRING_ID,
+    QARN_STRING_NAME,  // the element's name
+    QARN_STRING_TEXT,  // its character data at any depth, joined
+    QARN_STRING_COUNT
+};
+constexpr int QARN_ATTRIBUTE_COUNT = QARN_STRING_NAME;  // the six attributes come first
+
+// UTF-16 units kept of each string. Each conversion writes at most its field's size less one
+// byte, and every unit gives at least one byte, so the units beyond these never reach a field:
+// one unit more than the field keeps the test "is the value longer than the field" of the
+// conversion as it was on the whole value. The text keeps two: one for the leading line feed
+// that is removed, one to tell a text that fills the joining buffer from a longer one.
+constexpr std::size_t QARN_KEEP_UNITS[QARN_STRING_COUNT] = {
+    QARN_TIMESTAMP_SIZE + 1,   QARN_NAME_SIZE + 1,        QARN_NAME_SIZE + 1,
+    QARN_NUMBER_TEXT_SIZE + 1, QARN_NUMBER_TEXT_SIZE + 1, QARN_NUMBER_TEXT_SIZE + 1,
+    QARN_NAME_SIZE + 1,        QARN_TEXT_SIZE + 2};
+// The text joined from several nodes is cut to this many units (the text field and the
+// leading line feed); then no trailing line feed is removed.
+constexpr std::size_t QARN_JOINED_UNITS = QARN_TEXT_SIZE + 1;
+
+// Flags of a record.
+constexpr std::uint8_t QARN_RECORD_HAS_ATTRIBUTES = 0x01;  // at least one attribute
+constexpr std::uint8_t QARN_RECORD_ONE_TEXT_NODE = 0x02;   // one run of character data only
+constexpr std::uint8_t QARN_RECORD_TEXT_CUT = 0x04;        // the text is longer than kept
+
+// One child element of the document element. 32 bytes.
+struct QarnCompactRecord
+{
+    std::uint64_t nOffset;                      // its first string in the arena
+    std::uint16_t pnLength[QARN_STRING_COUNT];  // units kept of each string
+    std::uint8_t nPresent;                      // bit i: attribute i is there
+    std::uint8_t nFlags;
+};
+static_assert(sizeof(QarnCompactRecord) == 32, "a record is expected to take 32 bytes");
+
+// Built by the parse, read by GetLogElement. Not copyable; one thread at a time.
+class CQarn_CompactDocument
+{
+public:
+    CQarn_CompactDocument() = default;
+    CQarn_CompactDocument(const CQarn_CompactDocument&) = delete;
+    CQarn_CompactDocument& operator=(const CQarn_CompactDocument&) = delete;
+
+    // Forgets every record and frees the memory.
+    void Clear();
+    // Room for nUnits units of strings, so that a parse need not grow the arena. Throws
+    // std::bad_alloc.
+    void Reserve(std::size_t nUnits);
+
+    std::size_t Count() const { return m_records.size(); }
+    // The bytes that the document holds (arena room and records).
+    std::size_t MemoryBytes() const
+    {
+        return m_nCapacity * sizeof(char16_t) + m_records.size() * sizeof(QarnCompactRecord);
+    }
+    const QarnCompactRecord& Record(std::size_t nIndex) const { return m_records[nIndex]; }
+    // The first unit of one string of a record (its length is in the record).
+    const char16_t* String(const QarnCompactRecord& r, int nString) const;
+
+    // Building, in arena order: a new record, then each of its strings up to the text, then
+    // the text in pieces. The strings go to the last record begun.
+    QarnCompactRecord& Begin();
+    QarnCompactRecord& Last() { return m_records.back(); }
+    void AppendString(int nString, const char16_t* pwText, std::size_t nLength);
+    void AppendText(const char16_t* pwText, std::size_t nLength);
+
+private:
+    struct FreeUnits
+    {
+        void operator()(char16_t* p) const { std::free(p); }
+    };
+    // Appends units to the arena, growing it if need be. Throws std::bad_alloc.
+    void Append(const char16_t* pwText, std::size_t nLength);
+
+    // Grown with realloc: the allocator moves a large block by remapping its pages, so that
+    // growing never holds two copies of the strings in memory.
+    std::unique_ptr<char16_t, FreeUnits> m_pArena;
+    std::size_t m_nSize = 0;
+    std::size_t m_nCapacity = 0;
+    // A deque grows without moving what it holds: no peak of two copies while a file is read.
+    std::deque<QarnCompactRecord> m_records;
+    std::size_t m_nTextLength = 0;  // the last record's whole text so far
+};

@@ -1,0 +1,126 @@
+// CQarn_FileSnapshot: one read of a whole day file under its shared lock.
+#include "QarnFileSnapshot.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "CQarn_FileLock.h"
+
+namespace {
+// A day file that is being replaced (deleted and created again) while Open waits for its lock
+// is opened again, a few times at most.
+constexpr int OPEN_ATTEMPTS = 4;
+// Room for a file that grows while it is read (a writer that does not lock), and the size of
+// a read when the file is larger than its status said.
+constexpr std::size_t GROWTH = 64 * 1024;
+
+// Closes a descriptor when it goes out of scope.
+class CQarn_Descriptor
+{
+public:
+    explicit CQarn_Descriptor(int fd) : m_fd(fd) {}
+    ~CQarn_Descriptor()
+    {
+        if (m_fd >= 0) {
+            static_cast<void>(::close(m_fd));  // read only: nothing is lost by a failed close
+        }
+    }
+    CQarn_Descriptor(const CQarn_Descriptor&) = delete;
+    CQarn_Descriptor& operator=(const CQarn_Descriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Refuses what is not a regular file, before a byte of it is read: a directory has no bytes
+// to give, a FIFO or a device would keep the read waiting or feed it without end.
+void CheckRegularFile(int fd)
+{
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
+    if (S_ISDIR(st.st_mode)) {
+        throw std::system_error(EISDIR, std::generic_category());
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw std::runtime_error("not a regular file");
+    }
+}
+
+// Whether fd still is the file that pcFileName names (it was not replaced meanwhile).
+bool NamesSameFile(int fd, const char* pcFileName)
+{
+    struct stat stOpen = {};
+    struct stat stNamed = {};
+    return ::fstat(fd, &stOpen) == 0 && ::stat(pcFileName, &stNamed) == 0 &&
+           stOpen.st_dev == stNamed.st_dev && stOpen.st_ino == stNamed.st_ino;
+}
+}  // namespace
+
+bool CQarn_FileSnapshot::Read(const char* pcFileName)
+{
+    Release();
+    for (int nAttempt = 1; nAttempt <= OPEN_ATTEMPTS; ++nAttempt) {
+        // The open does not wait: a FIFO without a writer would block it for good.
+        CQarn_Descriptor file(::open(pcFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (file.Get() < 0) {
+            return false;
+        }
+        CheckRegularFile(file.Get());
+        // The writer holds an exclusive lock for each insertion: waiting for a shared one
+        // means never reading a half-inserted record. Without the lock (a file system that
+        // refuses it) the read goes on; a torn record then only makes the file refused.
+        CQarn_FileLock lock(file.Get(), CQarn_FileLock::SHARED);
+        if (nAttempt < OPEN_ATTEMPTS && !NamesSameFile(file.Get(), pcFileName)) {
+            continue;  // replaced while we waited: take the new file
+        }
+        struct stat st = {};
+        if (::fstat(file.Get(), &st) != 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        std::size_t nCapacity = static_cast<std::size_t>(st.st_size) + GROWTH;
+        m_pBytes.reset(static_cast<unsigned char*>(std::malloc(nCapacity)));
+        if (m_pBytes == nullptr) {
+            throw std::bad_alloc();
+        }
+        for (;;) {
+            if (m_nSize == nCapacity) {
+                nCapacity += GROWTH;
+                auto* pGrown = static_cast<unsigned char*>(std::realloc(m_pBytes.get(), nCapacity));
+                if (pGrown == nullptr) {
+                    throw std::bad_alloc();
+                }
+                static_cast<void>(m_pBytes.release());
+                m_pBytes.reset(pGrown);
+            }
+            const ssize_t nRead = ::read(file.Get(), m_pBytes.get() + m_nSize, nCapacity - m_nSize);
+            if (nRead < 0 && errno == EINTR) {
+                continue;
+            }
+            if (nRead < 0) {
+                const int nError = errno;
+                Release();
+                throw std::system_error(nError, std::generic_category());
+            }
+            if (nRead == 0) {
+                return true;
+            }
+            m_nSize += static_cast<std::size_t>(nRead);
+        }
+    }
+    return false;
+}
+
+void CQarn_FileSnapshot::Release()
+{
+    m_pBytes.reset();
+    m_nSize = 0;
+}

@@ -1,0 +1,36 @@
+// CQarn_FileSnapshot: the bytes of a day file, read in one piece under the shared lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+
+// Open reads the whole file into memory while it holds a shared lock on it, then lets the lock
+// go and parses the copy: a writer waits only for the read, never for the parse, and it never
+// shows a reader half an insertion (each insertion holds the exclusive lock).
+class CQarn_FileSnapshot
+{
+public:
+    CQarn_FileSnapshot() = default;
+    CQarn_FileSnapshot(const CQarn_FileSnapshot&) = delete;
+    CQarn_FileSnapshot& operator=(const CQarn_FileSnapshot&) = delete;
+
+    // Reads pcFileName whole. False when it cannot be opened (missing, unreadable, or a URI):
+    // the caller then lets the XML library resolve the name. A directory, a FIFO, a device or a
+    // read error throws std::system_error or std::runtime_error, before the file is read for a
+    // name that is no regular file (that open does not wait). May throw std::bad_alloc.
+    bool Read(const char* pcFileName);
+    // Gives the memory back.
+    void Release();
+
+    const unsigned char* Bytes() const { return m_pBytes.get(); }
+    std::size_t Size() const { return m_nSize; }
+
+private:
+    struct FreeBytes
+    {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, FreeBytes> m_pBytes;
+    std::size_t m_nSize = 0;
+};
