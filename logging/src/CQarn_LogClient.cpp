@@ -20,10 +20,9 @@ constexpr const char* NO_ERROR_TEXT = "no text for this error number";
 void FormatErrorText(char* pcField, DWORD dwError, DWORD dwFlags, const void* lpSource)
 {
     LPSTR lpMsgBuf = nullptr;
-    const DWORD dwLength =
-        FormatMessageA(dwFlags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       lpSource, dwError, QARN_LANG_USER_DEFAULT,
-                       reinterpret_cast<LPSTR>(&lpMsgBuf), 0, nullptr);
+    const DWORD dwLength = FormatMessageA(
+        dwFlags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, lpSource, dwError,
+        QARN_LANG_USER_DEFAULT, reinterpret_cast<LPSTR>(&lpMsgBuf), 0, nullptr);
     std::memset(pcField, 0, QARN_MSG_SIZE);
     // The code printed is the one looked up: reading it again would give FormatMessage's own.
     // A text longer than the field is cut there, NUL-terminated: that is all the field holds.
@@ -36,9 +35,7 @@ void FormatErrorText(char* pcField, DWORD dwError, DWORD dwFlags, const void* lp
 }  // namespace
 
 CQarn_LogClient::CQarn_LogClient()
-    : m_pLock(std::make_unique<std::recursive_mutex>()),
-      m_pcInternetErrorText{},
-      m_pcErrorText{}
+    : m_pLock(std::make_unique<std::recursive_mutex>()), m_pcInternetErrorText{}, m_pcErrorText{}
 {
 }
 
@@ -53,8 +50,8 @@ int CQarn_LogClient::GetMessageTemplate(int nMsgId, char* pcMsgTemplate)
     return 0;
 }
 
-int CQarn_LogClient::Log(const char* pcClassName, const char* pcMethodName, int lType,
-                         int nMsgId, ...)
+int CQarn_LogClient::Log(const char* pcClassName, const char* pcMethodName, int lType, int nMsgId,
+                         ...)
 {
     char pcMsg[QARN_MSG_SIZE];
     std::memset(pcMsg, 0, sizeof pcMsg);
@@ -68,8 +65,8 @@ int CQarn_LogClient::Log(const char* pcClassName, const char* pcMethodName, int 
     return nMsgId;
 }
 
-int CQarn_LogClient::FormatRecord(char* pcMsg, const char* pcClassName,
-                                  const char* pcMethodName, int lType, int nMsgId, va_list args)
+int CQarn_LogClient::FormatRecord(char* pcMsg, const char* pcClassName, const char* pcMethodName,
+                                  int lType, int nMsgId, va_list args)
 {
     char pcMsgTemplate[QARN_MSG_SIZE];
     pcMsgTemplate[0] = '\0';
@@ -95,10 +92,9 @@ int CQarn_LogClient::FormatRecord(char* pcMsg, const char* pcClassName,
 
     std::memset(pcMsg, 0, QARN_MSG_SIZE);
     // Header at most 23 + 2 * 1023 + 100 characters: it always fits with the tail.
-    const int nHeader =
-        std::snprintf(pcMsg, QARN_MSG_SIZE, QARN_RECORD_HEADER_FORMAT, pcTimeStamp, pcClass,
-                      pcMethod, static_cast<int>(GetCurrentThreadId()), static_cast<long>(lType),
-                      nMsgId);
+    const int nHeader = std::snprintf(pcMsg, QARN_MSG_SIZE, QARN_RECORD_HEADER_FORMAT, pcTimeStamp,
+                                      pcClass, pcMethod, static_cast<int>(GetCurrentThreadId()),
+                                      static_cast<long>(lType), nMsgId);
     std::size_t nLength = nHeader > 0 ? static_cast<std::size_t>(nHeader) : 0;
 
     char pcText[QARN_MSG_SIZE];
@@ -114,8 +110,8 @@ int CQarn_LogClient::FormatRecord(char* pcMsg, const char* pcClassName,
         // Cut by the buffer: drop a multi-byte letter that lost its tail.
         pcText[QarnUtf8CompleteLength(pcText, sizeof pcText - 1)] = '\0';
     }
-    nLength = QarnXmlAppend(pcMsg, QARN_MSG_SIZE - TAIL_LENGTH, nLength, pcText,
-                            QarnXmlContext::TEXT);
+    nLength =
+        QarnXmlAppend(pcMsg, QARN_MSG_SIZE - TAIL_LENGTH, nLength, pcText, QarnXmlContext::TEXT);
     std::memcpy(pcMsg + nLength, QARN_RECORD_TAIL, TAIL_LENGTH + 1);
     return 0;
 }

@@ -261,9 +261,9 @@ CQarn_LogWriter::CQarn_LogWriter()
 
 bool CQarn_LogWriter::CFileStamp::operator==(const CFileStamp& other) const
 {
-    return ullDevice == other.ullDevice && ullInode == other.ullInode &&
-           ullSize == other.ullSize && llSeconds == other.llSeconds &&
-           llNanoseconds == other.llNanoseconds && llChangeSeconds == other.llChangeSeconds &&
+    return ullDevice == other.ullDevice && ullInode == other.ullInode && ullSize == other.ullSize &&
+           llSeconds == other.llSeconds && llNanoseconds == other.llNanoseconds &&
+           llChangeSeconds == other.llChangeSeconds &&
            llChangeNanoseconds == other.llChangeNanoseconds;
 }
 

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-constexpr int QARN_TIMESTAMP_SIZE = 25;   // 24 characters and the NUL
-constexpr int QARN_NAME_SIZE = 260;       // class and method: 259 characters and the NUL
-constexpr int QARN_TEXT_SIZE = 4096;      // message text: 4095 characters and the NUL
-constexpr int QARN_NUMBER_TEXT_SIZE = 20; // threadid, type and id texts: 19 characters
+constexpr int QARN_TIMESTAMP_SIZE = 25;    // 24 characters and the NUL
+constexpr int QARN_NAME_SIZE = 260;        // class and method: 259 characters and the NUL
+constexpr int QARN_TEXT_SIZE = 4096;       // message text: 4095 characters and the NUL
+constexpr int QARN_NUMBER_TEXT_SIZE = 20;  // threadid, type and id texts: 19 characters
 
 // Plain record; every byte that its values do not cover is zero. Texts are NUL-terminated in
 // the local code page of the process (UTF-8 on Linux).

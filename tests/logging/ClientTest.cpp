@@ -18,10 +18,17 @@ public:
     {
         const char* lpTemplate = "";
         switch (nMsgId) {
-            case 1: lpTemplate = "Loaded %d items from %s"; break;
-            case 2: lpTemplate = "No placeholders here"; break;
-            case 3: lpTemplate = "%s"; break;
-            default: break;
+            case 1:
+                lpTemplate = "Loaded %d items from %s";
+                break;
+            case 2:
+                lpTemplate = "No placeholders here";
+                break;
+            case 3:
+                lpTemplate = "%s";
+                break;
+            default:
+                break;
         }
         std::snprintf(pcMsgTemplate, QARN_MSG_SIZE, "%s", lpTemplate);
         return 0;
@@ -47,7 +54,8 @@ TEST_F(ClientTest, RecordTextIsHeaderMessageAndTail)
     EXPECT_EQ(client.Log("CInventory", "Load", 0xC000, 1, 42, "D:\\data\\in.txt"), 1);
     const std::string sExpected =
         "<msg timestamp=\"05/03/2004 14:07:09.250\" class=\"CInventory\" method=\"Load\" "
-        "threadid=\"" + std::to_string(GetCurrentThreadId()) +
+        "threadid=\"" +
+        std::to_string(GetCurrentThreadId()) +
         "\" type=\"49152\" id=\"1\">\nLoaded 42 items from D:\\data\\in.txt\n</msg>\n";
     EXPECT_EQ(ReadBytes(DayFile(5)),
               "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<messages>\r\n" +

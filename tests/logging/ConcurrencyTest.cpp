@@ -107,8 +107,9 @@ TEST_F(ConcurrencyTest, FirstWritesRacingCreateOneLock)
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&writer] {
-            writer.Write(0x8000, "<msg timestamp=\"t\" class=\"C\" method=\"M\" threadid=\"1\" "
-                                 "type=\"32768\" id=\"1\">\nrace\n</msg>\n");
+            writer.Write(0x8000,
+                         "<msg timestamp=\"t\" class=\"C\" method=\"M\" threadid=\"1\" "
+                         "type=\"32768\" id=\"1\">\nrace\n</msg>\n");
         });
     }
     for (auto& thread : threads) {

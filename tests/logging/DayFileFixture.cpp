@@ -1,16 +1,14 @@
 // Fixture and helpers shared by the writing half's tests.
 #include "DayFileFixture.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/HandlerBase.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLString.hpp>
-
-
-#include <cstdio>
-#include <filesystem>
 
 #include "CQarn_Clock.h"
 #include "CQarn_LogWriter.h"

@@ -24,19 +24,19 @@ TEST_P(DisplayCategoryTest, LevelAndCategoryOfAWord)
     EXPECT_EQ(QarnDisplayCategory(GetParam().lType), GetParam().nCategory);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, DisplayCategoryTest,
-    ::testing::Values(CategoryCase{"error_beats_customer", 0xC000, -1, 2},
-                      CategoryCase{"info_warning_is_warning", 0x3000, 0, 1},
-                      CategoryCase{"info_level_3", 0x2003, 3, 6},
-                      CategoryCase{"bits_110_is_level_4", 0x2006, 4, 7},
-                      CategoryCase{"bits_111_is_level_5", 0x2007, 5, 8},
-                      CategoryCase{"level_bits_without_info_bit", 0x0005, -1, 0},
-                      CategoryCase{"zero", 0, -1, 0},
-                      CategoryCase{"customer_beats_info", 0xA002, 2, 0},
-                      CategoryCase{"warning_beats_error", 0x5000, -1, 1},
-                      CategoryCase{"info_level_0", 0x2000, 0, 3}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Words, DisplayCategoryTest,
+                         ::testing::Values(CategoryCase{"error_beats_customer", 0xC000, -1, 2},
+                                           CategoryCase{"info_warning_is_warning", 0x3000, 0, 1},
+                                           CategoryCase{"info_level_3", 0x2003, 3, 6},
+                                           CategoryCase{"bits_110_is_level_4", 0x2006, 4, 7},
+                                           CategoryCase{"bits_111_is_level_5", 0x2007, 5, 8},
+                                           CategoryCase{"level_bits_without_info_bit", 0x0005, -1,
+                                                        0},
+                                           CategoryCase{"zero", 0, -1, 0},
+                                           CategoryCase{"customer_beats_info", 0xA002, 2, 0},
+                                           CategoryCase{"warning_beats_error", 0x5000, -1, 1},
+                                           CategoryCase{"info_level_0", 0x2000, 0, 3}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct FilterCase
 {

@@ -25,7 +25,8 @@ protected:
     static std::string Record(const std::string& sText)
     {
         return "<msg timestamp=\"05/03/2004 14:07:09.250\" class=\"C\" method=\"M\" threadid=\"1\" "
-               "type=\"32768\" id=\"1\">\n" + sText + "\n</msg>\n";
+               "type=\"32768\" id=\"1\">\n" +
+               sText + "\n</msg>\n";
     }
 };
 
@@ -67,13 +68,13 @@ TEST_F(RepairTest, TextAfterTheEndTagIsDropped)
 {
     theLogWriter.Write(QARN_MSG_CUSTOMER, Record("kept").c_str());
     const std::string sFull = ReadBytes(DayFile(5));
-    for (const std::string& sTrailer : {std::string("\r\n"), std::string("\n\n  "),
-                                        std::string("<!-- editor -->")}) {
+    for (const std::string& sTrailer :
+         {std::string("\r\n"), std::string("\n\n  "), std::string("<!-- editor -->")}) {
         PutDayFile(sFull + sTrailer);
         ASSERT_EQ(theLogWriter.AppendRecord(Record("added").c_str(), 0), 0);
         const std::string sBytes = ReadBytes(DayFile(5));
-        EXPECT_EQ(sBytes, sFull.substr(0, sFull.size() - 11) + OnDisk(Record("added")) +
-                              "\r\n</messages>");
+        EXPECT_EQ(sBytes,
+                  sFull.substr(0, sFull.size() - 11) + OnDisk(Record("added")) + "\r\n</messages>");
     }
 }
 

@@ -1,10 +1,10 @@
 // CQarn_LogWriter: file bytes, routing by type word and debug level, monthly reuse, paths.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "CQarn_Clock.h"
 #include "CQarn_LogWriter.h"
@@ -84,30 +84,29 @@ TEST_P(RoutingTest, ReachesTheFilesOfItsTypeWordAndLevel)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RoutingTest,
-    ::testing::Values(
-        RoutingCase{"zero_word_goes_nowhere", 0, 5, false, false},
-        RoutingCase{"customer_no_config", 0x8000, -1, true, false},
-        RoutingCase{"customer_level0", 0x8000, 0, true, true},
-        RoutingCase{"customer_error_no_config", 0xC000, -1, true, false},
-        RoutingCase{"customer_error_level0", 0xC000, 0, true, true},
-        RoutingCase{"error_no_config", 0x4000, -1, false, false},
-        RoutingCase{"error_level0", 0x4000, 0, false, true},
-        RoutingCase{"warning_no_config", 0x1000, -1, false, false},
-        RoutingCase{"warning_level0", 0x1000, 0, false, true},
-        RoutingCase{"info_warning_level0", 0x3000, 0, false, true},
-        RoutingCase{"info_warning_no_config", 0x3000, -1, false, false},
-        RoutingCase{"info0_level0", 0x2000, 0, false, true},
-        RoutingCase{"info1_level0", 0x2001, 0, false, false},
-        RoutingCase{"info3_level3", 0x2003, 3, false, true},
-        RoutingCase{"info4_level3", 0x2004, 3, false, false},
-        RoutingCase{"info5_level3", 0x2005, 3, false, false},
-        RoutingCase{"info5_level5", 0x2005, 5, false, true},
-        RoutingCase{"info0_no_config", 0x2000, -1, false, false},
-        RoutingCase{"customer_info2_level3", 0xA002, 3, true, true},
-        RoutingCase{"customer_info4_level3", 0xA004, 3, true, false},
-        RoutingCase{"customer_info5_level5", 0xA005, 5, true, true},
-        RoutingCase{"customer_info5_no_config", 0xA005, -1, true, false},
-        RoutingCase{"negative_level_in_file", 0x4000, -3, false, false}),
+    ::testing::Values(RoutingCase{"zero_word_goes_nowhere", 0, 5, false, false},
+                      RoutingCase{"customer_no_config", 0x8000, -1, true, false},
+                      RoutingCase{"customer_level0", 0x8000, 0, true, true},
+                      RoutingCase{"customer_error_no_config", 0xC000, -1, true, false},
+                      RoutingCase{"customer_error_level0", 0xC000, 0, true, true},
+                      RoutingCase{"error_no_config", 0x4000, -1, false, false},
+                      RoutingCase{"error_level0", 0x4000, 0, false, true},
+                      RoutingCase{"warning_no_config", 0x1000, -1, false, false},
+                      RoutingCase{"warning_level0", 0x1000, 0, false, true},
+                      RoutingCase{"info_warning_level0", 0x3000, 0, false, true},
+                      RoutingCase{"info_warning_no_config", 0x3000, -1, false, false},
+                      RoutingCase{"info0_level0", 0x2000, 0, false, true},
+                      RoutingCase{"info1_level0", 0x2001, 0, false, false},
+                      RoutingCase{"info3_level3", 0x2003, 3, false, true},
+                      RoutingCase{"info4_level3", 0x2004, 3, false, false},
+                      RoutingCase{"info5_level3", 0x2005, 3, false, false},
+                      RoutingCase{"info5_level5", 0x2005, 5, false, true},
+                      RoutingCase{"info0_no_config", 0x2000, -1, false, false},
+                      RoutingCase{"customer_info2_level3", 0xA002, 3, true, true},
+                      RoutingCase{"customer_info4_level3", 0xA004, 3, true, false},
+                      RoutingCase{"customer_info5_level5", 0xA005, 5, true, true},
+                      RoutingCase{"customer_info5_no_config", 0xA005, -1, true, false},
+                      RoutingCase{"negative_level_in_file", 0x4000, -3, false, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(WriterTest, ConfigurationIsReadAgainForEveryRecord)

@@ -56,8 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "in</msg><msg timestamp=\"x\">.txt"},
         RoundTripCase{"cdata_end", "]]>", "]]>"},
         RoundTripCase{"entity_text", "&amp; &#60;", "&amp; &#60;"},
-        RoundTripCase{"non_ascii", "Gr\xC3\xBC\xC3\x9F" "e \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\x9C",
-                      "Gr\xC3\xBC\xC3\x9F" "e \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\x9C"},
+        RoundTripCase{"non_ascii",
+                      "Gr\xC3\xBC\xC3\x9F"
+                      "e \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\x9C",
+                      "Gr\xC3\xBC\xC3\x9F"
+                      "e \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\x9C"},
         RoundTripCase{"latin1_byte_is_a_letter", "caf\xE9", "caf\xC3\xA9"},
         RoundTripCase{"forbidden_controls", "a\x01z\x1B", "a\xEF\xBF\xBDz\xEF\xBF\xBD"},
         RoundTripCase{"surrogate_bytes", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},

@@ -25,10 +25,10 @@ private:
 // One reading of a day file: Open, the two filters, GetLogElement to the end, ReleaseDocument.
 struct CQarn_ReadOutcome
 {
-    int nOpen = 0;                             // the result of Open
-    int nEnd = QARN_PARSER_END;  // what ended the records, or the failure's id
-    std::size_t nRecords = 0;                  // records that passed the filters
-    std::size_t nPassedOver = 0;               // elements that are not records
+    int nOpen = 0;                // the result of Open
+    int nEnd = QARN_PARSER_END;   // what ended the records, or the failure's id
+    std::size_t nRecords = 0;     // records that passed the filters
+    std::size_t nPassedOver = 0;  // elements that are not records
 };
 
 // Reads sFile with rParser; hands every record that passes the filters to rOnRecord, from the

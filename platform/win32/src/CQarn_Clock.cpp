@@ -25,8 +25,8 @@ void CQarn_Clock::SetFixed(std::int64_t llMillisecondsSinceEpoch)
     g_llFixedMs.store(llMillisecondsSinceEpoch, std::memory_order_relaxed);
 }
 
-void CQarn_Clock::SetFixedUtc(int nYear, int nMonth, int nDay, int nHour, int nMinute,
-                              int nSecond, int nMillisecond)
+void CQarn_Clock::SetFixedUtc(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond,
+                              int nMillisecond)
 {
     const std::int64_t llSeconds = UtcToTime(nYear, nMonth, nDay, nHour, nMinute, nSecond);
     SetFixed(llSeconds * 1000 + nMillisecond);
@@ -82,4 +82,7 @@ std::time_t QarnTime(std::time_t* ptNow)
     return tNow;
 }
 
-bool QarnGmTime(std::time_t tTime, std::tm* pstTime) { return gmtime_r(&tTime, pstTime) != nullptr; }
+bool QarnGmTime(std::time_t tTime, std::tm* pstTime)
+{
+    return gmtime_r(&tTime, pstTime) != nullptr;
+}

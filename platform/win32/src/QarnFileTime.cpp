@@ -12,8 +12,8 @@
 bool QarnSetFileCreationTime(int fd, std::time_t tCreated)
 {
     char pcValue[32];
-    const int nLength = std::snprintf(pcValue, sizeof pcValue, "%lld",
-                                      static_cast<long long>(tCreated));
+    const int nLength =
+        std::snprintf(pcValue, sizeof pcValue, "%lld", static_cast<long long>(tCreated));
     if (nLength <= 0 || static_cast<std::size_t>(nLength) >= sizeof pcValue) {
         return false;
     }

@@ -15,8 +15,8 @@ char* _ltoa(long lValue, char* pcBuffer, int nRadix)
     }
     // Work on the magnitude as unsigned, so LONG_MIN has no overflow.
     const bool bNegative = nRadix == 10 && lValue < 0;
-    unsigned long ulValue = bNegative ? 0UL - static_cast<unsigned long>(lValue)
-                                      : static_cast<unsigned long>(lValue);
+    unsigned long ulValue =
+        bNegative ? 0UL - static_cast<unsigned long>(lValue) : static_cast<unsigned long>(lValue);
     char pcDigits[sizeof(long) * CHAR_BIT];  // radix 2 needs the most: one digit per bit
     int nCount = 0;
     do {
