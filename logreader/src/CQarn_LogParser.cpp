@@ -25,7 +25,7 @@ using namespace xercesc;
 namespace {
 // A document whose memory is at least this large is given back to the system when it goes:
 // the allocator would otherwise keep the freed pages of a large file for the process.
-constexpr std::size_t TRIM_THRESHOLD = 1024 * 1024;
+constexpr std::size_t TRIM_THRESHOLD = std::size_t{1024} * 1024;
 // The largest room reserved for the strings of a document at once (units of 2 bytes); beyond
 // it the arena grows as it fills.
 constexpr std::size_t ARENA_RESERVE_UNITS = std::size_t{1} << 29;

@@ -18,7 +18,7 @@ namespace {
 constexpr int OPEN_ATTEMPTS = 4;
 // Room for a file that grows while it is read (a writer that does not lock), and the size of
 // a read when the file is larger than its status said.
-constexpr std::size_t GROWTH = 64 * 1024;
+constexpr std::size_t GROWTH = std::size_t{64} * 1024;
 
 // Closes a descriptor when it goes out of scope.
 class CQarn_Descriptor
