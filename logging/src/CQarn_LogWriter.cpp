@@ -36,25 +36,6 @@ constexpr int MAX_OPEN_ATTEMPTS = 16;
 // An opening step's answer that the file changed under it: start the attempt over.
 constexpr int TRY_AGAIN = -1;
 
-// Closes a descriptor at the end of a scope.
-class CFileDescriptor
-{
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0) {
-            (void)close(m_fd);
-        }
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Appends pcText to the buffer with each line feed stored as CR LF, as day files keep them; a
 // line feed that a CR already precedes stays one line end. Returns false when it does not fit.
 bool AppendDiskText(char* pcBuffer, std::size_t nSize, std::size_t* pnLength, const char* pcText)

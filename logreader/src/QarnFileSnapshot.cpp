@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "CQarn_FileDescriptor.h"
 #include "CQarn_FileLock.h"
 
 namespace {
@@ -19,25 +20,6 @@ constexpr int OPEN_ATTEMPTS = 4;
 // Room for a file that grows while it is read (a writer that does not lock), and the size of
 // a read when the file is larger than its status said.
 constexpr std::size_t GROWTH = std::size_t{64} * 1024;
-
-// Closes a descriptor when it goes out of scope.
-class CQarn_Descriptor
-{
-public:
-    explicit CQarn_Descriptor(int fd) : m_fd(fd) {}
-    ~CQarn_Descriptor()
-    {
-        if (m_fd >= 0) {
-            static_cast<void>(::close(m_fd));  // read only: nothing is lost by a failed close
-        }
-    }
-    CQarn_Descriptor(const CQarn_Descriptor&) = delete;
-    CQarn_Descriptor& operator=(const CQarn_Descriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Refuses what is not a regular file, before a byte of it is read: a directory has no bytes
 // to give, a FIFO or a device would keep the read waiting or feed it without end.
@@ -70,7 +52,7 @@ bool CQarn_FileSnapshot::Read(const char* pcFileName)
     Release();
     for (int nAttempt = 1; nAttempt <= OPEN_ATTEMPTS; ++nAttempt) {
         // The open does not wait: a FIFO without a writer would block it for good.
-        CQarn_Descriptor file(::open(pcFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        CQarn_FileDescriptor file(::open(pcFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (file.Get() < 0) {
             return false;
         }

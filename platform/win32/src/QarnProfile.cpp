@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "CQarn_FileDescriptor.h"
+
 namespace {
 struct ProfileQuery
 {
@@ -116,31 +118,20 @@ private:
     bool m_bFailed = false;
 };
 
-// Closes a descriptor at the end of a scope.
-struct CReadDescriptor
-{
-    int fd;
-    ~CReadDescriptor()
-    {
-        if (fd >= 0) {
-            (void)close(fd);  // opened for reading only
-        }
-    }
-};
 }  // namespace
 
 int GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, int nDefault, LPCSTR lpFileName)
 {
     // Non-blocking, so that a FIFO or a device at the name cannot hold the caller; only a
     // regular file of a bounded size is read at all.
-    const CReadDescriptor file{open(lpFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    const CQarn_FileDescriptor file(open(lpFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st = {};
-    if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size > static_cast<off_t>(QARN_PROFILE_MAX_SIZE)) {
         return nDefault;  // missing, unreadable, or no file to read settings from
     }
     ProfileQuery stQuery{lpAppName, lpKeyName, nDefault, false};
-    CProfileReader reader(file.fd);
+    CProfileReader reader(file.Get());
     ini_parse_stream(&CProfileReader::ReadLine, &reader, OnEntry, &stQuery);
     if (!reader.IsComplete()) {
         return nDefault;  // a read error, or more than the bound: as if there were no file
