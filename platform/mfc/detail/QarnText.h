@@ -9,6 +9,6 @@ QString QarnFromLocal(const char* pcText);
 
 // Copies at most nMax - 1 bytes of the 8-bit form of stText and the NUL into pcBuffer, cutting
 // before a character that would not fit whole; returns the bytes copied (0 when nMax < 1).
-int QarnCopyText(const QString& stText, char* pcBuffer, int nMax);
+int QarnCopyToCharBuffer(const QString& stText, char* pcBuffer, int nMax);
 // The same for 8-bit bytes that are already in the process's code page.
 int QarnCopyBytes(const QByteArray& stBytes, char* pcBuffer, int nMax);

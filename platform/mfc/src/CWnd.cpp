@@ -169,7 +169,7 @@ int CWnd::GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const
     if (pWidget == nullptr) {
         return QarnCopyBytes(QByteArray(), lpszStringBuf, nMaxCount);
     }
-    return QarnCopyText(WidgetText(*pWidget), lpszStringBuf, nMaxCount);
+    return QarnCopyToCharBuffer(WidgetText(*pWidget), lpszStringBuf, nMaxCount);
 }
 
 int CWnd::GetWindowTextLength() const

@@ -31,7 +31,7 @@ int QarnCopyBytes(const QByteArray& stBytes, char* pcBuffer, int nMax)
     return static_cast<int>(nCopy);
 }
 
-int QarnCopyText(const QString& stText, char* pcBuffer, int nMax)
+int QarnCopyToCharBuffer(const QString& stText, char* pcBuffer, int nMax)
 {
     return QarnCopyBytes(stText.toLocal8Bit(), pcBuffer, nMax);
 }
