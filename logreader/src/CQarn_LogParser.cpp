@@ -252,7 +252,7 @@ int CQarn_LogParser::SetFilter(const char* pcKey, const char* pcValue)
 
 int CQarn_LogParser::SetFilter(const char* pcKey, long lValue)
 {
-    char pcValue[34];  // what _ltoa needs for any radix
+    char pcValue[QARN_LTOA_BUFFER_SIZE];  // room for any long in any radix
     _ltoa(lValue, pcValue, 10);
     return SetFilter(pcKey, pcValue);
 }
