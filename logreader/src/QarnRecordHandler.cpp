@@ -32,8 +32,7 @@ void CQarn_RecordHandler::setDocumentLocator(const Locator* const pLocator)
     m_pLocator = pLocator;
 }
 
-void CQarn_RecordHandler::startElement(const XMLCh* const, const XMLCh* const,
-                                       const XMLCh* const pwQualifiedName,
+void CQarn_RecordHandler::startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const,
                                        const Attributes& rAttributes)
 {
     ++m_nDepth;
@@ -64,14 +63,15 @@ void CQarn_RecordHandler::startElement(const XMLCh* const, const XMLCh* const,
             }
         }
     }
+    std::array<const XMLCh*, QARN_ATTRIBUTE_COUNT> ppwValue{};
+    std::array<std::size_t, QARN_ATTRIBUTE_COUNT> pnLength{};
     for (int n = 0; n < QARN_ATTRIBUTE_COUNT; ++n) {
         if ((r.nPresent & (1u << n)) != 0) {
-            const XMLCh* pwValue = rAttributes.getValue(pnIndex[n]);
-            m_rDocument.AppendString(n, pwValue, XMLString::stringLen(pwValue));
+            ppwValue[n] = rAttributes.getValue(pnIndex[n]);
+            pnLength[n] = XMLString::stringLen(ppwValue[n]);
         }
     }
-    m_rDocument.AppendString(QARN_STRING_NAME, pwQualifiedName,
-                             XMLString::stringLen(pwQualifiedName));
+    m_rDocument.AppendAttributes(ppwValue.data(), pnLength.data());
     m_nChildren = 0;
     m_bFirstIsText = false;
     m_bLastIsText = false;
