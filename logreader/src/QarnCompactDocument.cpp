@@ -5,15 +5,64 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 // Whether any of the units is beyond one byte.
 bool NeedsWide(const char16_t* pwText, std::size_t nLength)
 {
+    std::size_t i = 0;
     char16_t wAny = 0;
-    for (std::size_t i = 0; i < nLength; ++i) {
+#if defined(__SSE2__)
+    __m128i any = _mm_setzero_si128();
+    for (; i + 8 <= nLength; i += 8) {
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pwText + i)));
+    }
+    // The high byte of each unit is the odd byte of each pair.
+    const __m128i high = _mm_and_si128(any, _mm_set1_epi16(static_cast<short>(0xFF00)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF) {
+        return true;
+    }
+#endif
+    for (; i < nLength; ++i) {
         wAny = static_cast<char16_t>(wAny | pwText[i]);
     }
     return wAny > 0xFF;
+}
+
+// Units that are all at most 0xFF, one byte each.
+void Narrow(const char16_t* pwFrom, std::size_t nLength, unsigned char* pcTo)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= nLength; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pwFrom + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pwFrom + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pcTo + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < nLength; ++i) {
+        pcTo[i] = static_cast<unsigned char>(pwFrom[i]);
+    }
+}
+
+// Bytes back to the units they were.
+void Widen(const unsigned char* pcFrom, std::size_t nLength, char16_t* pwTo)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= nLength; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcFrom + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pwTo + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pwTo + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < nLength; ++i) {
+        pwTo[i] = pcFrom[i];
+    }
 }
 }  // namespace
 
@@ -43,9 +92,7 @@ const char16_t* CQarn_CompactDocument::String(const QarnCompactRecord& r, int nS
             std::memcpy(pwDest, pcFrom, nLength * sizeof(char16_t));
         }
     } else {
-        for (std::size_t i = 0; i < nLength; ++i) {
-            pwDest[i] = pcFrom[i];
-        }
+        Widen(pcFrom, nLength, pwDest);
     }
     return pwDest;
 }
@@ -82,10 +129,7 @@ void CQarn_CompactDocument::Append(const char16_t* pwText, std::size_t nLength, 
     if (bWide) {
         std::memcpy(Extend(nLength * sizeof(char16_t)), pwText, nLength * sizeof(char16_t));
     } else {
-        unsigned char* pcTo = Extend(nLength);
-        for (std::size_t i = 0; i < nLength; ++i) {
-            pcTo[i] = static_cast<unsigned char>(pwText[i]);
-        }
+        Narrow(pwText, nLength, Extend(nLength));
     }
 }
 
