@@ -9,7 +9,6 @@
 #include <mutex>
 #include <new>
 #include <xercesc/dom/DOMException.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -114,9 +113,7 @@ bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
         // unused are never touched. The allocation is bounded so that a file of many
         // gigabytes is not refused for it.
         m_document.Reserve(std::min(m_snapshot.Size(), ARENA_RESERVE_BYTES));
-        MemBufInputSource input(m_snapshot.Bytes(), m_snapshot.Size(), pcFileName, false,
-                                XMLPlatformUtils::fgMemoryManager);
-        input.setCopyBufToStream(false);  // the library reads the snapshot where it lies
+        CQarn_SnapshotSource input(m_snapshot, pcFileName);
         pReader->parse(input);
     } else {
         // Not a file that can be opened here (missing, or a URI): the library resolves the
