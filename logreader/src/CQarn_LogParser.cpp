@@ -9,7 +9,6 @@
 #include <mutex>
 #include <new>
 #include <xercesc/dom/DOMException.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -26,9 +25,9 @@ namespace {
 // A document whose memory is at least this large is given back to the system when it goes:
 // the allocator would otherwise keep the freed pages of a large file for the process.
 constexpr std::size_t TRIM_THRESHOLD = std::size_t{1024} * 1024;
-// The largest room reserved for the strings of a document at once (units of 2 bytes); beyond
-// it the arena grows as it fills.
-constexpr std::size_t ARENA_RESERVE_UNITS = std::size_t{1} << 29;
+// The largest room reserved for the strings of a document at once, in bytes; beyond it the
+// arena grows as it fills.
+constexpr std::size_t ARENA_RESERVE_BYTES = std::size_t{1} << 30;
 
 std::mutex& LibraryMutex()
 {
@@ -109,13 +108,12 @@ bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
     // The reader is made for each parse and gone before the document is read.
     auto pReader = std::make_unique<CQarn_SaxReader>(handler, m_errors);
     if (bRead) {
-        // Every unit of the strings kept comes from at least one byte of the file, so this
-        // much room is never outgrown; the pages that stay unused are never touched. The
-        // allocation is bounded so that a file of many gigabytes is not refused for it.
-        m_document.Reserve(std::min(m_snapshot.Size(), ARENA_RESERVE_UNITS));
-        MemBufInputSource input(m_snapshot.Bytes(), m_snapshot.Size(), pcFileName, false,
-                                XMLPlatformUtils::fgMemoryManager);
-        input.setCopyBufToStream(false);  // the library reads the snapshot where it lies
+        // Every unit of the strings kept comes from at least one byte of the file, and most
+        // lie narrow, one byte each, so this much room is seldom outgrown; the pages that stay
+        // unused are never touched. The allocation is bounded so that a file of many
+        // gigabytes is not refused for it.
+        m_document.Reserve(std::min(m_snapshot.Size(), ARENA_RESERVE_BYTES));
+        CQarn_SnapshotSource input(m_snapshot, pcFileName);
         pReader->parse(input);
     } else {
         // Not a file that can be opened here (missing, or a URI): the library resolves the

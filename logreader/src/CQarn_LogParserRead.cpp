@@ -87,8 +87,14 @@ int CQarn_LogParser::Impl::ReadAttribute(const QarnCompactRecord& rRecord, int n
                                    ATTRIBUTE_NAMES[nString]);
     }
     try {
-        m_converter.Convert(m_document.String(rRecord, nString), rRecord.pnLength[nString], pcDest,
-                            nSize);
+        char16_t pwUnits[QARN_NAME_SIZE + 1];
+        static_assert(QARN_KEEP_UNITS[QARN_STRING_CLASS] <= QARN_NAME_SIZE + 1 &&
+                          QARN_KEEP_UNITS[QARN_STRING_METHOD] <= QARN_NAME_SIZE + 1 &&
+                          QARN_KEEP_UNITS[QARN_STRING_TIMESTAMP] <= QARN_NAME_SIZE + 1 &&
+                          QARN_KEEP_UNITS[QARN_STRING_ID] <= QARN_NAME_SIZE + 1,
+                      "an attribute's units fit the buffer");
+        m_converter.Convert(m_document.String(rRecord, nString, pwUnits), rRecord.pnLength[nString],
+                            pcDest, nSize);
         return 0;
     } catch (const XMLException& e) {
         char pcMessage[QARN_MSG_SIZE];
@@ -101,7 +107,8 @@ int CQarn_LogParser::Impl::ReadAttribute(const QarnCompactRecord& rRecord, int n
 void CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcDest,
                                      std::size_t nSize)
 {
-    const char16_t* pwText = m_document.String(rRecord, QARN_STRING_TEXT);
+    char16_t pwUnits[QARN_MAX_KEEP_UNITS];
+    const char16_t* pwText = m_document.String(rRecord, QARN_STRING_TEXT, pwUnits);
     std::size_t nLength = rRecord.pnLength[QARN_STRING_TEXT];
     const bool bCut = (rRecord.nFlags & QARN_RECORD_TEXT_CUT) != 0;
     // A text of one node is read whole; one joined from several is cut to the joining buffer,

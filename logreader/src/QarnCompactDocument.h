@@ -1,5 +1,7 @@
 // CQarn_CompactDocument: what GetLogElement needs of each record of a parsed day file, kept in
-// one arena of the library's UTF-16 strings and one small fixed record per element.
+// one arena of the library's UTF-16 strings and one small fixed record per element. A string
+// whose units are all at most 0xFF lies in the arena narrow, one byte a unit; any other lies
+// wide, two bytes a unit in the machine's order. Reading gives back the same units either way.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +21,10 @@ enum QarnRecordString : int
     QARN_STRING_THREADID,
     QARN_STRING_TYPE,
     QARN_STRING_ID,
-    QARN_STRING_NAME,  // the element's name
     QARN_STRING_TEXT,  // its character data at any depth, joined
     QARN_STRING_COUNT
 };
-constexpr int QARN_ATTRIBUTE_COUNT = QARN_STRING_NAME;  // the six attributes come first
+constexpr int QARN_ATTRIBUTE_COUNT = QARN_STRING_TEXT;  // the six attributes come first
 
 // UTF-16 units kept of each string. Each conversion writes at most its field's size less one
 // byte, and every unit gives at least one byte, so the units beyond these never reach a field:
@@ -33,25 +34,29 @@ constexpr int QARN_ATTRIBUTE_COUNT = QARN_STRING_NAME;  // the six attributes co
 constexpr std::size_t QARN_KEEP_UNITS[QARN_STRING_COUNT] = {
     QARN_TIMESTAMP_SIZE + 1,   QARN_NAME_SIZE + 1,        QARN_NAME_SIZE + 1,
     QARN_NUMBER_TEXT_SIZE + 1, QARN_NUMBER_TEXT_SIZE + 1, QARN_NUMBER_TEXT_SIZE + 1,
-    QARN_NAME_SIZE + 1,        QARN_TEXT_SIZE + 2};
+    QARN_TEXT_SIZE + 2};
+// The most units that any string keeps.
+constexpr std::size_t QARN_MAX_KEEP_UNITS = QARN_TEXT_SIZE + 2;
 // The text joined from several nodes is cut to this many units (the text field and the
 // leading line feed); then no trailing line feed is removed.
 constexpr std::size_t QARN_JOINED_UNITS = QARN_TEXT_SIZE + 1;
 
 // Flags of a record.
-constexpr std::uint8_t QARN_RECORD_HAS_ATTRIBUTES = 0x01;  // at least one attribute
-constexpr std::uint8_t QARN_RECORD_ONE_TEXT_NODE = 0x02;   // one run of character data only
-constexpr std::uint8_t QARN_RECORD_TEXT_CUT = 0x04;        // the text is longer than kept
+constexpr std::uint8_t QARN_RECORD_HAS_ATTRIBUTES = 0x01;   // at least one attribute
+constexpr std::uint8_t QARN_RECORD_ONE_TEXT_NODE = 0x02;    // one run of character data only
+constexpr std::uint8_t QARN_RECORD_TEXT_CUT = 0x04;         // the text is longer than kept
+constexpr std::uint8_t QARN_RECORD_ATTRIBUTES_WIDE = 0x08;  // the six attributes lie wide
+constexpr std::uint8_t QARN_RECORD_TEXT_WIDE = 0x10;        // the text lies wide
 
-// One child element of the document element. 32 bytes.
+// One child element of the document element. 24 bytes.
 struct QarnCompactRecord
 {
-    std::uint64_t nOffset;                      // its first string in the arena
+    std::uint64_t nOffset;                      // the byte of its first string in the arena
     std::uint16_t pnLength[QARN_STRING_COUNT];  // units kept of each string
     std::uint8_t nPresent;                      // bit i: attribute i is there
     std::uint8_t nFlags;
 };
-static_assert(sizeof(QarnCompactRecord) == 32, "a record is expected to take 32 bytes");
+static_assert(sizeof(QarnCompactRecord) == 24, "a record is expected to take 24 bytes");
 
 // Built by the parse, read by GetLogElement. Not copyable; one thread at a time.
 class CQarn_CompactDocument
@@ -63,38 +68,42 @@ public:
 
     // Forgets every record and frees the memory.
     void Clear();
-    // Room for nUnits units of strings, so that a parse need not grow the arena. Throws
+    // Room for nBytes bytes of strings, so that a parse need not grow the arena. Throws
     // std::bad_alloc.
-    void Reserve(std::size_t nUnits);
+    void Reserve(std::size_t nBytes);
 
     std::size_t Count() const { return m_records.size(); }
     // The bytes that the document holds (arena room and records).
     std::size_t MemoryBytes() const
     {
-        return m_nCapacity * sizeof(char16_t) + m_records.size() * sizeof(QarnCompactRecord);
+        return m_nCapacity + m_records.size() * sizeof(QarnCompactRecord);
     }
     const QarnCompactRecord& Record(std::size_t nIndex) const { return m_records[nIndex]; }
-    // The first unit of one string of a record (its length is in the record).
-    const char16_t* String(const QarnCompactRecord& r, int nString) const;
+    // Copies the units of one string of a record (its length is in the record, at most
+    // QARN_MAX_KEEP_UNITS) into pwDest and returns pwDest.
+    const char16_t* String(const QarnCompactRecord& r, int nString, char16_t* pwDest) const;
 
-    // Building, in arena order: a new record, then each of its strings up to the text, then
-    // the text in pieces. The strings go to the last record begun.
+    // Building, in arena order: a new record, then its six attributes at once (null for one
+    // that is absent), then the text in pieces. The strings go to the last record begun.
     QarnCompactRecord& Begin();
     QarnCompactRecord& Last() { return m_records.back(); }
-    void AppendString(int nString, const char16_t* pwText, std::size_t nLength);
+    void AppendAttributes(const char16_t* const* ppwValues, const std::size_t* pnLengths);
     void AppendText(const char16_t* pwText, std::size_t nLength);
 
 private:
-    struct FreeUnits
+    struct FreeBytes
     {
-        void operator()(char16_t* p) const { std::free(p); }
+        void operator()(unsigned char* p) const { std::free(p); }
     };
-    // Appends units to the arena, growing it if need be. Throws std::bad_alloc.
-    void Append(const char16_t* pwText, std::size_t nLength);
+    // Room for nBytes more bytes at the end of the arena, growing it if need be; returns where
+    // they start. Throws std::bad_alloc.
+    unsigned char* Extend(std::size_t nBytes);
+    // Appends units at the end of the arena, narrow or wide.
+    void Append(const char16_t* pwText, std::size_t nLength, bool bWide);
 
     // Grown with realloc: the allocator moves a large block by remapping its pages, so that
     // growing never holds two copies of the strings in memory.
-    std::unique_ptr<char16_t, FreeUnits> m_pArena;
+    std::unique_ptr<unsigned char, FreeBytes> m_pArena;
     std::size_t m_nSize = 0;
     std::size_t m_nCapacity = 0;
     // A deque grows without moving what it holds: no peak of two copies while a file is read.

@@ -2,10 +2,12 @@
 #include "QarnFileSnapshot.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -105,4 +107,23 @@ void CQarn_FileSnapshot::Release()
 {
     m_pBytes.reset();
     m_nSize = 0;
+    m_nDropped = 0;
+}
+
+void CQarn_FileSnapshot::Drop(std::size_t nEnd)
+{
+    constexpr std::size_t STEP = 4 * 1024 * 1024;  // at most one call per this many bytes
+    if (m_pBytes == nullptr || nEnd > m_nSize || nEnd < m_nDropped + STEP) {
+        return;
+    }
+    const auto nPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto nBase = reinterpret_cast<std::uintptr_t>(m_pBytes.get());
+    // Only pages wholly inside the block: the allocator's own bytes before it stay.
+    const std::uintptr_t nFrom = (nBase + m_nDropped + nPage - 1) / nPage * nPage;
+    const std::uintptr_t nTo = (nBase + nEnd) / nPage * nPage;
+    if (nTo > nFrom) {
+        // Only whether the pages went back: they are never read again either way.
+        static_cast<void>(::madvise(reinterpret_cast<void*>(nFrom), nTo - nFrom, MADV_DONTNEED));
+    }
+    m_nDropped = nEnd;
 }

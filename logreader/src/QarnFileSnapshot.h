@@ -22,6 +22,9 @@ public:
     bool Read(const char* pcFileName);
     // Gives the memory back.
     void Release();
+    // Gives back the whole pages before byte nEnd, once there are enough of them to be worth
+    // a call: their bytes are never read again (what lies in them reads as zero).
+    void Drop(std::size_t nEnd);
 
     const unsigned char* Bytes() const { return m_pBytes.get(); }
     std::size_t Size() const { return m_nSize; }
@@ -33,4 +36,5 @@ private:
     };
     std::unique_ptr<unsigned char, FreeBytes> m_pBytes;
     std::size_t m_nSize = 0;
+    std::size_t m_nDropped = 0;  // the bytes before this were given back
 };

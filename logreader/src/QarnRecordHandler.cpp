@@ -1,13 +1,16 @@
 // CQarn_RecordHandler and CQarn_SaxReader: the library's events into the compact document.
 #include "QarnRecordHandler.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLMsgLoader.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -23,6 +26,43 @@ constexpr const char16_t* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {
 constexpr XMLSize_t MESSAGE_UNITS = 1023;
 }  // namespace
 
+namespace {
+// The snapshot's bytes in order, each page given back once it has been read.
+class CQarn_SnapshotStream : public BinInputStream
+{
+public:
+    explicit CQarn_SnapshotStream(CQarn_FileSnapshot& rSnapshot) : m_rSnapshot(rSnapshot) {}
+
+    XMLFilePos curPos() const override { return m_nPosition; }
+    XMLSize_t readBytes(XMLByte* const pcToFill, const XMLSize_t nMaxToRead) override
+    {
+        const std::size_t nCount =
+            std::min<std::size_t>(nMaxToRead, m_rSnapshot.Size() - m_nPosition);
+        if (nCount > 0) {
+            std::memcpy(pcToFill, m_rSnapshot.Bytes() + m_nPosition, nCount);
+        }
+        m_nPosition += nCount;
+        m_rSnapshot.Drop(m_nPosition);
+        return nCount;
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    CQarn_FileSnapshot& m_rSnapshot;
+    std::size_t m_nPosition = 0;
+};
+}  // namespace
+
+CQarn_SnapshotSource::CQarn_SnapshotSource(CQarn_FileSnapshot& rSnapshot, const char* pcFileName)
+    : InputSource(pcFileName, XMLPlatformUtils::fgMemoryManager), m_rSnapshot(rSnapshot)
+{
+}
+
+BinInputStream* CQarn_SnapshotSource::makeStream() const
+{
+    return new (getMemoryManager()) CQarn_SnapshotStream(m_rSnapshot);
+}
+
 CQarn_RecordHandler::CQarn_RecordHandler(CQarn_CompactDocument& rDocument) : m_rDocument(rDocument)
 {
 }
@@ -32,8 +72,7 @@ void CQarn_RecordHandler::setDocumentLocator(const Locator* const pLocator)
     m_pLocator = pLocator;
 }
 
-void CQarn_RecordHandler::startElement(const XMLCh* const, const XMLCh* const,
-                                       const XMLCh* const pwQualifiedName,
+void CQarn_RecordHandler::startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const,
                                        const Attributes& rAttributes)
 {
     ++m_nDepth;
@@ -64,14 +103,15 @@ void CQarn_RecordHandler::startElement(const XMLCh* const, const XMLCh* const,
             }
         }
     }
+    std::array<const XMLCh*, QARN_ATTRIBUTE_COUNT> ppwValue{};
+    std::array<std::size_t, QARN_ATTRIBUTE_COUNT> pnLength{};
     for (int n = 0; n < QARN_ATTRIBUTE_COUNT; ++n) {
         if ((r.nPresent & (1u << n)) != 0) {
-            const XMLCh* pwValue = rAttributes.getValue(pnIndex[n]);
-            m_rDocument.AppendString(n, pwValue, XMLString::stringLen(pwValue));
+            ppwValue[n] = rAttributes.getValue(pnIndex[n]);
+            pnLength[n] = XMLString::stringLen(ppwValue[n]);
         }
     }
-    m_rDocument.AppendString(QARN_STRING_NAME, pwQualifiedName,
-                             XMLString::stringLen(pwQualifiedName));
+    m_rDocument.AppendAttributes(ppwValue.data(), pnLength.data());
     m_nChildren = 0;
     m_bFirstIsText = false;
     m_bLastIsText = false;

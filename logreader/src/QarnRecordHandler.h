@@ -4,12 +4,27 @@
 
 #include <cstddef>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
 #include "QarnCompactDocument.h"
+#include "QarnFileSnapshot.h"
 
-// Keeps, for each child element of the document element, what GetLogElement reads: its name,
-// whether it has attributes, the six attributes looked up by their qualified names, and its
+// The snapshot of a file as the library's input, read where it lies. The scanner reads it
+// once from the start to the end, so the pages that it has read go back to the system as it
+// goes: while a large file is parsed, its snapshot and its document are not both resident.
+class CQarn_SnapshotSource : public xercesc::InputSource
+{
+public:
+    CQarn_SnapshotSource(CQarn_FileSnapshot& rSnapshot, const char* pcFileName);
+    xercesc::BinInputStream* makeStream() const override;
+
+private:
+    CQarn_FileSnapshot& m_rSnapshot;
+};
+
+// Keeps, for each child element of the document element, what GetLogElement reads: whether
+// it has attributes, the six attributes looked up by their qualified names, and its
 // character data (text and CDATA sections at any depth below it) joined. Comments and
 // processing instructions add no text; deeper elements are no records. Also notes whether
 // the text came as one run of character data, which is what a tree would hold as a single

@@ -125,6 +125,21 @@ TEST_P(RoundTripTest, WriterOutputReadsBackExactly)
     EXPECT_EQ(Text(result.records[1]), "after");
 }
 
+namespace {
+// Texts whose letters all fit one byte but for one that comes late, or only at the start.
+const std::string LONG_NARROW_THEN_WIDE =
+    std::string(2000, 'a') + "caf\xC3\xA9 \xE2\x82\xAC \xC3\xBF end";
+std::string RepeatedLetter(const char* pcLetter, int nCount)
+{
+    std::string s;
+    for (int i = 0; i < nCount; ++i) {
+        s += pcLetter;
+    }
+    return s;
+}
+const std::string WIDE_THEN_NARROW = "\xE4\xB8\xAD" + RepeatedLetter("\xC3\xA9", 500) + "z";
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, RoundTripTest,
     ::testing::Values(
@@ -140,7 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"leading_line_feed", "Run", "\nstarts with a line feed"},
         RoundTripCase{"trailing_line_feed", "Run", "ends with a line feed\n"},
         RoundTripCase{"only_line_feeds", "Run", "\n\n"}, RoundTripCase{"empty_text", "Run", ""},
-        RoundTripCase{"spaces_kept", "Run", "  spaced  "}),
+        RoundTripCase{"spaces_kept", "Run", "  spaced  "},
+        RoundTripCase{"wide_letter_late_in_long_text", "Run", LONG_NARROW_THEN_WIDE.c_str()},
+        RoundTripCase{"wide_letter_then_latin_letters", "Run", WIDE_THEN_NARROW.c_str()},
+        RoundTripCase{"wide_method_latin_text", "M\xE2\x82\xAC", "caf\xC3\xA9 \xC3\xBF"}),
     CaseName());
 
 // ---------------------------------------------------------------------------------------------
