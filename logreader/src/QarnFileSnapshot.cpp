@@ -112,18 +112,21 @@ void CQarn_FileSnapshot::Release()
 
 void CQarn_FileSnapshot::Drop(std::size_t nEnd)
 {
-    constexpr std::size_t STEP = 4 * 1024 * 1024;  // at most one call per this many bytes
+    // At most one call per this many bytes.
+    constexpr std::size_t STEP = std::size_t{4} * 1024 * 1024;
     if (m_pBytes == nullptr || nEnd > m_nSize || nEnd < m_nDropped + STEP) {
         return;
     }
     const auto nPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto nBase = reinterpret_cast<std::uintptr_t>(m_pBytes.get());
-    // Only pages wholly inside the block: the allocator's own bytes before it stay.
-    const std::uintptr_t nFrom = (nBase + m_nDropped + nPage - 1) / nPage * nPage;
-    const std::uintptr_t nTo = (nBase + nEnd) / nPage * nPage;
+    auto* const pBytes = m_pBytes.get();
+    const auto nBase = reinterpret_cast<std::uintptr_t>(pBytes);
+    // Only pages wholly inside the block: the allocator's own bytes before it stay. Offsets
+    // from the block's start (nEnd >= STEP keeps nTo above it).
+    const std::uintptr_t nFrom = (nBase + m_nDropped + nPage - 1) / nPage * nPage - nBase;
+    const std::uintptr_t nTo = (nBase + nEnd) / nPage * nPage - nBase;
     if (nTo > nFrom) {
         // Only whether the pages went back: they are never read again either way.
-        static_cast<void>(::madvise(reinterpret_cast<void*>(nFrom), nTo - nFrom, MADV_DONTNEED));
+        static_cast<void>(::madvise(pBytes + nFrom, nTo - nFrom, MADV_DONTNEED));
     }
     m_nDropped = nEnd;
 }
