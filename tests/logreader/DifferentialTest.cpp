@@ -25,7 +25,12 @@
 #include "QarnDayFileGenerator.h"
 #include "ReaderFixture.h"
 
+// Rows of cases print by their names, wherever they are declared in this file.
+using qarn_test::operator<<;
+
 namespace {
+using qarn_test::operator<<;
+
 enum class Family
 {
     WHOLE,    // well-formed files of every shape

@@ -10,7 +10,12 @@
 #include "QarnFileTime.h"
 #include "ReaderFixture.h"
 
+// Rows of cases print by their names, wherever they are declared in this file.
+using qarn_test::operator<<;
+
 namespace {
+using qarn_test::operator<<;
+
 constexpr std::size_t PATH_SIZE = 260;
 
 // A path buffer that is not clear to begin with, so that clearing shows.

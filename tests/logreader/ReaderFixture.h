@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,16 @@ struct CaseName
         return rInfo.param.name;
     }
 };
+// Prints a row of a table of cases by its name, so that gtest's output shows the row rather
+// than its bytes. A test file makes it visible to its rows with "using qarn_test::operator<<;"
+// in each namespace that holds rows (argument-dependent lookup looks only there).
+namespace qarn_test {
+template <class T, class = decltype(std::declval<const T&>().name)>
+std::ostream& operator<<(std::ostream& rOut, const T& rCase)
+{
+    return rOut << rCase.name;
+}
+}  // namespace qarn_test
 // Names the rows of a table of fixture files by the file name without its extension.
 struct FileCaseName
 {

@@ -6,7 +6,12 @@
 
 #include "ReaderFixture.h"
 
+// Rows of cases print by their names, wherever they are declared in this file.
+using qarn_test::operator<<;
+
 namespace {
+using qarn_test::operator<<;
+
 std::vector<int> Ids(const std::vector<LogElement>& records)
 {
     std::vector<int> ids;

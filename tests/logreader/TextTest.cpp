@@ -9,7 +9,12 @@
 #include "QarnThread.h"
 #include "ReaderFixture.h"
 
+// Rows of cases print by their names, wherever they are declared in this file.
+using qarn_test::operator<<;
+
 namespace {
+using qarn_test::operator<<;
+
 // A client whose one message prints its argument: the text goes into the record as given.
 class CTextClient : public CQarn_LogClient
 {
