@@ -263,6 +263,17 @@ bool ReadAll(Parser& rParser, const std::string& sPath, Reading& rReading)
     return nResult == -1;
 }
 
+// Times Open and the walk of a parser made for it (its construction, which initialises the
+// XML library, stays out of the time).
+template <class Parser>
+void TimedRead(const std::string& sPath, ChildReport& rReport)
+{
+    Parser parser;
+    const auto tStart = std::chrono::steady_clock::now();
+    rReport.bOk = ReadAll(parser, sPath, rReport.reading) ? 1 : 0;
+    rReport.dSeconds = SecondsSince(tStart);
+}
+
 // Runs in the child: sets up the case, then times Open and the walk.
 ChildReport RunCase(Case eCase, const std::string& sPath)
 {
@@ -274,20 +285,12 @@ ChildReport RunCase(Case eCase, const std::string& sPath)
             XMLPlatformUtils::Terminate();
             break;
         }
-        case Case::DOM_REF: {
-            CQarn_DomReferenceParser parser;
-            const auto tStart = std::chrono::steady_clock::now();
-            report.bOk = ReadAll(parser, sPath, report.reading) ? 1 : 0;
-            report.dSeconds = SecondsSince(tStart);
+        case Case::DOM_REF:
+            TimedRead<CQarn_DomReferenceParser>(sPath, report);
             break;
-        }
-        case Case::LIBRARY: {
-            CQarn_LogParser parser;
-            const auto tStart = std::chrono::steady_clock::now();
-            report.bOk = ReadAll(parser, sPath, report.reading) ? 1 : 0;
-            report.dSeconds = SecondsSince(tStart);
+        case Case::LIBRARY:
+            TimedRead<CQarn_LogParser>(sPath, report);
             break;
-        }
         case Case::SAX_SCAN: {
             XMLPlatformUtils::Initialize();
             {
