@@ -61,7 +61,8 @@ struct CQarn_LogParser::Impl
     int ReadAttribute(const QarnCompactRecord& rRecord, int nString, char* pcDest,
                       std::size_t nSize);
     // The record's text, less one leading and one trailing line feed, into pcDest (nSize
-    // bytes, all zero on entry). On an exception pcDest is left all zero.
+    // bytes, each of them written: the bytes after the text are zero). On an exception pcDest
+    // is left all zero.
     void ReadText(const QarnCompactRecord& rRecord, char* pcDest, std::size_t nSize);
 
     CQarn_LogParser& m_rOwner;

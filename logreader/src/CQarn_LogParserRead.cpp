@@ -1,4 +1,5 @@
 // CQarn_LogParser: walking the records of the open document, filtering and decoding them.
+#include <cstddef>
 #include <cstring>
 #include <xercesc/util/XMLException.hpp>
 
@@ -9,6 +10,10 @@ using namespace xercesc;
 
 namespace {
 constexpr const char* METHOD = "GetLogElement";
+// A record's bytes before its text (the attributes' fields) and from its category on.
+constexpr std::size_t HEAD_BYTES = offsetof(LogElement, pcText);
+constexpr std::size_t TAIL_OFFSET = offsetof(LogElement, nCategory);
+static_assert(TAIL_OFFSET == HEAD_BYTES + QARN_TEXT_SIZE, "the text lies between head and tail");
 
 // The six attributes' names for the log, in the order in which they are looked up. Each value
 // is cut to its field if it is longer (the element is still returned): timestamp 24
@@ -28,15 +33,17 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
         r.m_bStarted = true;
         for (; r.m_nPosition < r.m_document.Count(); ++r.m_nPosition) {
             const QarnCompactRecord& rRecord = r.m_document.Record(r.m_nPosition);
+            // Only the fields before the text are decoded before the filters have passed.
             LogElement stCandidate;
-            std::memset(&stCandidate, 0, sizeof stCandidate);
+            std::memset(&stCandidate, 0, HEAD_BYTES);
             if (r.ReadAttributes(rRecord, stCandidate) == 0 &&
                 (m_pcDateFilter[0] == '\0' ||
                  std::strstr(stCandidate.pcTimeStamp, m_pcDateFilter) != nullptr) &&
                 QarnTypeFilterPasses(m_lTypeFilter, stCandidate.lType)) {
                 // The caller has the record's values at once; if reading the text fails, its
                 // text stays empty and its category 0.
-                st = stCandidate;
+                std::memcpy(&st, &stCandidate, HEAD_BYTES);
+                std::memset(reinterpret_cast<char*>(&st) + TAIL_OFFSET, 0, sizeof st - TAIL_OFFSET);
                 r.ReadText(rRecord, st.pcText, sizeof st.pcText);
                 st.nCategory = QarnDisplayCategory(st.lType);
                 return QARN_PARSER_OK;
@@ -87,14 +94,19 @@ int CQarn_LogParser::Impl::ReadAttribute(const QarnCompactRecord& rRecord, int n
                                    ATTRIBUTE_NAMES[nString]);
     }
     try {
+        const QarnStoredString stored = m_document.Stored(rRecord, nString);
+        if (!stored.bWide) {
+            m_converter.ConvertNarrow(stored.pcBytes, stored.nLength, pcDest, nSize);
+            return 0;
+        }
         char16_t pwUnits[QARN_NAME_SIZE + 1];
         static_assert(QARN_KEEP_UNITS[QARN_STRING_CLASS] <= QARN_NAME_SIZE + 1 &&
                           QARN_KEEP_UNITS[QARN_STRING_METHOD] <= QARN_NAME_SIZE + 1 &&
                           QARN_KEEP_UNITS[QARN_STRING_TIMESTAMP] <= QARN_NAME_SIZE + 1 &&
                           QARN_KEEP_UNITS[QARN_STRING_ID] <= QARN_NAME_SIZE + 1,
                       "an attribute's units fit the buffer");
-        m_converter.Convert(m_document.String(rRecord, nString, pwUnits), rRecord.pnLength[nString],
-                            pcDest, nSize);
+        m_converter.Convert(m_document.String(rRecord, nString, pwUnits), stored.nLength, pcDest,
+                            nSize);
         return 0;
     } catch (const XMLException& e) {
         char pcMessage[QARN_MSG_SIZE];
@@ -107,9 +119,15 @@ int CQarn_LogParser::Impl::ReadAttribute(const QarnCompactRecord& rRecord, int n
 void CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcDest,
                                      std::size_t nSize)
 {
-    char16_t pwUnits[QARN_MAX_KEEP_UNITS];
-    const char16_t* pwText = m_document.String(rRecord, QARN_STRING_TEXT, pwUnits);
-    std::size_t nLength = rRecord.pnLength[QARN_STRING_TEXT];
+    const QarnStoredString stored = m_document.Stored(rRecord, QARN_STRING_TEXT);
+    const auto Unit = [&](std::size_t i) {
+        char16_t wUnit = stored.pcBytes[i];
+        if (stored.bWide) {
+            std::memcpy(&wUnit, stored.pcBytes + i * sizeof wUnit, sizeof wUnit);
+        }
+        return wUnit;
+    };
+    std::size_t nLength = stored.nLength;
     const bool bCut = (rRecord.nFlags & QARN_RECORD_TEXT_CUT) != 0;
     // A text of one node is read whole; one joined from several is cut to the joining buffer,
     // and behind such a cut there is no end to trim.
@@ -120,13 +138,25 @@ void CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcD
     }
     // One line feed at the start and one at the end are the record layout's, not the text's.
     // A message text over 4095 characters is cut to fit.
-    const std::size_t nStart = nLength > 0 && pwText[0] == u'\n' ? 1 : 0;
+    const std::size_t nStart = nLength > 0 && Unit(0) == u'\n' ? 1 : 0;
     std::size_t nEnd = nLength;
-    if (bComplete && nEnd > nStart && pwText[nEnd - 1] == u'\n') {
+    if (bComplete && nEnd > nStart && Unit(nEnd - 1) == u'\n') {
         --nEnd;
     }
     try {
-        m_converter.Convert(pwText + nStart, nEnd - nStart, pcDest, nSize);
+        std::size_t nWritten = 0;
+        if (!stored.bWide) {
+            nWritten =
+                m_converter.ConvertNarrow(stored.pcBytes + nStart, nEnd - nStart, pcDest, nSize);
+        } else {
+            char16_t pwUnits[QARN_MAX_KEEP_UNITS];
+            const char16_t* pwText = m_document.String(rRecord, QARN_STRING_TEXT, pwUnits);
+            nWritten = m_converter.Convert(pwText + nStart, nEnd - nStart, pcDest, nSize);
+        }
+        // The bytes after the text are zero, as in every field.
+        if (nWritten + 1 < nSize) {
+            std::memset(pcDest + nWritten + 1, 0, nSize - nWritten - 1);
+        }
     } catch (...) {
         std::memset(pcDest, 0, nSize);
         throw;

@@ -80,26 +80,28 @@ void CQarn_CompactDocument::Clear()
     m_nTextLength = 0;
 }
 
-const char16_t* CQarn_CompactDocument::String(const QarnCompactRecord& r, int nString,
-                                              char16_t* pwDest) const
+QarnStoredString CQarn_CompactDocument::Stored(const QarnCompactRecord& r, int nString) const
 {
     const bool bAttributesWide = (r.nFlags & QARN_RECORD_ATTRIBUTES_WIDE) != 0;
-    std::size_t nOffset = r.nOffset;
+    std::size_t nOffset = r.nOffset & QARN_OFFSET_MASK;
     for (int i = 0; i < nString; ++i) {
         nOffset += r.pnLength[i] * (bAttributesWide ? sizeof(char16_t) : 1);
     }
+    const std::size_t nArena = r.nOffset >> QARN_ARENA_SHIFT;
+    const unsigned char* pcArena = (nArena == 0 ? m_pArena : m_joined[nArena - 1]).get();
     const bool bWide =
         nString == QARN_STRING_TEXT ? (r.nFlags & QARN_RECORD_TEXT_WIDE) != 0 : bAttributesWide;
-    const std::size_t nArena = nOffset >> QARN_ARENA_SHIFT;
-    const unsigned char* pcFrom =
-        (nArena == 0 ? m_pArena : m_joined[nArena - 1]).get() + (nOffset & QARN_OFFSET_MASK);
-    const std::size_t nLength = r.pnLength[nString];
-    if (bWide) {
-        if (nLength > 0) {
-            std::memcpy(pwDest, pcFrom, nLength * sizeof(char16_t));
-        }
-    } else {
-        Widen(pcFrom, nLength, pwDest);
+    return QarnStoredString{pcArena + nOffset, r.pnLength[nString], bWide};
+}
+
+const char16_t* CQarn_CompactDocument::String(const QarnCompactRecord& r, int nString,
+                                              char16_t* pwDest) const
+{
+    const QarnStoredString stored = Stored(r, nString);
+    if (!stored.bWide) {
+        Widen(stored.pcBytes, stored.nLength, pwDest);
+    } else if (stored.nLength > 0) {
+        std::memcpy(pwDest, stored.pcBytes, stored.nLength * sizeof(char16_t));
     }
     return pwDest;
 }

@@ -65,6 +65,15 @@ constexpr unsigned QARN_ARENA_SHIFT = 56;
 constexpr std::uint64_t QARN_OFFSET_MASK = (std::uint64_t{1} << QARN_ARENA_SHIFT) - 1;
 constexpr std::uint64_t QARN_MAX_ARENA = 0xFF;
 
+// Where one string of a record lies: nLength units from pcBytes, one byte each or, when bWide,
+// two in the machine's order (not aligned).
+struct QarnStoredString
+{
+    const unsigned char* pcBytes;
+    std::size_t nLength;
+    bool bWide;
+};
+
 // Built by the parse, read by GetLogElement. Not copyable; one thread at a time.
 class CQarn_CompactDocument
 {
@@ -86,6 +95,8 @@ public:
         return m_nCapacity + m_nJoinedCapacity + m_records.size() * sizeof(QarnCompactRecord);
     }
     const QarnCompactRecord& Record(std::size_t nIndex) const { return m_records[nIndex]; }
+    // One string of a record where it lies.
+    QarnStoredString Stored(const QarnCompactRecord& r, int nString) const;
     // Copies the units of one string of a record (its length is in the record, at most
     // QARN_MAX_KEEP_UNITS) into pwDest and returns pwDest.
     const char16_t* String(const QarnCompactRecord& r, int nString, char16_t* pwDest) const;

@@ -162,12 +162,11 @@ void ParsePiece(const QarnPieceInput& rInput, std::size_t i, std::atomic<bool>& 
         CQarn_RecordHandler handler(rPiece.document);
         CQarn_PieceErrors errors;
         CQarn_SaxReader reader(handler, errors);
-        const CQarn_PieceSource input(
-            rInput.pcFileName, {rInput.pcBytes, rPlan.nHeaderEnd},
-            {rInput.pcBytes + rPlan.Begin(i), nBody},
-            {reinterpret_cast<const unsigned char*>(rInput.sTail.data()),
-             bLast ? 0 : rInput.sTail.size()},
-            rStop);
+        const CQarn_PieceSource input(rInput.pcFileName, {rInput.pcBytes, rPlan.nHeaderEnd},
+                                      {rInput.pcBytes + rPlan.Begin(i), nBody},
+                                      {reinterpret_cast<const unsigned char*>(rInput.sTail.data()),
+                                       bLast ? 0 : rInput.sTail.size()},
+                                      rStop);
         reader.parse(input);
         rPiece.bParsed = !errors.Failed() && handler.SawDocumentElement();
     } catch (...) {
@@ -218,8 +217,8 @@ bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
         for (std::thread& rWorker : workers) {
             rWorker.join();
         }
-        if (stop.load() || std::any_of(pieces, pieces + nPieces,
-                                       [](const QarnPiece& r) { return !r.bParsed; })) {
+        if (stop.load() ||
+            std::any_of(pieces, pieces + nPieces, [](const QarnPiece& r) { return !r.bParsed; })) {
             return false;
         }
         for (std::size_t i = 0; i < nPieces; ++i) {

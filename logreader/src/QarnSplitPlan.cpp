@@ -17,7 +17,8 @@ bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c =
 
 bool SameIgnoringCase(std::string_view s1, std::string_view s2)
 {
-    return s1.size() == s2.size() && std::equal(s1.begin(), s1.end(), s2.begin(), [](char c1, char c2) {
+    return s1.size() == s2.size() &&
+           std::equal(s1.begin(), s1.end(), s2.begin(), [](char c1, char c2) {
                const auto Lower = [](char c) {
                    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
                };
@@ -62,7 +63,8 @@ std::string_view DeclaredEncoding(std::string_view sDeclaration)
         bNamed = true;
         std::size_t n = nName + NAME.size();
         const auto SkipSpace = [&] {
-            while (n < sDeclaration.size() && IsSpace(static_cast<unsigned char>(sDeclaration[n]))) {
+            while (n < sDeclaration.size() &&
+                   IsSpace(static_cast<unsigned char>(sDeclaration[n]))) {
                 ++n;
             }
         };
@@ -136,8 +138,8 @@ std::size_t PrologEnd(const CByteText& text, std::size_t n)
             n = nEnd + 2;
         } else if (text.At(n) == '<' && n + 1 < text.Size()) {
             const unsigned char c = text.At(n + 1);
-            const bool bNameStart = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                                    c == '_' || c == ':' || c >= 0x80;
+            const bool bNameStart = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+                                    c == ':' || c >= 0x80;
             return bNameStart ? n : std::string_view::npos;
         } else {
             return std::string_view::npos;
@@ -177,9 +179,10 @@ std::size_t NextRecordStart(const CByteText& text, std::size_t nFrom)
             --nBefore;
         }
         const std::string_view sBefore = text.Span(0, nBefore);
-        const bool bAfterRecord = sBefore.size() >= RECORD_END.size() &&
-                                  (sBefore.substr(sBefore.size() - RECORD_END.size()) == RECORD_END ||
-                                   sBefore.substr(sBefore.size() - EMPTY_END.size()) == EMPTY_END);
+        const bool bAfterRecord =
+            sBefore.size() >= RECORD_END.size() &&
+            (sBefore.substr(sBefore.size() - RECORD_END.size()) == RECORD_END ||
+             sBefore.substr(sBefore.size() - EMPTY_END.size()) == EMPTY_END);
         if (bAfterRecord) {
             return n + 1;
         }
@@ -196,8 +199,7 @@ QarnSplitPlan QarnPlanSplit(const unsigned char* pcBytes, std::size_t nSize, std
     if (nTag != std::string_view::npos) {
         nTag = PrologEnd(text, nTag);
     }
-    const std::size_t nHeaderEnd =
-        nTag == std::string_view::npos ? nTag : StartTagEnd(text, nTag);
+    const std::size_t nHeaderEnd = nTag == std::string_view::npos ? nTag : StartTagEnd(text, nTag);
     if (nPieces < 2 || nHeaderEnd == std::string_view::npos || text.At(nHeaderEnd - 2) == '/') {
         return plan;
     }

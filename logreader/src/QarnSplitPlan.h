@@ -12,8 +12,8 @@
 struct QarnSplitPlan
 {
     std::size_t nHeaderEnd = 0;
-    std::vector<std::size_t> anStarts;  // the first byte of each body after the first
-    std::size_t nSize = 0;              // the file's size
+    std::vector<std::size_t> anStarts;          // the first byte of each body after the first
+    std::size_t nSize = 0;                      // the file's size
     const unsigned char* pcRootName = nullptr;  // the document element's name, in the file
     std::size_t nRootLength = 0;
 

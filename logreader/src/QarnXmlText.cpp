@@ -110,6 +110,52 @@ std::size_t CQarn_TextConverter::Convert(const XMLCh* pwText, std::size_t nLengt
     return nBytes;
 }
 
+std::size_t CQarn_TextConverter::ConvertNarrow(const unsigned char* pcUnits, std::size_t nLength,
+                                               char* pcDest, std::size_t nSize)
+{
+    if (pcDest == nullptr || nSize == 0) {
+        return 0;
+    }
+    if (m_pTranscoder == nullptr || !m_bUtf8) {
+        m_wide.assign(pcUnits, pcUnits + nLength);
+        return Convert(m_wide.data(), nLength, pcDest, nSize);
+    }
+    // What the UTF-8 transcoder writes for these units: ASCII as it is, U+0080 to U+00FF in
+    // two bytes, and nothing of a character that would not fit whole.
+    const std::size_t nRoom = nSize - 1;
+    std::size_t nOut = 0;
+    std::size_t i = 0;
+    while (i < nLength) {
+        // A run of ASCII goes eight bytes at a time.
+        std::uint64_t ullEight = 0;
+        if (i + 8 <= nLength && nOut + 8 <= nRoom) {
+            std::memcpy(&ullEight, pcUnits + i, sizeof ullEight);
+            if ((ullEight & 0x8080808080808080ULL) == 0) {
+                std::memcpy(pcDest + nOut, &ullEight, sizeof ullEight);
+                i += 8;
+                nOut += 8;
+                continue;
+            }
+        }
+        const unsigned char c = pcUnits[i];
+        if (c < 0x80) {
+            if (nOut + 1 > nRoom) {
+                break;
+            }
+            pcDest[nOut++] = static_cast<char>(c);
+        } else {
+            if (nOut + 2 > nRoom) {
+                break;
+            }
+            pcDest[nOut++] = static_cast<char>(0xC0 | (c >> 6));
+            pcDest[nOut++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        ++i;
+    }
+    pcDest[nOut] = '\0';
+    return nOut;
+}
+
 std::size_t CQarn_TextConverter::ConvertOther(const XMLCh* pwText, std::size_t nLength,
                                               char* pcDest, std::size_t nSize)
 {

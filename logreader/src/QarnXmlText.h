@@ -37,6 +37,11 @@ public:
     // before the NUL. May throw the library's exceptions.
     std::size_t Convert(const XMLCh* pwText, std::size_t nLength, char* pcDest, std::size_t nSize);
 
+    // The same for nLength units that are all at most 0xFF, given one byte each: written
+    // straight as UTF-8 when that is the target, else widened and converted as above.
+    std::size_t ConvertNarrow(const unsigned char* pcUnits, std::size_t nLength, char* pcDest,
+                              std::size_t nSize);
+
     // The same for a NUL-terminated text (null reads as empty); never throws. Without a
     // target, or when the library fails, it writes ASCII and '?' for every other character.
     std::size_t ConvertNoThrow(const XMLCh* pwText, char* pcDest, std::size_t nSize) noexcept;
@@ -48,6 +53,7 @@ private:
     std::unique_ptr<xercesc::XMLTranscoder> m_pTranscoder;
     bool m_bUtf8;
     std::vector<char> m_scratch;  // whole output of a code set other than UTF-8, then cut
+    std::vector<XMLCh> m_wide;    // narrow units widened for another code set
 };
 
 // Copies pcText (null reads as empty) into pcDest, a buffer of nSize bytes, cut to fit at a

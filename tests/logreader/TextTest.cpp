@@ -1,10 +1,12 @@
 // Characters: the writer's entities and references, raw Latin-1 files, and the conversion into
 // the locale's code set, with the round trip through the toolkit's own writer.
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "CQarn_DomReferenceParser.h"
 #include "CQarn_LogClient.h"
 #include "QarnThread.h"
 #include "ReaderFixture.h"
@@ -86,6 +88,69 @@ TEST_F(Utf8FileTest, FilesDeclaredUtf8AreReadToo)
               "Gr\xC3\xBC\xC3\x9F"
               "e aus K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x98\x80");
 }
+
+// ---------------------------------------------------------------------------------------------
+// Letters of two UTF-8 bytes where a field ends: a letter that does not fit whole is left out,
+// as the library's transcoder leaves it out (the DOM reference reader goes through it)
+
+struct FieldEdgeCase
+{
+    const char* name;
+    int nField;          // 0 class, 1 method, 2 timestamp, 3 text
+    std::size_t nAscii;  // ASCII letters before the Latin letters
+    std::size_t nLatin;  // then this many of "\xC3\xA9", written as character references
+    std::size_t nBytes;  // the field's length as read
+};
+
+class FieldEdgeTest : public ReaderTest, public ::testing::WithParamInterface<FieldEdgeCase>
+{
+protected:
+    LocaleGuard m_locale{"C.UTF-8"};
+};
+
+TEST_P(FieldEdgeTest, LatinLetterIsKeptWholeOrLeftOut)
+{
+    ASSERT_TRUE(m_locale.IsSet());
+    const FieldEdgeCase& r = GetParam();
+    std::string sValue(r.nAscii, 'a');
+    for (std::size_t i = 0; i < r.nLatin; ++i) {
+        sValue += "&#233;";
+    }
+    RecordSpec spec;
+    std::string* apsField[] = {&spec.sClass, &spec.sMethod, &spec.sTimeStamp, &spec.sText};
+    *apsField[r.nField] = sValue;
+    const std::string sPath = WriteDayFile("edge-05.xml", {spec});
+
+    CQarn_LogParser parser;
+    const ReadResult result = ReadFile(parser, sPath);
+    ASSERT_EQ(result.records.size(), 1u);
+    CQarn_DomReferenceParser reference;
+    ASSERT_EQ(reference.Open(sPath.c_str()), 0);
+    LogElement stReference;
+    ASSERT_EQ(reference.GetLogElement(stReference), 0);
+    const LogElement& st = result.records[0];
+    const char* apcRead[] = {st.pcClass, st.pcMethod, st.pcTimeStamp, st.pcText};
+    const char* apcReference[] = {stReference.pcClass, stReference.pcMethod,
+                                  stReference.pcTimeStamp, stReference.pcText};
+    const std::size_t anSize[] = {sizeof st.pcClass, sizeof st.pcMethod, sizeof st.pcTimeStamp,
+                                  sizeof st.pcText};
+    EXPECT_EQ(std::strlen(apcRead[r.nField]), r.nBytes);
+    // The whole field, the zero bytes after the text included.
+    EXPECT_EQ(std::memcmp(apcRead[r.nField], apcReference[r.nField], anSize[r.nField]), 0)
+        << apcRead[r.nField];
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FieldEdgeTest,
+                         ::testing::Values(FieldEdgeCase{"class_letter_fits", 0, 257, 1, 259},
+                                           FieldEdgeCase{"class_letter_left_out", 0, 258, 1, 258},
+                                           FieldEdgeCase{"class_all_letters", 0, 0, 200, 258},
+                                           FieldEdgeCase{"method_letter_left_out", 1, 258, 3, 258},
+                                           FieldEdgeCase{"timestamp_letter_fits", 2, 22, 1, 24},
+                                           FieldEdgeCase{"timestamp_letter_left_out", 2, 23, 1, 23},
+                                           FieldEdgeCase{"text_letter_fits", 3, 4093, 1, 4095},
+                                           FieldEdgeCase{"text_letter_left_out", 3, 4094, 1, 4094},
+                                           FieldEdgeCase{"text_all_letters", 3, 1, 3000, 4095}),
+                         CaseName());
 
 // ---------------------------------------------------------------------------------------------
 // Round trip through the toolkit's writer: what Log was given comes back exactly
