@@ -112,7 +112,7 @@ void CQarn_LogParser::Impl::ReleaseDocument()
 bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
 {
     m_report = QarnParseReport{0, false};
-    const bool bRead = m_snapshot.Read(pcFileName);
+    const bool bRead = m_snapshot.Read(pcFileName, QarnReadersFor(m_nWorkers));
     const std::size_t nPieces = bRead ? QarnPiecesFor(m_nWorkers, m_snapshot.Size()) : 1;
     if (nPieces > 1) {
         const QarnSplitPlan plan = QarnPlanSplit(m_snapshot.Bytes(), m_snapshot.Size(), nPieces);

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "CQarn_FileDescriptor.h"
 #include "CQarn_FileLock.h"
@@ -23,6 +26,10 @@ constexpr int OPEN_ATTEMPTS = 4;
 // Room for a file that grows while it is read (a writer that does not lock), and the size of
 // a read when the file is larger than its status said.
 constexpr std::size_t GROWTH = std::size_t{64} * 1024;
+// A file at least this large is read by several threads at once when the parse is to use
+// several; each reads a share that begins on a large page.
+constexpr std::size_t PARALLEL_READ_MINIMUM = std::size_t{32} * 1024 * 1024;
+constexpr std::size_t READ_ALIGNMENT = std::size_t{2} * 1024 * 1024;
 
 // Refuses what is not a regular file, before a byte of it is read: a directory has no bytes
 // to give, a FIFO or a device would keep the read waiting or feed it without end.
@@ -40,6 +47,66 @@ void CheckRegularFile(int fd)
     }
 }
 
+// Reads bytes [0, nSize) of fd into pBytes with nReaders threads, each a share; returns how
+// many bytes from the start were read (fewer when the file was shorter). Throws
+// std::system_error on a read error. A thread that cannot be started leaves its share to the
+// sequential read that follows.
+std::size_t ReadInParallel(int fd, unsigned char* pBytes, std::size_t nSize, std::size_t nReaders)
+{
+    struct Share
+    {
+        std::size_t nBegin;
+        std::size_t nEnd;
+        std::size_t nRead;  // of its bytes
+        int nError;
+    };
+    const std::size_t nStep =
+        (nSize / nReaders + READ_ALIGNMENT - 1) / READ_ALIGNMENT * READ_ALIGNMENT;
+    std::vector<Share> shares;
+    for (std::size_t nBegin = 0; nBegin < nSize; nBegin += nStep) {
+        shares.push_back(Share{nBegin, std::min(nSize, nBegin + nStep), 0, 0});
+    }
+    const auto ReadShare = [fd, pBytes](Share& r) noexcept {
+        while (r.nBegin + r.nRead < r.nEnd) {
+            const std::size_t nAt = r.nBegin + r.nRead;
+            const ssize_t n = ::pread(fd, pBytes + nAt, r.nEnd - nAt, static_cast<off_t>(nAt));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                r.nError = n < 0 ? errno : 0;
+                return;
+            }
+            r.nRead += static_cast<std::size_t>(n);
+        }
+    };
+    std::vector<std::thread> readers;
+    try {
+        readers.reserve(shares.size());
+        for (std::size_t i = 1; i < shares.size(); ++i) {
+            readers.emplace_back(ReadShare, std::ref(shares[i]));
+        }
+    } catch (const std::system_error&) {
+        // No more threads: the shares without one are read below, or after the call.
+    }
+    ReadShare(shares[0]);
+    for (std::thread& rReader : readers) {
+        rReader.join();
+    }
+    // The bytes read from the start without a gap.
+    std::size_t nDone = 0;
+    for (const Share& r : shares) {
+        if (r.nError != 0) {
+            throw std::system_error(r.nError, std::generic_category());
+        }
+        nDone = r.nBegin + r.nRead;
+        if (nDone < r.nEnd) {
+            break;
+        }
+    }
+    return nDone;
+}
+
 // Whether fd still is the file that pcFileName names (it was not replaced meanwhile).
 bool NamesSameFile(int fd, const char* pcFileName)
 {
@@ -50,7 +117,7 @@ bool NamesSameFile(int fd, const char* pcFileName)
 }
 }  // namespace
 
-bool CQarn_FileSnapshot::Read(const char* pcFileName)
+bool CQarn_FileSnapshot::Read(const char* pcFileName, std::size_t nReaders)
 {
     Release();
     for (int nAttempt = 1; nAttempt <= OPEN_ATTEMPTS; ++nAttempt) {
@@ -77,6 +144,11 @@ bool CQarn_FileSnapshot::Read(const char* pcFileName)
             throw std::bad_alloc();
         }
         QarnAdviseLargePages(m_pBytes.get(), nCapacity);
+        if (nReaders > 1 && static_cast<std::size_t>(st.st_size) >= PARALLEL_READ_MINIMUM) {
+            m_nSize = ReadInParallel(file.Get(), m_pBytes.get(),
+                                     static_cast<std::size_t>(st.st_size), nReaders);
+        }
+        // The rest (all of a smaller file), and whatever the file grew by meanwhile.
         for (;;) {
             if (m_nSize == nCapacity) {
                 nCapacity += GROWTH;
@@ -87,7 +159,8 @@ bool CQarn_FileSnapshot::Read(const char* pcFileName)
                 static_cast<void>(m_pBytes.release());
                 m_pBytes.reset(pGrown);
             }
-            const ssize_t nRead = ::read(file.Get(), m_pBytes.get() + m_nSize, nCapacity - m_nSize);
+            const ssize_t nRead = ::pread(file.Get(), m_pBytes.get() + m_nSize, nCapacity - m_nSize,
+                                          static_cast<off_t>(m_nSize));
             if (nRead < 0 && errno == EINTR) {
                 continue;
             }

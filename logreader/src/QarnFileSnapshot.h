@@ -19,7 +19,9 @@ public:
     // the caller then lets the XML library resolve the name. A directory, a FIFO, a device or a
     // read error throws std::system_error or std::runtime_error, before the file is read for a
     // name that is no regular file (that open does not wait). May throw std::bad_alloc.
-    bool Read(const char* pcFileName);
+    // A file of tens of megabytes or more is read by nReaders threads at once, each a share,
+    // all of them ended before Read returns.
+    bool Read(const char* pcFileName, std::size_t nReaders = 1);
     // Gives the memory back.
     void Release();
     // Gives back the whole pages before byte nEnd, once there are enough of them to be worth

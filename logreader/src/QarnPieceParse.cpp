@@ -190,6 +190,14 @@ std::size_t QarnPiecesFor(int nWorkers, std::size_t nSize)
     return std::min({UsableCores(), MAX_AUTO_PIECES, nSize / MIN_PIECE_BYTES});
 }
 
+std::size_t QarnReadersFor(int nWorkers)
+{
+    if (nWorkers > 1) {
+        return std::min(static_cast<std::size_t>(nWorkers), MAX_AUTO_PIECES);
+    }
+    return nWorkers == 1 ? 1 : std::min(UsableCores(), MAX_AUTO_PIECES);
+}
+
 bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
                        const char* pcFileName, CQarn_CompactDocument& rDocument) noexcept
 {

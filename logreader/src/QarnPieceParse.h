@@ -11,6 +11,10 @@
 // CQarn_LogParser::SetWorkers): 0 or 1 means a sequential parse.
 std::size_t QarnPiecesFor(int nWorkers, std::size_t nSize);
 
+// The threads that read the snapshot of a large file for a parser with nWorkers workers: as
+// many as its pieces may be, 1 for a sequential parse.
+std::size_t QarnReadersFor(int nWorkers);
+
 // Parses the pieces of plan over the nSize bytes at pcBytes, all at once, and joins their
 // records into rDocument (empty on entry) in the file's order. true when every piece parsed
 // without a fatal error, which makes rDocument exactly what a sequential parse of the whole
