@@ -64,10 +64,11 @@ public:
     // from the file after Open returns. A large file is parsed in pieces on several threads
     // that end before Open returns (see SetWorkers); the result is the same.
     int Open(const char* pcFileName);
-    // Workers of Open's parse: 0 (the default) chooses by the file's size and the machine's
-    // cores; 1 always parses sequentially; N > 1 splits every file that allows it into up to
-    // N pieces, whatever its size and the cores. A negative count reads as 0. The workers live
-    // only inside Open, and what Open gives never depends on their number.
+    // Workers of Open's parse: 0 chooses by the file's size and the machine's cores; 1 always
+    // parses sequentially; N > 1 splits every file that allows it into up to N pieces,
+    // whatever its size and the cores. A negative count reads as 0. The default is 0, or the
+    // count in the environment variable QUORVEL_READER_WORKERS when it holds one. The workers
+    // live only inside Open, and what Open gives never depends on their number.
     void SetWorkers(int nWorkers);
     int GetWorkers() const;
     // How the last Open parsed ({0, false} before the first).

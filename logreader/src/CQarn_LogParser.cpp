@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -30,6 +31,24 @@ constexpr std::size_t TRIM_THRESHOLD = std::size_t{1024} * 1024;
 // The largest room reserved for the strings of a document at once, in bytes; beyond it the
 // arena grows as it fills.
 constexpr std::size_t ARENA_RESERVE_BYTES = std::size_t{1} << 30;
+
+// The variable that sets the workers of every parser that is not told otherwise, to look into
+// a file's reading: 1 reads sequentially.
+constexpr const char* WORKERS_VARIABLE = "QUORVEL_READER_WORKERS";
+constexpr long MAX_WORKERS_SETTING = 1024;
+
+// The workers that the environment asks for; 0 (automatic) when it asks for none or for
+// something that is no count.
+int WorkersFromEnvironment()
+{
+    const char* pcValue = std::getenv(WORKERS_VARIABLE);
+    if (pcValue == nullptr || *pcValue < '0' || *pcValue > '9') {
+        return 0;
+    }
+    char* pcEnd = nullptr;
+    const long lValue = std::strtol(pcValue, &pcEnd, 10);
+    return *pcEnd == '\0' && lValue <= MAX_WORKERS_SETTING ? static_cast<int>(lValue) : 0;
+}
 
 std::mutex& LibraryMutex()
 {
@@ -88,7 +107,7 @@ CQarn_XmlLibrary::~CQarn_XmlLibrary()
 CQarn_LogParser::Impl::Impl(CQarn_LogParser& rOwner)
     : m_rOwner(rOwner),
       m_errors(m_converter),
-      m_nWorkers(0),
+      m_nWorkers(WorkersFromEnvironment()),
       m_report{0, false},
       m_bOpen(false),
       m_bStarted(false),

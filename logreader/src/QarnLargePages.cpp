@@ -23,6 +23,7 @@ void QarnAdviseLargePages(void* pBlock, std::size_t nSize) noexcept
     const std::uintptr_t nTo = (nBase + nSize) / nPage * nPage;
     if (nTo > nFrom) {
         // Says only whether the hint was taken.
-        static_cast<void>(::madvise(reinterpret_cast<void*>(nFrom), nTo - nFrom, MADV_HUGEPAGE));
+        static_cast<void>(
+            ::madvise(static_cast<char*>(pBlock) + (nFrom - nBase), nTo - nFrom, MADV_HUGEPAGE));
     }
 }
