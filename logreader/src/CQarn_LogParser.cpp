@@ -130,7 +130,6 @@ void CQarn_LogParser::Impl::ReleaseDocument()
 
 bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
 {
-    m_report = QarnParseReport{0, false};
     const bool bRead = m_snapshot.Read(pcFileName, QarnReadersFor(m_nWorkers));
     const std::size_t nPieces = bRead ? QarnPiecesFor(m_nWorkers, m_snapshot.Size()) : 1;
     if (nPieces > 1) {
@@ -227,9 +226,10 @@ int CQarn_LogParser::GetMessageTemplate(int nMsgId, char* pcMsgTemplate)
 
 int CQarn_LogParser::Open(const char* pcFileName)
 {
-    // Whatever the parser held goes now.
+    // Whatever the parser held goes now, and what was said of its parse.
     if (m_pImpl != nullptr) {
         m_pImpl->ReleaseDocument();
+        m_pImpl->m_report = QarnParseReport{0, false};
     }
     if (pcFileName == nullptr || pcFileName[0] == '\0') {
         return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_EMPTY_NAME);

@@ -214,11 +214,24 @@ QarnSplitPlan QarnPlanSplit(const unsigned char* pcBytes, std::size_t nSize, std
         ++plan.nRootLength;
     }
     // Each cut is the first record start at or after its equal share, and past the cut before.
+    // The body's record starts all lie before a share when it has fewer records than pieces.
     const std::size_t nBody = nSize - nHeaderEnd;
     std::size_t nFrom = nHeaderEnd + 1;
+    std::size_t nNoneAfter = nSize;  // no record start lies at or after this byte
     for (std::size_t i = 1; i < nPieces; ++i) {
         const std::size_t nShare = nHeaderEnd + nBody / nPieces * i;
-        const std::size_t nStart = NextRecordStart(text, std::max(nShare, nFrom));
+        std::size_t nStart = std::string_view::npos;
+        if (std::max(nShare, nFrom) < nNoneAfter) {
+            nStart = NextRecordStart(text, std::max(nShare, nFrom));
+            if (nStart == std::string_view::npos) {
+                nNoneAfter = std::max(nShare, nFrom);
+            }
+        }
+        if (nStart == std::string_view::npos && nFrom < nNoneAfter) {
+            // None after the share (a small file): the first after the cut before will do.
+            // Each byte is searched once: this search stops before nNoneAfter or ends the plan.
+            nStart = NextRecordStart(text, nFrom);
+        }
         if (nStart == std::string_view::npos) {
             break;
         }
