@@ -133,6 +133,14 @@ std::string CLogTap::Stripped(const std::string& s)
                : s;
 }
 
+int CWriterClient::GetMessageTemplate(int nMsgId, char* pcMsgTemplate)
+{
+    if (std::snprintf(pcMsgTemplate, QARN_MSG_SIZE, "%s", nMsgId == 1 ? "%s" : "") < 0) {
+        pcMsgTemplate[0] = '\0';
+    }
+    return 0;
+}
+
 LocaleGuard::LocaleGuard(const char* pcLocale) : m_bSet(false)
 {
     const char* pcPrevious = std::setlocale(LC_ALL, nullptr);

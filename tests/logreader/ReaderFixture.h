@@ -165,6 +165,13 @@ private:
     std::string m_asSeen[2];
 };
 
+// A client of the writer whose one message, id 1, prints its argument.
+class CWriterClient : public CQarn_LogClient
+{
+public:
+    int GetMessageTemplate(int nMsgId, char* pcMsgTemplate) override;
+};
+
 // Switches the process's locale for the life of the object.
 class LocaleGuard
 {
