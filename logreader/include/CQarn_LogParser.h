@@ -32,6 +32,15 @@ constexpr int QARN_PARSER_NO_TIMESTAMP = 1010;  // Find: the day file's creation
 constexpr int QARN_PARSER_NO_DAY_FILE = -1000;  // Find: no day file of the current month for
                                                 // the day (type word 0x3000)
 
+// How the last Open parsed its file.
+struct QarnParseReport
+{
+    int nPieces;      // the pieces the file was split into and parsed at once; 0 when it was
+                      // not split (one worker, too small, or a file that does not allow it)
+    bool bSplitUsed;  // the document holds the pieces' records; false: a sequential parse
+                      // gave the result (always so when nPieces is 0)
+};
+
 // The parser has no lock of its own: one parser serves one thread at a time. The XML library
 // is initialised by the constructor and terminated by the destructor; several parsers may live
 // at once.
@@ -52,8 +61,17 @@ public:
     // Reads the day file pcFileName whole under a shared lock on it (a writer waits only for the
     // read), then parses that copy into a document; 0 or a result code above. A file with any
     // fatal error, or with a document type declaration, is refused as a whole. Nothing is read
-    // from the file after Open returns.
+    // from the file after Open returns. A large file is parsed in pieces on several threads
+    // that end before Open returns (see SetWorkers); the result is the same.
     int Open(const char* pcFileName);
+    // Workers of Open's parse: 0 (the default) chooses by the file's size and the machine's
+    // cores; 1 always parses sequentially; N > 1 splits every file that allows it into up to
+    // N pieces, whatever its size and the cores. A negative count reads as 0. The workers live
+    // only inside Open, and what Open gives never depends on their number.
+    void SetWorkers(int nWorkers);
+    int GetWorkers() const;
+    // How the last Open parsed ({0, false} before the first).
+    QarnParseReport GetLastParse() const;
     // Frees the document and gives its memory back to the system; 0.
     int ReleaseDocument();
 

@@ -16,7 +16,9 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "CQarn_LogParserImpl.h"
+#include "QarnPieceParse.h"
 #include "QarnRecordHandler.h"
+#include "QarnSplitPlan.h"
 #include "QarnString.h"
 
 using namespace xercesc;
@@ -84,7 +86,13 @@ CQarn_XmlLibrary::~CQarn_XmlLibrary()
 }
 
 CQarn_LogParser::Impl::Impl(CQarn_LogParser& rOwner)
-    : m_rOwner(rOwner), m_errors(m_converter), m_bOpen(false), m_bStarted(false), m_nPosition(0)
+    : m_rOwner(rOwner),
+      m_errors(m_converter),
+      m_nWorkers(0),
+      m_report{0, false},
+      m_bOpen(false),
+      m_bStarted(false),
+      m_nPosition(0)
 {
 }
 
@@ -103,7 +111,24 @@ void CQarn_LogParser::Impl::ReleaseDocument()
 
 bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
 {
+    m_report = QarnParseReport{0, false};
     const bool bRead = m_snapshot.Read(pcFileName);
+    const std::size_t nPieces = bRead ? QarnPiecesFor(m_nWorkers, m_snapshot.Size()) : 1;
+    if (nPieces > 1) {
+        const QarnSplitPlan plan = QarnPlanSplit(m_snapshot.Bytes(), m_snapshot.Size(), nPieces);
+        m_report.nPieces = static_cast<int>(plan.Pieces());
+        if (plan.Pieces() > 1 &&
+            QarnParseInPieces(m_snapshot.Bytes(), plan, pcFileName, m_document)) {
+            m_report.bSplitUsed = true;
+            m_snapshot.Release();
+            return true;
+        }
+    }
+    return ParseSequentially(pcFileName, bRead);
+}
+
+bool CQarn_LogParser::Impl::ParseSequentially(const char* pcFileName, bool bRead)
+{
     CQarn_RecordHandler handler(m_document);
     // The reader is made for each parse and gone before the document is read.
     auto pReader = std::make_unique<CQarn_SaxReader>(handler, m_errors);
@@ -222,6 +247,20 @@ int CQarn_LogParser::Open(const char* pcFileName)
         return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_PARSE_FAILED, pcFileName,
                           pcMessage);
     }
+}
+
+void CQarn_LogParser::SetWorkers(int nWorkers)
+{
+    if (m_pImpl != nullptr) {
+        m_pImpl->m_nWorkers = std::max(nWorkers, 0);
+    }
+}
+
+int CQarn_LogParser::GetWorkers() const { return m_pImpl != nullptr ? m_pImpl->m_nWorkers : 0; }
+
+QarnParseReport CQarn_LogParser::GetLastParse() const
+{
+    return m_pImpl != nullptr ? m_pImpl->m_report : QarnParseReport{0, false};
 }
 
 int CQarn_LogParser::ReleaseDocument()

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+
+#include "QarnLargePages.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,6 +74,8 @@ void CQarn_CompactDocument::Clear()
     m_pArena.reset();
     m_nSize = 0;
     m_nCapacity = 0;
+    std::vector<Arena>().swap(m_joined);
+    m_nJoinedCapacity = 0;
     std::deque<QarnCompactRecord>().swap(m_records);
     m_nTextLength = 0;
 }
@@ -85,7 +90,9 @@ const char16_t* CQarn_CompactDocument::String(const QarnCompactRecord& r, int nS
     }
     const bool bWide =
         nString == QARN_STRING_TEXT ? (r.nFlags & QARN_RECORD_TEXT_WIDE) != 0 : bAttributesWide;
-    const unsigned char* pcFrom = m_pArena.get() + nOffset;
+    const std::size_t nArena = nOffset >> QARN_ARENA_SHIFT;
+    const unsigned char* pcFrom =
+        (nArena == 0 ? m_pArena : m_joined[nArena - 1]).get() + (nOffset & QARN_OFFSET_MASK);
     const std::size_t nLength = r.pnLength[nString];
     if (bWide) {
         if (nLength > 0) {
@@ -109,6 +116,7 @@ void CQarn_CompactDocument::Reserve(std::size_t nBytes)
     static_cast<void>(m_pArena.release());  // realloc has taken the old block
     m_pArena.reset(pGrown);
     m_nCapacity = nBytes;
+    QarnAdviseLargePages(pGrown, nBytes);
 }
 
 unsigned char* CQarn_CompactDocument::Extend(std::size_t nBytes)
@@ -184,4 +192,31 @@ void CQarn_CompactDocument::AppendText(const char16_t* pwText, std::size_t nLeng
     if (m_nTextLength > QARN_KEEP_UNITS[QARN_STRING_TEXT]) {
         r.nFlags |= QARN_RECORD_TEXT_CUT;
     }
+}
+
+void CQarn_CompactDocument::Join(CQarn_CompactDocument& rPiece)
+{
+    if (m_nSize == 0 && m_records.empty() && m_joined.empty()) {
+        Clear();
+        m_pArena.swap(rPiece.m_pArena);
+        std::swap(m_nSize, rPiece.m_nSize);
+        std::swap(m_nCapacity, rPiece.m_nCapacity);
+        m_records.swap(rPiece.m_records);
+        rPiece.Clear();
+        return;
+    }
+    const std::uint64_t nArena = m_joined.size() + 1;
+    if (nArena > QARN_MAX_ARENA) {
+        throw std::length_error("too many pieces to join");
+    }
+    m_joined.push_back(std::move(rPiece.m_pArena));
+    m_nJoinedCapacity += rPiece.m_nCapacity;
+    // Record by record, so that the piece's blocks go as this document's grow.
+    while (!rPiece.m_records.empty()) {
+        QarnCompactRecord r = rPiece.m_records.front();
+        r.nOffset |= nArena << QARN_ARENA_SHIFT;
+        m_records.push_back(r);
+        rPiece.m_records.pop_front();
+    }
+    rPiece.Clear();
 }

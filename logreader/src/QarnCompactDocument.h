@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "LogElement.h"
 
@@ -51,12 +52,18 @@ constexpr std::uint8_t QARN_RECORD_TEXT_WIDE = 0x10;        // the text lies wid
 // One child element of the document element. 24 bytes.
 struct QarnCompactRecord
 {
-    std::uint64_t nOffset;                      // the byte of its first string in the arena
+    std::uint64_t nOffset;                      // the byte of its first string in its arena
+                                                // (the top byte: which arena)
     std::uint16_t pnLength[QARN_STRING_COUNT];  // units kept of each string
     std::uint8_t nPresent;                      // bit i: attribute i is there
     std::uint8_t nFlags;
 };
 static_assert(sizeof(QarnCompactRecord) == 24, "a record is expected to take 24 bytes");
+// A document joined from pieces keeps each piece's arena; a record's offset names its arena in
+// the top byte (0: the document's own) and the byte in it below.
+constexpr unsigned QARN_ARENA_SHIFT = 56;
+constexpr std::uint64_t QARN_OFFSET_MASK = (std::uint64_t{1} << QARN_ARENA_SHIFT) - 1;
+constexpr std::uint64_t QARN_MAX_ARENA = 0xFF;
 
 // Built by the parse, read by GetLogElement. Not copyable; one thread at a time.
 class CQarn_CompactDocument
@@ -76,7 +83,7 @@ public:
     // The bytes that the document holds (arena room and records).
     std::size_t MemoryBytes() const
     {
-        return m_nCapacity + m_records.size() * sizeof(QarnCompactRecord);
+        return m_nCapacity + m_nJoinedCapacity + m_records.size() * sizeof(QarnCompactRecord);
     }
     const QarnCompactRecord& Record(std::size_t nIndex) const { return m_records[nIndex]; }
     // Copies the units of one string of a record (its length is in the record, at most
@@ -89,6 +96,12 @@ public:
     QarnCompactRecord& Last() { return m_records.back(); }
     void AppendAttributes(const char16_t* const* ppwValues, const std::size_t* pnLengths);
     void AppendText(const char16_t* pwText, std::size_t nLength);
+    // Moves the records and strings of rPiece, a document of the part of the file that follows
+    // this one's, after this one's own, leaving rPiece empty. An empty document takes rPiece's
+    // memory as it is; another keeps rPiece's arena where it lies, beside its own. At most
+    // QARN_MAX_ARENA documents join one. Throws std::bad_alloc or std::length_error, after which
+    // only Clear is of use on either.
+    void Join(CQarn_CompactDocument& rPiece);
 
 private:
     struct FreeBytes
@@ -103,9 +116,12 @@ private:
 
     // Grown with realloc: the allocator moves a large block by remapping its pages, so that
     // growing never holds two copies of the strings in memory.
-    std::unique_ptr<unsigned char, FreeBytes> m_pArena;
+    using Arena = std::unique_ptr<unsigned char, FreeBytes>;
+    Arena m_pArena;
     std::size_t m_nSize = 0;
     std::size_t m_nCapacity = 0;
+    std::vector<Arena> m_joined;  // the arenas of the pieces joined after the first
+    std::size_t m_nJoinedCapacity = 0;
     // A deque grows without moving what it holds: no peak of two copies while a file is read.
     std::deque<QarnCompactRecord> m_records;
     std::size_t m_nTextLength = 0;  // the last record's whole text so far

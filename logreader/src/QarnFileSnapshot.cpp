@@ -14,6 +14,7 @@
 
 #include "CQarn_FileDescriptor.h"
 #include "CQarn_FileLock.h"
+#include "QarnLargePages.h"
 
 namespace {
 // A day file that is being replaced (deleted and created again) while Open waits for its lock
@@ -75,6 +76,7 @@ bool CQarn_FileSnapshot::Read(const char* pcFileName)
         if (m_pBytes == nullptr) {
             throw std::bad_alloc();
         }
+        QarnAdviseLargePages(m_pBytes.get(), nCapacity);
         for (;;) {
             if (m_nSize == nCapacity) {
                 nCapacity += GROWTH;

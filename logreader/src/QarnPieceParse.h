@@ -1,0 +1,22 @@
+// The parse of a split file: each piece on its own worker thread with its own SAX2 reader,
+// the pieces' records joined in order.
+#pragma once
+
+#include <cstddef>
+
+#include "QarnCompactDocument.h"
+#include "QarnSplitPlan.h"
+
+// The pieces that a file of nSize bytes is split into for a parser with nWorkers workers (see
+// CQarn_LogParser::SetWorkers): 0 or 1 means a sequential parse.
+std::size_t QarnPiecesFor(int nWorkers, std::size_t nSize);
+
+// Parses the pieces of plan over the nSize bytes at pcBytes, all at once, and joins their
+// records into rDocument (empty on entry) in the file's order. true when every piece parsed
+// without a fatal error, which makes rDocument exactly what a sequential parse of the whole
+// file gives; false, with rDocument empty, when any did not, or when the workers could not be
+// started or their results could not be joined: the caller then parses the file sequentially.
+// The bytes are only read, by all workers at once. The workers have ended when it returns;
+// never throws.
+bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
+                       const char* pcFileName, CQarn_CompactDocument& rDocument) noexcept;
