@@ -141,21 +141,6 @@ TEST_F(ReaderLockTest, OpenTakesTheFileThatReplacedTheOneItWaitedFor)
     EXPECT_EQ(Text(result.records[0]), "this month");
 }
 
-namespace {
-// A client whose one message prints its argument.
-class CWriterClient : public CQarn_LogClient
-{
-public:
-    int GetMessageTemplate(int nMsgId, char* pcMsgTemplate) override
-    {
-        if (std::snprintf(pcMsgTemplate, QARN_MSG_SIZE, "%s", nMsgId == 1 ? "%s" : "") < 0) {
-            pcMsgTemplate[0] = '\0';
-        }
-        return 0;
-    }
-};
-}  // namespace
-
 TEST_F(ReaderLockTest, WriterWaitsOnlyForTheReadNotForTheParse)
 {
     // The writer's own day file, large enough that its parse lasts far longer than one

@@ -5,6 +5,8 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -49,6 +51,94 @@ ReadResult ReadFile(CQarn_LogParser& rParser, const std::string& sPath)
     }
     rParser.ReleaseDocument();
     return result;
+}
+
+std::uint64_t BaseSeed()
+{
+    const char* pcSeed = std::getenv("QARN_DIFF_SEED");
+    return pcSeed != nullptr && *pcSeed != '\0' ? std::strtoull(pcSeed, nullptr, 10) : 20040305u;
+}
+
+std::uint64_t RowSeed(const char* pcName)
+{
+    std::uint64_t ullHash = 1469598103934665603ULL ^ BaseSeed();
+    for (const char* pc = pcName; *pc != '\0'; ++pc) {
+        ullHash = (ullHash ^ static_cast<unsigned char>(*pc)) * 1099511628211ULL;
+    }
+    return ullHash;
+}
+
+std::string Shown(const char* pcBytes, std::size_t nSize, std::size_t nMax)
+{
+    std::string sShown;
+    for (std::size_t i = 0; i < nSize && i < nMax; ++i) {
+        const unsigned char c = static_cast<unsigned char>(pcBytes[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            sShown += static_cast<char>(c);
+        } else {
+            char pcHex[8];
+            if (std::snprintf(pcHex, sizeof pcHex, "\\x%02X", c) > 0) {
+                sShown += pcHex;
+            }
+        }
+    }
+    return nSize > nMax ? sShown + "..." : sShown;
+}
+
+std::string Shown(const std::string& s) { return Shown(s.data(), s.size(), 600); }
+
+std::string ShownField(const char* pcField, std::size_t nSize)
+{
+    const std::size_t nLength = strnlen(pcField, nSize);
+    std::size_t nStray = 0;
+    for (std::size_t i = nLength; i < nSize; ++i) {
+        nStray += pcField[i] != '\0' ? 1 : 0;
+    }
+    std::string sShown = "\"" + Shown(pcField, nLength) + "\"";
+    if (nLength == nSize) {
+        sShown += " (no NUL)";
+    } else if (nStray > 0) {
+        sShown += " (then " + std::to_string(nStray) + " bytes that are not zero)";
+    }
+    return sShown;
+}
+
+std::string CLogTap::Take()
+{
+    std::string sTaken;
+    for (int i = 0; i < 2; ++i) {
+        std::error_code ec;
+        const auto nSize = std::filesystem::file_size(m_asPath[i], ec);
+        if ((ec ? 0 : nSize) == m_asSeen[i].size()) {
+            continue;
+        }
+        std::string sNow = ec ? std::string() : ReadBytes(m_asPath[i]);
+        // Records go in before the root's end tag: what is new is what follows the previous
+        // content less its end tag.
+        const std::size_t nKept = Stripped(m_asSeen[i]).size();
+        const std::string sBody = Stripped(sNow);
+        const bool bAppended = sBody.compare(0, nKept, Stripped(m_asSeen[i])) == 0;
+        sTaken += (i == 0 ? "[customer]" : "[debug]") +
+                  (bAppended ? sBody.substr(nKept) : "[rewritten]" + sNow);
+        m_asSeen[i] = std::move(sNow);
+    }
+    return sTaken;
+}
+
+std::string CLogTap::Stripped(const std::string& s)
+{
+    const std::string sEnd = QARN_END_ROOT_ELEMENT;
+    return s.size() >= sEnd.size() && s.compare(s.size() - sEnd.size(), sEnd.size(), sEnd) == 0
+               ? s.substr(0, s.size() - sEnd.size())
+               : s;
+}
+
+int CWriterClient::GetMessageTemplate(int nMsgId, char* pcMsgTemplate)
+{
+    if (std::snprintf(pcMsgTemplate, QARN_MSG_SIZE, "%s", nMsgId == 1 ? "%s" : "") < 0) {
+        pcMsgTemplate[0] = '\0';
+    }
+    return 0;
 }
 
 LocaleGuard::LocaleGuard(const char* pcLocale) : m_bSet(false)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -121,6 +123,53 @@ struct FileCaseName
         const std::string sName = rInfo.param;
         return sName.substr(0, sName.find('.'));
     }
+};
+
+// The base seed of the randomised tests: QARN_DIFF_SEED=<n> in the environment, else a fixed
+// one.
+std::uint64_t BaseSeed();
+// A row's seed: the base seed mixed with the row's name (FNV-1a), so rows differ.
+std::uint64_t RowSeed(const char* pcName);
+
+// The text with control and non-ASCII bytes escaped, at most nMax bytes of it.
+std::string Shown(const char* pcBytes, std::size_t nSize, std::size_t nMax = 160);
+std::string Shown(const std::string& s);
+// A fixed text field: its text up to the NUL, and how many of the bytes after it are not zero
+// (a field's unused bytes are all zero in a returned record).
+std::string ShownField(const char* pcField, std::size_t nSize);
+
+// The records that the writer inserted into one writer name's customer and debug day files
+// since the last call.
+class CLogTap
+{
+public:
+    CLogTap(std::string sCustomer, std::string sDebug)
+        : m_asPath{std::move(sCustomer), std::move(sDebug)}
+    {
+    }
+
+    std::string Take();
+    // Forgets the files (after they were removed).
+    void Reset()
+    {
+        m_asSeen[0].clear();
+        m_asSeen[1].clear();
+    }
+
+    const std::string& Path(int i) const { return m_asPath[i]; }
+
+private:
+    static std::string Stripped(const std::string& s);
+
+    std::string m_asPath[2];
+    std::string m_asSeen[2];
+};
+
+// A client of the writer whose one message, id 1, prints its argument.
+class CWriterClient : public CQarn_LogClient
+{
+public:
+    int GetMessageTemplate(int nMsgId, char* pcMsgTemplate) override;
 };
 
 // Switches the process's locale for the life of the object.
