@@ -224,10 +224,8 @@ const PitfallCase PITFALLS[] = {
     {"plain_crlf", Plain, 0, Split::USED},
     {"plain_lf", [] { return WithLineEnds(Plain(), "\n"); }, 0, Split::USED},
     {"plain_cr", [] { return WithLineEnds(Plain(), "\r"); }, 0, Split::ANY},
-    // Fails on the reader as merged (575a432): QarnPlanSplit looks for each cut only at or
-    // after its equal share of the body, so a file whose one record start lies before the
-    // first share (here the middle) is not split at all, although it allows a split and
-    // SetWorkers(N > 1) says such a file is split.
+    // Its one record start lies before the first share of the body (here the middle): the cut
+    // falls back to it.
     {"two_records", [] { return File(LATIN1_DECL, Records(1, 2)); }, 0, Split::USED},
     {"no_declaration", [] { return File("", Records(1, 24, "caf\xC3\xA9")); }, 0, Split::USED},
     {"utf8_declared",
@@ -513,8 +511,7 @@ TEST_F(ReaderSplitTest, WorkersAndTheReportOfEachOpen)
     }
 }
 
-// Fails on the reader as merged (575a432): Open of an empty name returns before the parse that
-// resets the report, so it keeps the report of the Open before, {8, true}, with no document.
+// An Open that returns before any parse (an empty name) forgets the report of the Open before.
 TEST_F(ReaderSplitTest, AnOpenThatParsesNothingReportsNoSplit)
 {
     const std::string sPlain = TempPath("plain-05.xml");
