@@ -27,8 +27,9 @@ constexpr int OPEN_ATTEMPTS = 4;
 // a read when the file is larger than its status said.
 constexpr std::size_t GROWTH = std::size_t{64} * 1024;
 // A file at least this large is read by several threads at once when the parse is to use
-// several; each reads a share that begins on a large page.
-constexpr std::size_t PARALLEL_READ_MINIMUM = std::size_t{32} * 1024 * 1024;
+// several (below it the threads cost about what they save); each reads a share that begins on
+// a large page.
+constexpr std::size_t PARALLEL_READ_MINIMUM = std::size_t{4} * 1024 * 1024;
 constexpr std::size_t READ_ALIGNMENT = std::size_t{2} * 1024 * 1024;
 
 // Refuses what is not a regular file, before a byte of it is read: a directory has no bytes

@@ -20,11 +20,12 @@
 using namespace xercesc;
 
 namespace {
-// A file smaller than this parses sequentially when the workers are chosen automatically:
-// below it the threads and readers cost about what the pieces save.
-constexpr std::size_t SPLIT_THRESHOLD = std::size_t{4} * 1024 * 1024;
-// The smallest share of a file that a piece is given automatically.
-constexpr std::size_t MIN_PIECE_BYTES = std::size_t{1} * 1024 * 1024;
+// A file smaller than this parses sequentially when the workers are chosen automatically,
+// and a piece is given at least the second size. Measured here (Open alone, medians): 2 MB
+// (8,000 records) 20 ms sequentially, 11 ms in 4 pieces; 1 MB 10 ms, 6 ms in 4 pieces but
+// 11 ms in 2, where a piece's thread and reader cost about what it saves.
+constexpr std::size_t SPLIT_THRESHOLD = std::size_t{2} * 1024 * 1024;
+constexpr std::size_t MIN_PIECE_BYTES = std::size_t{512} * 1024;
 // The most pieces chosen automatically, and the most that a forced count gives: beyond these
 // the join and the threads' start cost more than the scan they share.
 constexpr std::size_t MAX_AUTO_PIECES = 16;
