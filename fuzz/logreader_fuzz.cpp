@@ -1,7 +1,4 @@
 // libFuzzer target: arbitrary bytes as a day file, opened and read to the last record.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,37 +7,10 @@
 #include <string>
 
 #include "CQarn_LogParser.h"
+#include "FuzzInputFile.h"
 #include "LogElement.h"
 
 namespace {
-std::string g_sDirectory;
-std::string g_sPath;
-
-void RemoveWorkFiles()
-{
-    // Best effort at exit: a file left in /tmp harms nothing.
-    static_cast<void>(std::remove(g_sPath.c_str()));
-    static_cast<void>(::rmdir(g_sDirectory.c_str()));
-}
-
-bool WriteInput(const std::uint8_t* pData, std::size_t nSize)
-{
-    const int fd = ::open(g_sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    std::size_t nDone = 0;
-    while (nDone < nSize) {
-        const ssize_t nWritten = ::write(fd, pData + nDone, nSize - nDone);
-        if (nWritten <= 0) {
-            ::close(fd);
-            return false;
-        }
-        nDone += static_cast<std::size_t>(nWritten);
-    }
-    return ::close(fd) == 0;
-}
-
 // A text field must end within its buffer.
 template <std::size_t N>
 void CheckTerminated(const char (&pcField)[N])
@@ -53,17 +23,7 @@ void CheckTerminated(const char (&pcField)[N])
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char pcTemplate[] = "/tmp/qarn-fuzz-XXXXXX";
-    if (mkdtemp(pcTemplate) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    g_sDirectory = pcTemplate;
-    g_sPath = g_sDirectory + "/day.xml";
-    if (std::atexit(RemoveWorkFiles) != 0) {
-        RemoveWorkFiles();
-        std::abort();
-    }
+    QarnFuzzMakeInputFile();
     return 0;
 }
 
@@ -71,16 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
 {
     // One parser for the whole run, as the viewer keeps one for its life.
     static CQarn_LogParser s_parser;
-    if (!WriteInput(pData, nSize)) {
-        std::abort();
-    }
+    QarnFuzzWriteInput(pData, nSize);
     // Filters chosen by the input's length, so that each input always takes the same path.
     static const long TYPE_FILTERS[] = {0, 0x8000, 0x4000, 0x1000, 0x2000, 0x2003, 0xF005};
     static const char* const DATE_FILTERS[] = {"", "2004", "05/03/2004"};
     s_parser.SetFilter("type", TYPE_FILTERS[nSize % 7]);
     s_parser.SetFilter("date", DATE_FILTERS[nSize % 3]);
 
-    const int nOpen = s_parser.Open(g_sPath.c_str());
+    const int nOpen = s_parser.Open(QarnFuzzInputPath().c_str());
     // A refusal keeps its text, whole within the parser's buffer.
     if (nOpen != 0 && (std::memchr(s_parser.GetLastFailureText(), '\0', 4096) == nullptr ||
                        s_parser.GetLastFailureText()[0] == '\0')) {

@@ -21,24 +21,32 @@ cmake --preset fuzz
 cmake --build --preset fuzz -j "${QARN_BUILD_JOBS:-$(nproc)}"
 
 ARTIFACTS=build/fuzz/artifacts
-# New inputs go to a working corpus in the build tree; the seeds in the repository stay as
-# they are.
-WORK=build/fuzz/corpus/logreader
-mkdir -p "$ARTIFACTS" "$WORK"
-
+mkdir -p "$ARTIFACTS"
 ROOT="$(pwd)"
-# From build/fuzz, where several workers leave their logs.
-cd build/fuzz
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    "$ROOT/build/fuzz/fuzz/qarn_logreader_fuzz" \
-    -max_total_time="$SECONDS_PER_TARGET" \
-    -max_len=131072 \
-    -len_control=0 \
-    $PARALLEL \
-    -timeout=30 \
-    -rss_limit_mb=4096 \
-    -print_final_stats=1 \
-    -dict="$ROOT/fuzz/logreader.dict" \
-    -artifact_prefix="$ROOT/$ARTIFACTS/" \
-    "$ROOT/$WORK" "$ROOT/fuzz/corpus"
+
+# Runs one target from the shared seeds. New inputs go to a working corpus of its own in the
+# build tree; the seeds in the repository stay as they are.
+run_target() {
+    work="build/fuzz/corpus/$1"
+    mkdir -p "$ROOT/$work"
+    echo "=== fuzz/run.sh: qarn_$1_fuzz for $SECONDS_PER_TARGET s"
+    # From build/fuzz, where several workers leave their logs.
+    (cd "$ROOT/build/fuzz" &&
+        ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        "$ROOT/build/fuzz/fuzz/qarn_$1_fuzz" \
+            -max_total_time="$SECONDS_PER_TARGET" \
+            -max_len=131072 \
+            -len_control=0 \
+            $PARALLEL \
+            -timeout=30 \
+            -rss_limit_mb=4096 \
+            -print_final_stats=1 \
+            -dict="$ROOT/fuzz/logreader.dict" \
+            -artifact_prefix="$ROOT/$ARTIFACTS/$1-" \
+            "$ROOT/$work" "$ROOT/fuzz/corpus")
+}
+
+# The reader on its own, then the reader in pieces against the sequential reader.
+run_target logreader
+run_target logreader_split
