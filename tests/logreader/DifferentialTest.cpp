@@ -233,30 +233,7 @@ protected:
 
     void CompareRecords()
     {
-        std::string sDiff;
-        auto texts = [&](const char* pcField, const char* pcLib, const char* pcRef,
-                         std::size_t nSize) {
-            if (std::memcmp(pcLib, pcRef, nSize) != 0) {
-                sDiff += std::string("\n  ") + pcField + ": reader " + ShownField(pcLib, nSize) +
-                         "\n  " + std::string(std::strlen(pcField), ' ') + "  reference " +
-                         ShownField(pcRef, nSize);
-            }
-        };
-        auto number = [&](const char* pcField, long lLib, long lRef) {
-            if (lLib != lRef) {
-                sDiff += std::string("\n  ") + pcField + ": reader " + std::to_string(lLib) +
-                         ", reference " + std::to_string(lRef);
-            }
-        };
-        // Whole buffers: the bytes after the NUL are part of the record (all zero).
-        texts("timestamp", m_stLib.pcTimeStamp, m_stRef.pcTimeStamp, sizeof m_stLib.pcTimeStamp);
-        texts("class", m_stLib.pcClass, m_stRef.pcClass, sizeof m_stLib.pcClass);
-        texts("method", m_stLib.pcMethod, m_stRef.pcMethod, sizeof m_stLib.pcMethod);
-        number("threadid", m_stLib.lThreadId, m_stRef.lThreadId);
-        number("type", m_stLib.lType, m_stRef.lType);
-        number("id", m_stLib.lId, m_stRef.lId);
-        texts("text", m_stLib.pcText, m_stRef.pcText, sizeof m_stLib.pcText);
-        number("category", m_stLib.nCategory, m_stRef.nCategory);
+        const std::string sDiff = RecordDifferences(m_stLib, "reader", m_stRef, "reference");
         if (!sDiff.empty()) {
             Disagree("records differ:" + sDiff);
         }

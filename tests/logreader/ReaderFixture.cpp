@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,38 @@ std::string ShownField(const char* pcField, std::size_t nSize)
         sShown += " (then " + std::to_string(nStray) + " bytes that are not zero)";
     }
     return sShown;
+}
+
+std::string RecordDifferences(const LogElement& st1, const char* pcName1, const LogElement& st2,
+                              const char* pcName2)
+{
+    // The names padded to one width, so that the two sides line up.
+    const std::size_t nWidth = std::max(std::strlen(pcName1), std::strlen(pcName2));
+    const std::string sName1 = pcName1 + std::string(nWidth - std::strlen(pcName1), ' ');
+    const std::string sName2 = pcName2 + std::string(nWidth - std::strlen(pcName2), ' ');
+    std::string sDiff;
+    auto texts = [&](const char* pcField, const char* pc1, const char* pc2, std::size_t nSize) {
+        if (std::memcmp(pc1, pc2, nSize) != 0) {
+            sDiff += std::string("\n  ") + pcField + ": " + sName1 + " " + ShownField(pc1, nSize) +
+                     "\n  " + std::string(std::strlen(pcField), ' ') + "  " + sName2 + " " +
+                     ShownField(pc2, nSize);
+        }
+    };
+    auto number = [&](const char* pcField, long l1, long l2) {
+        if (l1 != l2) {
+            sDiff += std::string("\n  ") + pcField + ": " + pcName1 + " " + std::to_string(l1) +
+                     ", " + pcName2 + " " + std::to_string(l2);
+        }
+    };
+    texts("timestamp", st1.pcTimeStamp, st2.pcTimeStamp, sizeof st1.pcTimeStamp);
+    texts("class", st1.pcClass, st2.pcClass, sizeof st1.pcClass);
+    texts("method", st1.pcMethod, st2.pcMethod, sizeof st1.pcMethod);
+    number("threadid", st1.lThreadId, st2.lThreadId);
+    number("type", st1.lType, st2.lType);
+    number("id", st1.lId, st2.lId);
+    texts("text", st1.pcText, st2.pcText, sizeof st1.pcText);
+    number("category", st1.nCategory, st2.nCategory);
+    return sDiff;
 }
 
 std::string CLogTap::Take()

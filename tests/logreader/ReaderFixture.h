@@ -137,6 +137,10 @@ std::string Shown(const std::string& s);
 // A fixed text field: its text up to the NUL, and how many of the bytes after it are not zero
 // (a field's unused bytes are all zero in a returned record).
 std::string ShownField(const char* pcField, std::size_t nSize);
+// The differences between two records, field by field over whole buffers (the bytes after a
+// text's NUL are part of the record), each side under its name; empty when they agree.
+std::string RecordDifferences(const LogElement& st1, const char* pcName1, const LogElement& st2,
+                              const char* pcName2);
 
 // The records that the writer inserted into one writer name's customer and debug day files
 // since the last call.

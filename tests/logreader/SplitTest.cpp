@@ -35,36 +35,6 @@ using qarn_test::operator<<;
 // ---------------------------------------------------------------------------------------------
 // What a parser gives for a file, and how two of them differ
 
-// The differences between two records, field by field over whole buffers (the bytes after a
-// text's NUL are part of the record); empty when they agree.
-std::string RecordDifferences(const LogElement& stSeq, const LogElement& stSplit)
-{
-    std::string sDiff;
-    auto texts = [&](const char* pcField, const char* pcSeq, const char* pcSplit,
-                     std::size_t nSize) {
-        if (std::memcmp(pcSeq, pcSplit, nSize) != 0) {
-            sDiff += std::string("\n  ") + pcField + ": sequential " + ShownField(pcSeq, nSize) +
-                     "\n  " + std::string(std::strlen(pcField), ' ') + "  in pieces  " +
-                     ShownField(pcSplit, nSize);
-        }
-    };
-    auto number = [&](const char* pcField, long lSeq, long lSplit) {
-        if (lSeq != lSplit) {
-            sDiff += std::string("\n  ") + pcField + ": sequential " + std::to_string(lSeq) +
-                     ", in pieces " + std::to_string(lSplit);
-        }
-    };
-    texts("timestamp", stSeq.pcTimeStamp, stSplit.pcTimeStamp, sizeof stSeq.pcTimeStamp);
-    texts("class", stSeq.pcClass, stSplit.pcClass, sizeof stSeq.pcClass);
-    texts("method", stSeq.pcMethod, stSplit.pcMethod, sizeof stSeq.pcMethod);
-    number("threadid", stSeq.lThreadId, stSplit.lThreadId);
-    number("type", stSeq.lType, stSplit.lType);
-    number("id", stSeq.lId, stSplit.lId);
-    texts("text", stSeq.pcText, stSplit.pcText, sizeof stSeq.pcText);
-    number("category", stSeq.nCategory, stSplit.nCategory);
-    return sDiff;
-}
-
 // Everything a parser gives for one file read to its end: Open's result and how it parsed,
 // every record, the result that ended the reading, and the failure text after each call.
 struct Trace
@@ -110,7 +80,8 @@ std::string TraceDifference(const Trace& seq, const Trace& split)
         }
     }
     for (std::size_t i = 0; i < seq.records.size() && i < split.records.size(); ++i) {
-        const std::string sDiff = RecordDifferences(seq.records[i], split.records[i]);
+        const std::string sDiff =
+            RecordDifferences(seq.records[i], "sequential", split.records[i], "in pieces");
         if (!sDiff.empty()) {
             return "record " + std::to_string(i) + " differs:" + sDiff;
         }
@@ -670,7 +641,7 @@ protected:
         const int nResult = Both("GetLogElement", [](CQarn_LogParser& r, LogElement& st) {
             return r.GetLogElement(st);
         });
-        const std::string sDiff = RecordDifferences(m_stSeq, m_stSplit);
+        const std::string sDiff = RecordDifferences(m_stSeq, "sequential", m_stSplit, "in pieces");
         if (!sDiff.empty()) {
             Disagree("records differ:" + sDiff);
         }
