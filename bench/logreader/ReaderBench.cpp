@@ -29,7 +29,7 @@
 // when they differ.
 //
 // The day files are generated once per process into a temporary directory: 100,000, 1,000,000
-// and 3,000,000 records (24, 245 and 735 MB), each with its fallback copy (two records fewer). A
+// and 3,000,000 records (25, 248 and 743 MB), each with its fallback copy (two records fewer). A
 // case whose memory, extrapolated from the smaller sizes, would not fit in the memory available is
 // skipped and said so. The targets on workers need 8 cores: on fewer they are printed as not
 // applicable, with the count of cores this process may run on. The load average is printed at the
