@@ -5,14 +5,17 @@
 //   load/N/newest_first   "Start with older date/time" unchecked: every row goes on top
 //   load/N/oldest_first   checked: every row goes at the end
 //
-// No check box is checked, so every record is listed. Per benchmark it reports
+// No check box is checked, so every record is listed. The floor is the parser's Open and walk
+// of every record as the load does them, with the workers chosen as the viewer's parser chooses
+// them (automatically: a large file is parsed in pieces at once). Per benchmark it reports
 //   x_read       load time / parser read time (target at most 1.5)
+//   pieces       the pieces that the parser's read split the file into (0: sequential)
 //   ns_per_row   load time per row
 //   layout_ms    the first return to the event loop after the load, when the view lays out
 //   bytes_per_row  heap held by the filled list (model rows and the view's items), per row
 //   rss_mb       the resident memory of the process after the load
-// and at the end, per order, the flatness of the time per row from the smallest to the largest
-// size (target at most 1.5).
+// and at the end, per order and size, the load's and the read's times, the ratio, and the
+// flatness of the time per row from the smallest to the largest size (target at most 1.5).
 //
 //   find/N        a text that only the last of N rows holds, typed into the find bar: every row
 //                 is searched once (ns_per_row, target under 300) and compared with the load of
@@ -80,6 +83,11 @@ std::map<long, std::string> g_stFiles;
 // Seconds per row of the loads, by order and size, for the flatness at the end.
 std::map<int, std::map<long, double>> g_stPerRow;
 std::map<int, std::map<long, double>> g_stRatios;
+// Seconds of a load and of the parser's read, by order and size, and how the last read parsed.
+std::map<int, std::map<long, double>> g_stLoadSeconds;
+std::map<int, std::map<long, double>> g_stReadSeconds;
+std::map<int, std::map<long, QarnParseReport>> g_stReadParse;
+QarnParseReport g_stLastParse = {0, false};
 
 // In-use heap bytes, including large blocks that malloc maps on its own.
 double HeapInUse()
@@ -177,6 +185,7 @@ double ParserReadSeconds(const std::string& stFile, long nExpected)
     if (parser.Open(stFile.c_str()) != 0) {
         std::exit(1);
     }
+    g_stLastParse = parser.GetLastParse();
     parser.SetFilter("type", 0L);
     LogElement st;
     long nRecords = 0;
@@ -244,8 +253,12 @@ void BM_Load(benchmark::State& state)
     state.counters["ns_per_row"] = 1e9 * dLoad / dIterations / static_cast<double>(nRecords);
     state.counters["layout_ms"] = 1e3 * dLayout / dIterations;
     state.counters["bytes_per_row"] = dBytes / dIterations / static_cast<double>(nRecords);
+    state.counters["pieces"] = g_stLastParse.nPieces;
     g_stPerRow[nOrder][nRecords] = dLoad / dIterations / static_cast<double>(nRecords);
     g_stRatios[nOrder][nRecords] = dLoad / dRead;
+    g_stLoadSeconds[nOrder][nRecords] = dLoad / dIterations;
+    g_stReadSeconds[nOrder][nRecords] = dRead / dIterations;
+    g_stReadParse[nOrder][nRecords] = g_stLastParse;
 }
 
 // Loads stFile with every kind listed; the load's seconds.
@@ -387,13 +400,26 @@ void RegisterBenchmarks()
 
 void PrintSummary()
 {
-    std::printf("\n%-14s %10s %10s %10s\n", "order", "records", "x_read", "flatness");
+    // The read is the parser's Open and walk of the same file: load / read is what the list
+    // adds to the parser, 1.00 being nothing.
+    std::printf("\n%-14s %10s %10s %10s %-12s %12s %10s\n", "order", "records", "load ms",
+                "read ms", "read parse", "load/read", "flatness");
     for (const auto& [nOrder, stBySize] : g_stPerRow) {
         const double dFirst = stBySize.begin()->second;
         for (const auto& [nRecords, dPerRow] : stBySize) {
-            std::printf("%-14s %10ld %10.2f %10.2f\n",
+            const QarnParseReport& stParse = g_stReadParse[nOrder][nRecords];
+            const std::string stParseText =
+                stParse.nPieces == 0 ? "sequential"
+                                     : std::to_string(stParse.nPieces) +
+                                           (stParse.bSplitUsed ? " pieces" : " fell back");
+            const double dRatio = g_stRatios[nOrder][nRecords];
+            const double dFlatness = dPerRow / dFirst;
+            std::printf("%-14s %10ld %10.0f %10.0f %-12s %5.2f %-6s %5.2f %s\n",
                         nOrder == 0 ? "newest_first" : "oldest_first", nRecords,
-                        g_stRatios[nOrder][nRecords], dPerRow / dFirst);
+                        1e3 * g_stLoadSeconds[nOrder][nRecords],
+                        1e3 * g_stReadSeconds[nOrder][nRecords], stParseText.c_str(), dRatio,
+                        dRatio <= TARGET_READ_RATIO ? "ok" : "MISSED", dFlatness,
+                        dFlatness <= TARGET_FLATNESS ? "ok" : "MISSED");
         }
     }
     std::printf("targets: x_read <= %.1f, flatness <= %.1f\n", TARGET_READ_RATIO, TARGET_FLATNESS);
