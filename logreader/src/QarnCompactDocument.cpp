@@ -71,12 +71,12 @@ void Widen(const unsigned char* pcFrom, std::size_t nLength, char16_t* pwTo)
 
 void CQarn_CompactDocument::Clear()
 {
-    m_pArena.reset();
+    m_arena.Release();
     m_nSize = 0;
-    m_nCapacity = 0;
-    std::vector<Arena>().swap(m_joined);
+    std::vector<CQarn_PageBlock>().swap(m_joined);
     m_nJoinedCapacity = 0;
-    std::deque<QarnCompactRecord>().swap(m_records);
+    m_records.Release();
+    m_nRecords = 0;
     m_nTextLength = 0;
 }
 
@@ -88,7 +88,7 @@ QarnStoredString CQarn_CompactDocument::Stored(const QarnCompactRecord& r, int n
         nOffset += r.pnLength[i] * (bAttributesWide ? sizeof(char16_t) : 1);
     }
     const std::size_t nArena = r.nOffset >> QARN_ARENA_SHIFT;
-    const unsigned char* pcArena = (nArena == 0 ? m_pArena : m_joined[nArena - 1]).get();
+    const unsigned char* pcArena = (nArena == 0 ? m_arena : m_joined[nArena - 1]).Data();
     const bool bWide =
         nString == QARN_STRING_TEXT ? (r.nFlags & QARN_RECORD_TEXT_WIDE) != 0 : bAttributesWide;
     return QarnStoredString{pcArena + nOffset, r.pnLength[nString], bWide};
@@ -106,29 +106,26 @@ const char16_t* CQarn_CompactDocument::String(const QarnCompactRecord& r, int nS
     return pwDest;
 }
 
-void CQarn_CompactDocument::Reserve(std::size_t nBytes)
-{
-    if (nBytes <= m_nCapacity) {
-        return;
-    }
-    auto* pGrown = static_cast<unsigned char*>(std::realloc(m_pArena.get(), nBytes));
-    if (pGrown == nullptr) {
-        throw std::bad_alloc();
-    }
-    static_cast<void>(m_pArena.release());  // realloc has taken the old block
-    m_pArena.reset(pGrown);
-    m_nCapacity = nBytes;
-    QarnAdviseLargePages(pGrown, nBytes);
-}
+void CQarn_CompactDocument::Reserve(std::size_t nBytes) { m_arena.Reserve(nBytes); }
 
 unsigned char* CQarn_CompactDocument::Extend(std::size_t nBytes)
 {
-    if (nBytes > m_nCapacity - m_nSize) {
-        Reserve(std::max(m_nSize + nBytes, m_nCapacity + m_nCapacity / 2 + 8192));
+    const std::size_t nCapacity = m_arena.Capacity();
+    if (nBytes > nCapacity - m_nSize) {
+        m_arena.Reserve(std::max(m_nSize + nBytes, nCapacity + nCapacity / 2 + 8192));
     }
-    unsigned char* pcAt = m_pArena.get() + m_nSize;
+    unsigned char* pcAt = m_arena.Data() + m_nSize;
     m_nSize += nBytes;
     return pcAt;
+}
+
+void CQarn_CompactDocument::ReserveRecords(std::size_t nCount)
+{
+    const std::size_t nCapacity = m_records.Capacity() / sizeof(QarnCompactRecord);
+    if (nCount > nCapacity) {
+        const std::size_t nGrown = std::max(nCount, nCapacity + nCapacity / 2 + 1024);
+        m_records.Reserve(nGrown * sizeof(QarnCompactRecord));
+    }
 }
 
 void CQarn_CompactDocument::Append(const char16_t* pwText, std::size_t nLength, bool bWide)
@@ -145,8 +142,9 @@ void CQarn_CompactDocument::Append(const char16_t* pwText, std::size_t nLength, 
 
 QarnCompactRecord& CQarn_CompactDocument::Begin()
 {
-    m_records.push_back(QarnCompactRecord{});
-    QarnCompactRecord& r = m_records.back();
+    ReserveRecords(m_nRecords + 1);
+    QarnCompactRecord& r = *new (Records() + m_nRecords) QarnCompactRecord{};
+    ++m_nRecords;
     r.nOffset = m_nSize;
     m_nTextLength = 0;
     return r;
@@ -155,7 +153,7 @@ QarnCompactRecord& CQarn_CompactDocument::Begin()
 void CQarn_CompactDocument::AppendAttributes(const char16_t* const* ppwValues,
                                              const std::size_t* pnLengths)
 {
-    QarnCompactRecord& r = m_records.back();
+    QarnCompactRecord& r = Last();
     std::size_t pnKeep[QARN_ATTRIBUTE_COUNT];
     bool bWide = false;
     for (int n = 0; n < QARN_ATTRIBUTE_COUNT; ++n) {
@@ -173,7 +171,7 @@ void CQarn_CompactDocument::AppendAttributes(const char16_t* const* ppwValues,
 
 void CQarn_CompactDocument::AppendText(const char16_t* pwText, std::size_t nLength)
 {
-    QarnCompactRecord& r = m_records.back();
+    QarnCompactRecord& r = Last();
     const std::size_t nKept = r.pnLength[QARN_STRING_TEXT];
     const std::size_t nRoom = QARN_KEEP_UNITS[QARN_STRING_TEXT] - nKept;
     const std::size_t nKeep = std::min(nLength, nRoom);
@@ -181,7 +179,7 @@ void CQarn_CompactDocument::AppendText(const char16_t* pwText, std::size_t nLeng
         // The text is the last string in the arena: its narrow units are widened where they
         // lie, from the last one back, each to two bytes.
         Extend(nKept);
-        unsigned char* pcText = m_pArena.get() + m_nSize - 2 * nKept;
+        unsigned char* pcText = m_arena.Data() + m_nSize - 2 * nKept;
         for (std::size_t i = nKept; i-- > 0;) {
             const char16_t wUnit = pcText[i];
             std::memcpy(pcText + 2 * i, &wUnit, sizeof wUnit);
@@ -198,12 +196,12 @@ void CQarn_CompactDocument::AppendText(const char16_t* pwText, std::size_t nLeng
 
 void CQarn_CompactDocument::Join(CQarn_CompactDocument& rPiece)
 {
-    if (m_nSize == 0 && m_records.empty() && m_joined.empty()) {
+    if (m_nSize == 0 && m_nRecords == 0 && m_joined.empty()) {
         Clear();
-        m_pArena.swap(rPiece.m_pArena);
+        std::swap(m_arena, rPiece.m_arena);
         std::swap(m_nSize, rPiece.m_nSize);
-        std::swap(m_nCapacity, rPiece.m_nCapacity);
-        m_records.swap(rPiece.m_records);
+        std::swap(m_records, rPiece.m_records);
+        std::swap(m_nRecords, rPiece.m_nRecords);
         rPiece.Clear();
         return;
     }
@@ -211,14 +209,15 @@ void CQarn_CompactDocument::Join(CQarn_CompactDocument& rPiece)
     if (nArena > QARN_MAX_ARENA) {
         throw std::length_error("too many pieces to join");
     }
-    m_joined.push_back(std::move(rPiece.m_pArena));
-    m_nJoinedCapacity += rPiece.m_nCapacity;
-    // Record by record, so that the piece's blocks go as this document's grow.
-    while (!rPiece.m_records.empty()) {
-        QarnCompactRecord r = rPiece.m_records.front();
+    ReserveRecords(m_nRecords + rPiece.m_nRecords);
+    m_joined.push_back(std::move(rPiece.m_arena));
+    m_nJoinedCapacity += m_joined.back().Capacity();
+    const QarnCompactRecord* pFrom = rPiece.Records();
+    QarnCompactRecord* pTo = Records() + m_nRecords;
+    for (std::size_t i = 0; i < rPiece.m_nRecords; ++i) {
+        QarnCompactRecord& r = *new (pTo + i) QarnCompactRecord(pFrom[i]);
         r.nOffset |= nArena << QARN_ARENA_SHIFT;
-        m_records.push_back(r);
-        rPiece.m_records.pop_front();
     }
+    m_nRecords += rPiece.m_nRecords;
     rPiece.Clear();
 }

@@ -6,12 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <deque>
-#include <memory>
 #include <vector>
 
 #include "LogElement.h"
+#include "QarnPageBlock.h"
 
 // The strings of one record, in the order in which they lie in the arena.
 enum QarnRecordString : int
@@ -88,13 +86,13 @@ public:
     // std::bad_alloc.
     void Reserve(std::size_t nBytes);
 
-    std::size_t Count() const { return m_records.size(); }
+    std::size_t Count() const { return m_nRecords; }
     // The bytes that the document holds (arena room and records).
     std::size_t MemoryBytes() const
     {
-        return m_nCapacity + m_nJoinedCapacity + m_records.size() * sizeof(QarnCompactRecord);
+        return m_arena.Capacity() + m_nJoinedCapacity + m_records.Capacity();
     }
-    const QarnCompactRecord& Record(std::size_t nIndex) const { return m_records[nIndex]; }
+    const QarnCompactRecord& Record(std::size_t nIndex) const { return Records()[nIndex]; }
     // One string of a record where it lies.
     QarnStoredString Stored(const QarnCompactRecord& r, int nString) const;
     // Copies the units of one string of a record (its length is in the record, at most
@@ -104,7 +102,7 @@ public:
     // Building, in arena order: a new record, then its six attributes at once (null for one
     // that is absent), then the text in pieces. The strings go to the last record begun.
     QarnCompactRecord& Begin();
-    QarnCompactRecord& Last() { return m_records.back(); }
+    QarnCompactRecord& Last() { return Records()[m_nRecords - 1]; }
     void AppendAttributes(const char16_t* const* ppwValues, const std::size_t* pnLengths);
     void AppendText(const char16_t* pwText, std::size_t nLength);
     // Moves the records and strings of rPiece, a document of the part of the file that follows
@@ -115,25 +113,26 @@ public:
     void Join(CQarn_CompactDocument& rPiece);
 
 private:
-    struct FreeBytes
+    QarnCompactRecord* Records() { return reinterpret_cast<QarnCompactRecord*>(m_records.Data()); }
+    const QarnCompactRecord* Records() const
     {
-        void operator()(unsigned char* p) const { std::free(p); }
-    };
+        return reinterpret_cast<const QarnCompactRecord*>(m_records.Data());
+    }
     // Room for nBytes more bytes at the end of the arena, growing it if need be; returns where
     // they start. Throws std::bad_alloc.
     unsigned char* Extend(std::size_t nBytes);
+    // Room for nCount records in all. Throws std::bad_alloc.
+    void ReserveRecords(std::size_t nCount);
     // Appends units at the end of the arena, narrow or wide.
     void Append(const char16_t* pwText, std::size_t nLength, bool bWide);
 
-    // Grown with realloc: the allocator moves a large block by remapping its pages, so that
-    // growing never holds two copies of the strings in memory.
-    using Arena = std::unique_ptr<unsigned char, FreeBytes>;
-    Arena m_pArena;
+    // Page blocks grow by moving their pages: growing never holds two copies of the strings
+    // or of the records in memory.
+    CQarn_PageBlock m_arena;
     std::size_t m_nSize = 0;
-    std::size_t m_nCapacity = 0;
-    std::vector<Arena> m_joined;  // the arenas of the pieces joined after the first
+    std::vector<CQarn_PageBlock> m_joined;  // the arenas of the pieces joined after the first
     std::size_t m_nJoinedCapacity = 0;
-    // A deque grows without moving what it holds: no peak of two copies while a file is read.
-    std::deque<QarnCompactRecord> m_records;
+    CQarn_PageBlock m_records;  // QarnCompactRecord, m_nRecords of them
+    std::size_t m_nRecords = 0;
     std::size_t m_nTextLength = 0;  // the last record's whole text so far
 };
