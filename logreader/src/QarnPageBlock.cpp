@@ -10,10 +10,12 @@
 
 #include "QarnLargePages.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers watch the allocator's blocks: AddressSanitizer catches a byte beyond one,
+// and ThreadSanitizer, which does not follow mremap, forgets a freed one's past accesses.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QARN_BLOCKS_FROM_ALLOCATOR 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define QARN_BLOCKS_FROM_ALLOCATOR 1
 #endif
 #endif
@@ -59,10 +61,9 @@ void CQarn_PageBlock::Reserve(std::size_t nBytes)
     const std::size_t nCapacity = nBytes;
 #else
     const std::size_t nCapacity = WholePages(nBytes);
-    void* pGrown = m_pBytes == nullptr
-                       ? ::mmap(nullptr, nCapacity, PROT_READ | PROT_WRITE,
-                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                       : ::mremap(m_pBytes, m_nCapacity, nCapacity, MREMAP_MAYMOVE);
+    void* pGrown = m_pBytes == nullptr ? ::mmap(nullptr, nCapacity, PROT_READ | PROT_WRITE,
+                                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                       : ::mremap(m_pBytes, m_nCapacity, nCapacity, MREMAP_MAYMOVE);
     if (pGrown == MAP_FAILED) {
         throw std::bad_alloc();
     }

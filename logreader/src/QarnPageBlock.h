@@ -7,8 +7,10 @@
 // The block is mapped for itself, so it goes back to the system whole the moment it is freed,
 // whichever thread made it (memory that a worker thread took from the allocator would stay with
 // that thread's arena), and it grows where it lies or by moving its pages, never by copying
-// its bytes. Large blocks ask for large pages. In a build with AddressSanitizer the block
-// comes from the allocator instead, at its exact size, so that every byte beyond it is caught.
+// its bytes. Large blocks ask for large pages. In a build with AddressSanitizer or
+// ThreadSanitizer the block comes from the allocator instead, at its exact size, which they
+// watch: every byte beyond it is caught, and a block freed by one thread and made again by
+// another is not taken for a race.
 // Not copyable; movable.
 class CQarn_PageBlock
 {
