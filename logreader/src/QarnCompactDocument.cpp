@@ -74,10 +74,18 @@ void CQarn_CompactDocument::Clear()
     m_arena.Release();
     m_nSize = 0;
     std::vector<CQarn_PageBlock>().swap(m_joined);
-    m_nJoinedCapacity = 0;
     m_records.Release();
     m_nRecords = 0;
     m_nTextLength = 0;
+}
+
+std::size_t CQarn_CompactDocument::MemoryBytes() const
+{
+    std::size_t nBytes = m_arena.Capacity() + m_records.Capacity();
+    for (const CQarn_PageBlock& rArena : m_joined) {
+        nBytes += rArena.Capacity();
+    }
+    return nBytes;
 }
 
 QarnStoredString CQarn_CompactDocument::Stored(const QarnCompactRecord& r, int nString) const
@@ -211,7 +219,6 @@ void CQarn_CompactDocument::Join(CQarn_CompactDocument& rPiece)
     }
     ReserveRecords(m_nRecords + rPiece.m_nRecords);
     m_joined.push_back(std::move(rPiece.m_arena));
-    m_nJoinedCapacity += m_joined.back().Capacity();
     const QarnCompactRecord* pFrom = rPiece.Records();
     QarnCompactRecord* pTo = Records() + m_nRecords;
     for (std::size_t i = 0; i < rPiece.m_nRecords; ++i) {

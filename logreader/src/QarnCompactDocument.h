@@ -88,10 +88,7 @@ public:
 
     std::size_t Count() const { return m_nRecords; }
     // The bytes that the document holds (arena room and records).
-    std::size_t MemoryBytes() const
-    {
-        return m_arena.Capacity() + m_nJoinedCapacity + m_records.Capacity();
-    }
+    std::size_t MemoryBytes() const;
     const QarnCompactRecord& Record(std::size_t nIndex) const { return Records()[nIndex]; }
     // One string of a record where it lies.
     QarnStoredString Stored(const QarnCompactRecord& r, int nString) const;
@@ -131,8 +128,7 @@ private:
     CQarn_PageBlock m_arena;
     std::size_t m_nSize = 0;
     std::vector<CQarn_PageBlock> m_joined;  // the arenas of the pieces joined after the first
-    std::size_t m_nJoinedCapacity = 0;
-    CQarn_PageBlock m_records;  // QarnCompactRecord, m_nRecords of them
+    CQarn_PageBlock m_records;              // QarnCompactRecord, m_nRecords of them
     std::size_t m_nRecords = 0;
     std::size_t m_nTextLength = 0;  // the last record's whole text so far
 };

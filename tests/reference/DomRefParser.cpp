@@ -15,6 +15,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "CQarn_FileDescriptor.h"
 #include "CQarn_FileLock.h"
 #include "DomRefFdInputSource.h"
 #include "DomRefImpl.h"
@@ -70,27 +71,6 @@ constexpr QarnTemplate CATALOGUE[] = {
     {ID_NO_ATTRIBUTES, "No attributes found for this log element."},
     {ID_NO_TIMESTAMP, "Unable to retreive timestamp from the log file %s (error %d)."},
     {ID_NO_DAY_FILE, "No log file found for the %d of the month."},
-};
-
-// Closes a descriptor when it goes out of scope.
-class CQarn_Descriptor
-{
-public:
-    explicit CQarn_Descriptor(int fd) : m_fd(fd) {}
-    ~CQarn_Descriptor() { Close(); }
-    CQarn_Descriptor(const CQarn_Descriptor&) = delete;
-    CQarn_Descriptor& operator=(const CQarn_Descriptor&) = delete;
-    int Get() const { return m_fd; }
-    void Close()
-    {
-        if (m_fd >= 0) {
-            static_cast<void>(::close(m_fd));  // read only: nothing is lost by a failed close
-            m_fd = -1;
-        }
-    }
-
-private:
-    int m_fd;
 };
 
 // Whether fd still is the file that pcFileName names (it was not replaced meanwhile).
@@ -152,7 +132,7 @@ void CQarn_DomReferenceParser::Impl::ReleaseBuilder()
 DOMDocument* CQarn_DomReferenceParser::Impl::Parse(const char* pcFileName)
 {
     for (int nAttempt = 1; nAttempt <= OPEN_ATTEMPTS; ++nAttempt) {
-        CQarn_Descriptor file(::open(pcFileName, O_RDONLY | O_CLOEXEC));
+        CQarn_FileDescriptor file(::open(pcFileName, O_RDONLY | O_CLOEXEC));
         if (file.Get() < 0) {
             break;
         }
