@@ -17,7 +17,6 @@
 
 #include "CQarn_FileDescriptor.h"
 #include "CQarn_FileLock.h"
-#include "QarnLargePages.h"
 
 namespace {
 // A day file that is being replaced (deleted and created again) while Open waits for its lock
@@ -139,29 +138,19 @@ bool CQarn_FileSnapshot::Read(const char* pcFileName, std::size_t nReaders)
         if (::fstat(file.Get(), &st) != 0) {
             throw std::system_error(errno, std::generic_category());
         }
-        std::size_t nCapacity = static_cast<std::size_t>(st.st_size) + GROWTH;
-        m_pBytes.reset(static_cast<unsigned char*>(std::malloc(nCapacity)));
-        if (m_pBytes == nullptr) {
-            throw std::bad_alloc();
-        }
-        QarnAdviseLargePages(m_pBytes.get(), nCapacity);
+        m_block.Reserve(static_cast<std::size_t>(st.st_size) + GROWTH);
         if (nReaders > 1 && static_cast<std::size_t>(st.st_size) >= PARALLEL_READ_MINIMUM) {
-            m_nSize = ReadInParallel(file.Get(), m_pBytes.get(),
+            m_nSize = ReadInParallel(file.Get(), m_block.Data(),
                                      static_cast<std::size_t>(st.st_size), nReaders);
         }
         // The rest (all of a smaller file), and whatever the file grew by meanwhile.
         for (;;) {
-            if (m_nSize == nCapacity) {
-                nCapacity += GROWTH;
-                auto* pGrown = static_cast<unsigned char*>(std::realloc(m_pBytes.get(), nCapacity));
-                if (pGrown == nullptr) {
-                    throw std::bad_alloc();
-                }
-                static_cast<void>(m_pBytes.release());
-                m_pBytes.reset(pGrown);
+            if (m_nSize == m_block.Capacity()) {
+                m_block.Reserve(m_nSize + GROWTH);
             }
-            const ssize_t nRead = ::pread(file.Get(), m_pBytes.get() + m_nSize, nCapacity - m_nSize,
-                                          static_cast<off_t>(m_nSize));
+            const ssize_t nRead =
+                ::pread(file.Get(), m_block.Data() + m_nSize, m_block.Capacity() - m_nSize,
+                        static_cast<off_t>(m_nSize));
             if (nRead < 0 && errno == EINTR) {
                 continue;
             }
@@ -181,7 +170,7 @@ bool CQarn_FileSnapshot::Read(const char* pcFileName, std::size_t nReaders)
 
 void CQarn_FileSnapshot::Release()
 {
-    m_pBytes.reset();
+    m_block.Release();
     m_nSize = 0;
     m_nDropped = 0;
 }
@@ -190,11 +179,11 @@ void CQarn_FileSnapshot::Drop(std::size_t nEnd)
 {
     // At most one call per this many bytes.
     constexpr std::size_t STEP = std::size_t{4} * 1024 * 1024;
-    if (m_pBytes == nullptr || nEnd > m_nSize || nEnd < m_nDropped + STEP) {
+    if (m_block.Data() == nullptr || nEnd > m_nSize || nEnd < m_nDropped + STEP) {
         return;
     }
     const auto nPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    auto* const pBytes = m_pBytes.get();
+    auto* const pBytes = m_block.Data();
     const auto nBase = reinterpret_cast<std::uintptr_t>(pBytes);
     // Only pages wholly inside the block: the allocator's own bytes before it stay. Offsets
     // from the block's start (nEnd >= STEP keeps nTo above it).

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
+
+#include "QarnPageBlock.h"
 
 // Open reads the whole file into memory while it holds a shared lock on it, then lets the lock
 // go and parses the copy: a writer waits only for the read, never for the parse, and it never
@@ -28,15 +28,11 @@ public:
     // a call: their bytes are never read again (what lies in them reads as zero).
     void Drop(std::size_t nEnd);
 
-    const unsigned char* Bytes() const { return m_pBytes.get(); }
+    const unsigned char* Bytes() const { return m_block.Data(); }
     std::size_t Size() const { return m_nSize; }
 
 private:
-    struct FreeBytes
-    {
-        void operator()(unsigned char* p) const { std::free(p); }
-    };
-    std::unique_ptr<unsigned char, FreeBytes> m_pBytes;
+    CQarn_PageBlock m_block;  // its own pages: unmapped whole when the snapshot goes
     std::size_t m_nSize = 0;
     std::size_t m_nDropped = 0;  // the bytes before this were given back
 };
