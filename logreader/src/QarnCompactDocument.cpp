@@ -6,8 +6,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "QarnLargePages.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

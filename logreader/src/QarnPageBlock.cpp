@@ -4,11 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
-
-#include "QarnLargePages.h"
 
 // The sanitizers watch the allocator's blocks: AddressSanitizer catches a byte beyond one,
 // and ThreadSanitizer, which does not follow mremap, forgets a freed one's past accesses.
@@ -21,6 +20,29 @@
 #endif
 
 namespace {
+// Smaller blocks gain too little from large pages to be worth the call.
+constexpr std::size_t LARGE_PAGE_MINIMUM = std::size_t{8} * 1024 * 1024;
+
+// Asks the system to back the whole pages of a block of a few megabytes or more with large
+// pages: filling hundreds of megabytes then faults in hundreds of pages instead of tens of
+// thousands. Only a hint: without large pages nothing changes.
+void AdviseLargePages(void* pBlock, std::size_t nSize) noexcept
+{
+    if (pBlock == nullptr || nSize < LARGE_PAGE_MINIMUM) {
+        return;
+    }
+    const auto nPage = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto nBase = reinterpret_cast<std::uintptr_t>(pBlock);
+    // Only pages wholly inside the block: the allocator's own bytes around it are not ours.
+    const std::uintptr_t nFrom = (nBase + nPage - 1) / nPage * nPage;
+    const std::uintptr_t nTo = (nBase + nSize) / nPage * nPage;
+    if (nTo > nFrom) {
+        // Says only whether the hint was taken.
+        static_cast<void>(
+            ::madvise(static_cast<char*>(pBlock) + (nFrom - nBase), nTo - nFrom, MADV_HUGEPAGE));
+    }
+}
+
 #if !defined(QARN_BLOCKS_FROM_ALLOCATOR)
 std::size_t WholePages(std::size_t nBytes)
 {
@@ -70,7 +92,7 @@ void CQarn_PageBlock::Reserve(std::size_t nBytes)
 #endif
     m_pBytes = static_cast<unsigned char*>(pGrown);
     m_nCapacity = nCapacity;
-    QarnAdviseLargePages(m_pBytes, m_nCapacity);
+    AdviseLargePages(m_pBytes, m_nCapacity);
 }
 
 void CQarn_PageBlock::Release() noexcept
