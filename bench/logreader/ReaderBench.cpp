@@ -26,7 +26,8 @@
 // the median of the rounds is reported. Every case also sums what it read into a checksum; each
 // child compares its records and checksum with those of the first case that read the same file
 // (sax_scan for the bulk files) and with the parse that Open reports (GetLastParse), and fails
-// when they differ.
+// when they differ. A library child also fails when it holds more than 16 MB more resident
+// memory after ReleaseDocument than before Open.
 //
 // The day files are generated once per process into a temporary directory: 100,000, 1,000,000
 // and 3,000,000 records (25, 248 and 743 MB), each with its fallback copy (two records fewer). A
@@ -88,6 +89,8 @@ constexpr double TARGET_BASE_MB = 20.0;          // the base the memory target a
 constexpr double TARGET_BYTES_PER_RECORD = 600;  // above that base, snapshot included
 constexpr double TARGET_FLATNESS = 1.5;          // per record, largest size / smallest
 constexpr double NEGLIGIBLE_BYTES_PER_RECORD = 50;
+// What a parser may keep resident once its document is released, whatever the file's size.
+constexpr double TARGET_KEPT_AFTER_RELEASE_MB = 16.0;
 // Targets of the parse in pieces, on a machine of at least TARGET_CORES cores.
 constexpr int TARGET_CORES = 8;
 constexpr double TARGET_WORKERS_SPEEDUP = 4.0;  // 8 workers against 1, from 1,000,000 records
@@ -354,6 +357,21 @@ __attribute__((format(printf, 2, 3))) void Fail(ChildReport& rReport, const char
     va_end(args);
 }
 
+// The process's resident memory now, in bytes; 0 when it cannot be read.
+double ResidentBytes()
+{
+    std::FILE* pFile = std::fopen("/proc/self/statm", "r");
+    if (pFile == nullptr) {
+        return 0;
+    }
+    unsigned long ulSize = 0;
+    unsigned long ulResident = 0;
+    const bool bRead = std::fscanf(pFile, "%lu %lu", &ulSize, &ulResident) == 2;
+    static_cast<void>(std::fclose(pFile));  // read only
+    return bRead ? static_cast<double>(ulResident) * static_cast<double>(::sysconf(_SC_PAGESIZE))
+                 : 0;
+}
+
 // Whether the parse that Open reports is the one that the case asks for: one worker never
 // splits, several split the bulk file into at most that many pieces and keep them, the
 // fallback file is split and then parsed sequentially. The reader's own choice is only held
@@ -401,12 +419,19 @@ ChildReport RunCase(const CaseInfo& rInfo, const std::string& sPath, const Expec
                      parser.GetWorkers());
                 return report;
             }
+            const double dResidentBefore = ResidentBytes();
             TimedRead(parser, sPath, report);
+            // The document, the snapshot and the workers' memory all go back with the release.
+            const double dKept = ResidentBytes() - dResidentBefore;
             const QarnParseReport stParse = parser.GetLastParse();
             report.nPieces = stParse.nPieces;
             report.bSplitUsed = stParse.bSplitUsed ? 1 : 0;
             if (report.bOk != 0) {
                 CheckParse(rInfo, stParse, report);
+            }
+            if (report.bOk != 0 && dKept > TARGET_KEPT_AFTER_RELEASE_MB * 1024 * 1024) {
+                Fail(report, "%.0f MB more resident after ReleaseDocument than before Open",
+                     dKept / (1024.0 * 1024.0));
             }
             break;
         }
