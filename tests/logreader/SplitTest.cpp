@@ -6,6 +6,7 @@
 // The randomised rows print their seeds; QARN_DIFF_SEED=<n> in the environment changes the
 // base seed, as in the differential test against the DOM reference.
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -843,6 +844,14 @@ struct Digest
     }
 };
 
+// The cores this process may run on.
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
 Digest DigestFile(CQarn_LogParser& rParser, const std::string& sPath)
 {
     Digest digest;
@@ -893,6 +902,13 @@ TEST_F(ReaderSplitConcurrencyTest, ParsersOnEightWorkersEachReadAsOne)
         if (i > 0) {
             EXPECT_TRUE(r.report.bSplitUsed && r.report.nPieces >= 2 && r.report.nPieces <= 8)
                 << "thread " << i << ": " << ShownReport(r.report);
+        } else if (UsableCores() > 1) {
+            // A file of several megabytes on a machine of several cores splits by itself, into
+            // no more pieces than cores.
+            EXPECT_TRUE(r.report.bSplitUsed && r.report.nPieces >= 2 &&
+                        r.report.nPieces <= std::min(UsableCores(), 16))
+                << "the parser that chooses, on " << UsableCores()
+                << " cores: " << ShownReport(r.report);
         }
     }
 }
