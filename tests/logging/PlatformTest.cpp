@@ -1,17 +1,22 @@
-// The platform layer: runtime helpers, INI values, paths, creation times and the clock.
+// The platform layer: runtime helpers, INI values, paths, creation times, locks and the clock.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "CQarn_Clock.h"
+#include "CQarn_FileLock.h"
 #include "CQarn_LogWriter.h"
 #include "DayFileFixture.h"
 #include "QarnFileTime.h"
@@ -233,4 +238,64 @@ TEST(ClockTest, FixedTimeAndRelease)
     EXPECT_EQ(QarnTime(nullptr), CQarn_Clock::UtcToTime(2004, 3, 5, 14, 7, 9));
     CQarn_Clock::Release();
     EXPECT_LE(std::llabs(static_cast<long long>(QarnTime(nullptr) - std::time(nullptr))), 2);
+}
+
+// A bounded wait gives up on a lock that another open file keeps, takes one that is free or
+// compatible, and takes it as soon as the holder lets go.
+struct BoundedLockCase
+{
+    const char* name;
+    int nHeld;  // the other file's flock operation, 0 for none
+    CQarn_FileLock::Mode eWanted;
+    int nExpected;
+};
+
+class BoundedLockTest : public DayFileTest, public ::testing::WithParamInterface<BoundedLockCase>
+{
+};
+
+TEST_P(BoundedLockTest, GivesUpOnlyOnAConflictingHolder)
+{
+    const BoundedLockCase& c = GetParam();
+    const std::string sFile = m_sDirectory + "/locked.xml";
+    WriteBytes(sFile, "x");
+    const int fdHolder = open(sFile.c_str(), O_RDONLY);
+    const int fd = open(sFile.c_str(), O_RDONLY);
+    ASSERT_GE(fdHolder, 0);
+    ASSERT_GE(fd, 0);
+    if (c.nHeld != 0) {
+        ASSERT_EQ(flock(fdHolder, c.nHeld), 0);
+    }
+    EXPECT_EQ(CQarn_FileLock::AcquireWithin(fd, c.eWanted, 30), c.nExpected);
+    close(fd);
+    close(fdHolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, BoundedLockTest,
+    ::testing::Values(
+        BoundedLockCase{"free_exclusive", 0, CQarn_FileLock::EXCLUSIVE, 0},
+        BoundedLockCase{"shared_beside_shared", LOCK_SH, CQarn_FileLock::SHARED, 0},
+        BoundedLockCase{"shared_under_exclusive", LOCK_EX, CQarn_FileLock::SHARED, ETIMEDOUT},
+        BoundedLockCase{"exclusive_under_shared", LOCK_SH, CQarn_FileLock::EXCLUSIVE, ETIMEDOUT}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(DayFileTest, BoundedLockIsTakenOnceTheHolderLetsGo)
+{
+    const std::string sFile = m_sDirectory + "/locked.xml";
+    WriteBytes(sFile, "x");
+    const int fdHolder = open(sFile.c_str(), O_RDONLY);
+    const int fd = open(sFile.c_str(), O_RDONLY);
+    ASSERT_GE(fdHolder, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fdHolder, LOCK_EX), 0);
+    std::thread releaser([fdHolder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        static_cast<void>(flock(fdHolder, LOCK_UN));
+    });
+    EXPECT_EQ(CQarn_FileLock::AcquireWithin(fd, CQarn_FileLock::EXCLUSIVE, 60000), 0);
+    releaser.join();
+    EXPECT_EQ(CQarn_FileLock::TryAcquire(fdHolder, CQarn_FileLock::SHARED), EWOULDBLOCK);
+    close(fd);
+    close(fdHolder);
 }

@@ -22,6 +22,10 @@ public:
     static int Acquire(int fd, Mode eMode);
     // The same without waiting: EWOULDBLOCK when another open file holds a conflicting lock.
     static int TryAcquire(int fd, Mode eMode);
+    // The same, waiting at most nTimeoutMs (0: one try): ETIMEDOUT when the lock was not had
+    // in that time. Any process that can read the file can hold its lock, so a wait on one
+    // is bounded. It polls with a short growing sleep against a monotonic deadline.
+    static int AcquireWithin(int fd, Mode eMode, int nTimeoutMs);
 
     bool IsHeld() const { return m_bHeld; }
     int Error() const { return m_nError; }
