@@ -12,6 +12,10 @@ namespace {
 
 // The status line while a load runs ("Loading" and a horizontal ellipsis, in UTF-8).
 constexpr const char* LOADING_TEXT = "Loading\xE2\x80\xA6";
+// What a failed load's box and the empty list add to the reason: how to go on.
+constexpr const char* OPEN_ADVICE =
+    "Check the name in the path field, or choose a day file with Ctrl+O or by dropping it on "
+    "the window, then press Load.";
 // The list draws its texts in the condensed width of the dialog font, so that a timestamp
 // fits the 150 pixels of its column.
 constexpr int LIST_FONT_STRETCH = 75;
@@ -225,7 +229,7 @@ void CQuorvelDlg::OnLoad()
     if (lOpenResult != 0) {
         m_staticLines.SetWindowText(pcPrevious);
         wait.Restore();
-        ShowError("Error opening log file", lOpenResult);
+        ShowOpenFailure(lOpenResult);
         EndLoad();
         return;
     }
@@ -262,6 +266,7 @@ void CQuorvelDlg::EndLoad()
 
 void CQuorvelDlg::FillList(CWaitCursor& wait)
 {
+    m_listMessages.SetEmptyText("");
     // The boxes are alternatives; with none checked the word is 0 and every record passes.
     LONG lFilter = 0;
     if (m_checkCustomer.GetCheck() == 1) {
@@ -323,12 +328,24 @@ void CQuorvelDlg::FillList(CWaitCursor& wait)
     EndLoad();
 }
 
-void CQuorvelDlg::ShowError(const char* pcText, LONG lCode)
+void CQuorvelDlg::ShowOpenFailure(LONG lCode)
+{
+    // The parser's failure text names the file and the reason; the box keeps its own text.
+    char pcDetail[QARN_MSG_SIZE + 256];
+    if (std::snprintf(pcDetail, sizeof(pcDetail), "%s\n\n%s", m_logParser.GetLastFailureText(),
+                      OPEN_ADVICE) < 0) {
+        pcDetail[0] = '\0';
+    }
+    m_listMessages.SetEmptyText(pcDetail);
+    ShowError("Error opening log file", lCode, pcDetail);
+}
+
+void CQuorvelDlg::ShowError(const char* pcText, LONG lCode, const char* pcDetail)
 {
     char pcCompleteMsg[QARN_MSG_SIZE];
     if (std::snprintf(pcCompleteMsg, sizeof(pcCompleteMsg), "%s (error %ld)", pcText,
                       static_cast<long>(lCode)) < 0) {
         pcCompleteMsg[0] = '\0';
     }
-    MessageBox(pcCompleteMsg, "Error", MB_OK | MB_ICONERROR);
+    MessageBox(pcCompleteMsg, "Error", MB_OK | MB_ICONERROR, pcDetail);
 }

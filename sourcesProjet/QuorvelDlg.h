@@ -54,8 +54,12 @@ protected:
     // Fits the message list to the client area: 10 pixels from the sides, 70 from the top,
     // 20 from the bottom.
     void ResizeList();
-    // One modal box "<text> (error <code>)" with the caption "Error".
-    void ShowError(const char* pcText, LONG lCode);
+    // One modal box "<text> (error <code>)" with the caption "Error", and pcDetail (if any)
+    // beneath it.
+    void ShowError(const char* pcText, LONG lCode, const char* pcDetail = nullptr);
+    // The box of a failed Open: its code, the parser's reason and what to do; the empty list
+    // says the same until the next load.
+    void ShowOpenFailure(LONG lCode);
     // Steps 4 to 10 of a load, on a parser that has opened the file: filter, rows, status
     // line, the box of a failure partway, release. The busy cursor ends before the box.
     void FillList(CWaitCursor& wait);

@@ -1,6 +1,10 @@
 // "Load" through the real controls: filters, order, counts, the status line and error boxes.
+#include <sys/stat.h>
+
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "QuorvelDlg.h"
 #include "ViewerFixture.h"
@@ -274,12 +278,15 @@ TEST_F(ViewerTest, EnterInThePathFieldPressesLoad)
 }
 
 // The error boxes with their ids, as real files provoke them.
+// What a failed Open shows: the box keeps its text and number; beneath it, and in the empty
+// list until the next load, the parser's reason (naming the file) and what to do next.
 struct BoxCase
 {
     const char* name;
-    const char* pcFile;     // written into the test's directory; null: the path named below
-    const char* pcContent;  // null: not written
+    const char* pcFile;                            // in the test's directory; null: an empty path
+    std::function<void(const std::string&)> make;  // makes the file at its path; null: none
     const char* pcBox;
+    const char* pcReason;  // a part of the detail beside the file's path
 };
 void PrintTo(const BoxCase& row, std::ostream* pStream) { *pStream << row.name; }
 
@@ -287,13 +294,20 @@ class BoxTest : public ViewerTest, public ::testing::WithParamInterface<BoxCase>
 {
 };
 
-TEST_P(BoxTest, OpenFailureShowsItsIdAndLeavesTheStatusLine)
+QLabel* EmptyListText(const DialogControls& c)
+{
+    return c.List(IDC_LIST_MESSAGES)->viewport()->findChild<QLabel*>("qarn_empty_text");
+}
+
+TEST_P(BoxTest, OpenFailureShowsItsIdAndReasonAndLeavesTheStatusLine)
 {
     const BoxCase& param = GetParam();
     std::string stPath;
     if (param.pcFile != nullptr) {
-        stPath = param.pcContent != nullptr ? WriteText(param.pcFile, param.pcContent)
-                                            : Path(param.pcFile);
+        stPath = Path(param.pcFile);
+        if (param.make) {
+            param.make(stPath);
+        }
     }
     const std::string stGood = WriteDayFile("good.xml", {{0x8000, "good"}});
     CQuorvelDlg dlg;
@@ -309,23 +323,57 @@ TEST_P(BoxTest, OpenFailureShowsItsIdAndLeavesTheStatusLine)
         EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "1 lines : 0 warnings - 0 errors");
         ASSERT_EQ(m_stBoxes.size(), 1U);
         EXPECT_TRUE(m_stBoxes[0].bDialogShown);
+        // The empty list tells the same as the box until a load succeeds.
+        const QLabel* pEmpty = EmptyListText(c);
+        ASSERT_NE(pEmpty, nullptr);
+        EXPECT_TRUE(pEmpty->isVisibleTo(c.List(IDC_LIST_MESSAGES)));
+        EXPECT_EQ(pEmpty->text().toStdString(), m_stBoxes[0].stDetail);
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stGood));
+        c.Click(IDC_LOAD);
+        EXPECT_FALSE(pEmpty->isVisibleTo(c.List(IDC_LIST_MESSAGES)));
     });
     ASSERT_EQ(m_stBoxes.size(), 1U);
     EXPECT_EQ(m_stBoxes[0].stText, param.pcBox);
     EXPECT_EQ(m_stBoxes[0].stCaption, "Error");
     EXPECT_EQ(m_stBoxes[0].nType, MB_OK | MB_ICONERROR);
+    const std::string& stDetail = m_stBoxes[0].stDetail;
+    EXPECT_NE(stDetail.find(stPath), std::string::npos) << stDetail;
+    EXPECT_NE(stDetail.find(param.pcReason), std::string::npos) << stDetail;
+    EXPECT_NE(stDetail.find("Ctrl+O"), std::string::npos) << stDetail;
+}
+
+void WriteContent(const std::string& stPath, const std::string& stContent)
+{
+    std::ofstream(stPath, std::ios::binary) << stContent;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Open, BoxTest,
     ::testing::Values(
-        BoxCase{"empty_path_1000", nullptr, nullptr, "Error opening log file (error 1000)"},
-        BoxCase{"missing_file_1002", "missing.xml", nullptr, "Error opening log file (error 1002)"},
-        BoxCase{"not_xml_1002", "text.xml", "this is not XML\n",
-                "Error opening log file (error 1002)"},
+        BoxCase{"empty_path_1000", nullptr, nullptr, "Error opening log file (error 1000)",
+                "The filename is empty."},
+        BoxCase{"missing_file_1002", "missing.xml", nullptr, "Error opening log file (error 1002)",
+                "Error parsing log file"},
+        BoxCase{"directory_1002", "dir.xml",
+                [](const std::string& p) { std::filesystem::create_directory(p); },
+                "Error opening log file (error 1002)", "directory"},
+        BoxCase{"fifo_1002", "fifo.xml", [](const std::string& p) { mkfifo(p.c_str(), 0600); },
+                "Error opening log file (error 1002)", "not a regular file"},
+        BoxCase{"empty_file_1002", "empty.xml", [](const std::string& p) { WriteContent(p, ""); },
+                "Error opening log file (error 1002)", "line 1, column 1"},
+        BoxCase{"not_xml_1002", "text.xml",
+                [](const std::string& p) { WriteContent(p, "this is not XML\n"); },
+                "Error opening log file (error 1002)", "line 1, column 1"},
+        BoxCase{"random_bytes_1002", "random.xml",
+                [](const std::string& p) { WriteContent(p, std::string("\x9C\xFF\x01\x80", 4)); },
+                "Error opening log file (error 1002)", "line 1"},
         BoxCase{"cut_document_1002", "cut.xml",
-                "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<messages>\n<msg timestamp=",
-                "Error opening log file (error 1002)"}),
+                [](const std::string& p) {
+                    WriteContent(p,
+                                 "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<messages>\n"
+                                 "<msg timestamp=");
+                },
+                "Error opening log file (error 1002)", "line 3"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ViewerTest, PathFieldIsReadUpTo259Characters)

@@ -86,8 +86,9 @@ void ViewerTest::SetUp()
     m_stDir = stTemplate;
     QarnSetMessageBoxHook([this](LPCTSTR pcText, LPCTSTR pcCaption, UINT nType) {
         const QWidget* pModal = QApplication::activeModalWidget();
-        m_stBoxes.push_back(
-            CapturedBox{pcText, pcCaption, nType, pModal != nullptr && pModal->isVisible()});
+        m_stBoxes.push_back(CapturedBox{pcText, pcCaption, nType,
+                                        pModal != nullptr && pModal->isVisible(),
+                                        QarnLastMessageBoxDetail()});
         return IDOK;
     });
 }

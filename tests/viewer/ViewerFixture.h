@@ -34,7 +34,8 @@ struct CapturedBox
     std::string stText;
     std::string stCaption;
     UINT nType;
-    bool bDialogShown;  // whether a modal dialog was on screen when the box came
+    bool bDialogShown;     // whether a modal dialog was on screen when the box came
+    std::string stDetail;  // the smaller text beneath, if any
 };
 
 // The controls of a running dialog, found by their ids.

@@ -4,4 +4,6 @@
 #include "QarnMfcTesting.h"
 
 const QarnMessageBoxHook& QarnGetMessageBoxHook();
+// Kept for QarnLastMessageBoxDetail.
+void QarnRecordMessageBoxDetail(const char* pcDetail);
 const QarnModalHook& QarnGetModalHook();

@@ -52,6 +52,9 @@ public:
     // A modal box owned by this window; returns IDOK, IDCANCEL, IDYES or IDNO. A null caption
     // reads "Error". QarnSetMessageBoxHook (QarnMfcTesting.h) can take the box instead.
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
+    // The same box with a second, smaller text under the first (the file and the reason of a
+    // failure, what to do next); a null or empty detail gives the box above. The layer's own.
+    int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType, LPCTSTR lpszDetail);
 
 protected:
     // Message routing: WindowProc tries OnWndMsg (the map) and falls back to DefWindowProc.

@@ -70,6 +70,9 @@ public:
     DWORD_PTR GetItemData(int nItem) const;
     // The image index of row nItem, or -1.
     int GetItemImage(int nItem) const;
+    // A text shown in the list's empty area while it has no rows (why a load gave none, what
+    // to do next); empty shows nothing. The layer's own.
+    void SetEmptyText(LPCTSTR lpszText);
 
 private:
     CImageList* m_pSmallImageList = nullptr;

@@ -17,6 +17,9 @@ class QRect;
 // result. An empty function shows real boxes again.
 using QarnMessageBoxHook = std::function<int(LPCTSTR pcText, LPCTSTR pcCaption, UINT nType)>;
 void QarnSetMessageBoxHook(QarnMessageBoxHook hook);
+// The detail text (CWnd::MessageBox's fourth argument) of the last box shown or given to the
+// hook; empty for a box without one.
+const char* QarnLastMessageBoxDetail();
 
 // While a hook is set, every CDialog::DoModal calls it once its window is shown and its modal
 // loop runs; the hook may drive the dialog and should end it.

@@ -288,17 +288,24 @@ HICON CWnd::GetIcon(BOOL bBigIcon) const
 
 int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType)
 {
+    return MessageBox(lpszText, lpszCaption, nType, nullptr);
+}
+
+int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType, LPCTSTR lpszDetail)
+{
     const char* pcText = lpszText != nullptr ? lpszText : "";
     const char* pcCaption = lpszCaption != nullptr ? lpszCaption : "Error";
+    const char* pcDetail = lpszDetail != nullptr ? lpszDetail : "";
+    QarnRecordMessageBoxDetail(pcDetail);
     if (const QarnMessageBoxHook& hook = QarnGetMessageBoxHook()) {
         return hook(pcText, pcCaption, nType);
     }
     if (QarnScreenshotPath() != nullptr) {
         // Taking a picture runs unattended: the box is reported, not shown.
-        if (std::fprintf(stderr, "%s: %s\n", pcCaption, pcText) < 0) {
-            return 0;
-        }
-        return IDOK;
+        const int nWritten = pcDetail[0] != '\0'
+                                 ? std::fprintf(stderr, "%s: %s\n%s\n", pcCaption, pcText, pcDetail)
+                                 : std::fprintf(stderr, "%s: %s\n", pcCaption, pcText);
+        return nWritten < 0 ? 0 : IDOK;
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return 0;
@@ -307,6 +314,9 @@ int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType)
     QMessageBox box(BoxIcon(nType), QarnFromLocal(pcCaption), QarnFromLocal(pcText),
                     BoxButtons(nType), pOwner != nullptr ? pOwner->window() : nullptr);
     box.setTextFormat(Qt::PlainText);
+    if (pcDetail[0] != '\0') {
+        box.setInformativeText(QarnFromLocal(pcDetail).toHtmlEscaped().replace('\n', "<br>"));
+    }
     box.setWindowModality(Qt::ApplicationModal);
     return BoxAnswer(box.exec());
 }

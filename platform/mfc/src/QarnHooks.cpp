@@ -1,6 +1,8 @@
-// Storage of the test hooks: message boxes taken by a function, code run inside modal loops.
+// Storage of the test hooks: message boxes taken by a function (and the last box's detail),
+// code run inside modal loops.
 #include "detail/QarnHooks.h"
 
+#include <string>
 #include <utility>
 
 namespace {
@@ -14,6 +16,11 @@ QarnModalHook& ModalHook()
     static QarnModalHook s_hook;
     return s_hook;
 }
+std::string& MessageBoxDetail()
+{
+    static std::string s_stDetail;
+    return s_stDetail;
+}
 }  // namespace
 
 void QarnSetMessageBoxHook(QarnMessageBoxHook hook) { MessageBoxHook() = std::move(hook); }
@@ -23,3 +30,7 @@ void QarnSetModalHook(QarnModalHook hook) { ModalHook() = std::move(hook); }
 const QarnMessageBoxHook& QarnGetMessageBoxHook() { return MessageBoxHook(); }
 
 const QarnModalHook& QarnGetModalHook() { return ModalHook(); }
+
+void QarnRecordMessageBoxDetail(const char* pcDetail) { MessageBoxDetail() = pcDetail; }
+
+const char* QarnLastMessageBoxDetail() { return MessageBoxDetail().c_str(); }
