@@ -1,6 +1,7 @@
 // CQuorvelDlg: the main window's start-up, layout, painting, handlers and the load of a file.
 #include "QuorvelDlg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,6 +17,11 @@ constexpr const char* LOADING_TEXT = "Loading\xE2\x80\xA6";
 constexpr const char* OPEN_ADVICE =
     "Check the name in the path field, or choose a day file with Ctrl+O or by dropping it on "
     "the window, then press Load.";
+// The smallest client area: the template's whole width, which the buttons at its right edge
+// need (dialog units), and the rows above the list, a few rows of it and the margin below it
+// (pixels, as ResizeList places the list).
+constexpr LONG MIN_WIDTH_UNITS = 542;
+constexpr LONG MIN_HEIGHT_PIXELS = 70 + 80 + 20;
 // The list draws its texts in the condensed width of the dialog font, so that a timestamp
 // fits the 150 pixels of its column.
 constexpr int LIST_FONT_STRETCH = 75;
@@ -43,6 +49,7 @@ BEGIN_MESSAGE_MAP(CQuorvelDlg, CDialog)
     ON_BN_CLICKED(IDC_CHECK_INFO, OnInfoCheck)
     ON_WM_DROPFILES()
     ON_WM_SIZE()
+    ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
 
 CQuorvelDlg::CQuorvelDlg(CWnd* pParent)
@@ -154,6 +161,14 @@ void CQuorvelDlg::ResizeList()
     CRect rWnd;
     GetClientRect(&rWnd);
     m_listMessages.MoveWindow(10, 70, rWnd.Width() - 20, rWnd.Height() - 90, TRUE);
+}
+
+void CQuorvelDlg::OnGetMinMaxInfo(MINMAXINFO* lpMMI)
+{
+    CRect rMin(0, 0, MIN_WIDTH_UNITS, 0);
+    MapDialogRect(rMin);
+    lpMMI->ptMinTrackSize.x = std::max<LONG>(lpMMI->ptMinTrackSize.x, rMin.Width());
+    lpMMI->ptMinTrackSize.y = std::max<LONG>(lpMMI->ptMinTrackSize.y, MIN_HEIGHT_PIXELS);
 }
 
 void CQuorvelDlg::OnSize(UINT nType, int cx, int cy)

@@ -79,6 +79,8 @@ protected:
     void OnInfoCheck();
     void OnDropFiles(HDROP hDropInfo);
     void OnSize(UINT nType, int cx, int cy);
+    // The window is never smaller than its fixed controls need.
+    void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
 
     HICON m_hIcon;
     CQarn_LogParser m_logParser;

@@ -56,7 +56,7 @@ TEST_F(ViewerTest, ResizingStretchesOnlyTheList)
         {
             int w, h;
         };
-        for (const Size size : {Size{1400, 900}, Size{700, 400}, Size{1000, 600}}) {
+        for (const Size size : {Size{1400, 900}, Size{1000, 600}}) {
             c.Window()->resize(size.w, size.h);
             EXPECT_EQ(c.Control(IDC_LIST_MESSAGES)->geometry(),
                       QRect(10, 70, size.w - 20, size.h - 90));
@@ -65,9 +65,19 @@ TEST_F(ViewerTest, ResizingStretchesOnlyTheList)
             EXPECT_EQ(c.Control(IDC_EDIT_LOGFILE)->geometry(), rEdit);
             EXPECT_EQ(c.Control(IDC_STATIC_LINES)->geometry(), rStatus);
         }
-        // Smaller than the margins: the list gets no size rather than a negative one.
+        // Never smaller than the fixed controls need: the buttons and the status line stay
+        // inside the window, with a few rows of the list below them.
+        c.Window()->resize(600, 350);
         c.Window()->resize(15, 80);
-        EXPECT_EQ(c.Control(IDC_LIST_MESSAGES)->geometry(), QRect(10, 70, 0, 0));
+        const QSize minimum = c.Window()->size();
+        EXPECT_EQ(minimum, c.Window()->minimumSize());
+        for (const QRect& r : {rLoad, rClose, rStatus, rEdit}) {
+            EXPECT_LE(r.right(), minimum.width()) << r.right();
+        }
+        EXPECT_LE(minimum.height(), 200);
+        EXPECT_EQ(c.Control(IDC_LIST_MESSAGES)->geometry(),
+                  QRect(10, 70, minimum.width() - 20, minimum.height() - 90));
+        EXPECT_GE(c.Control(IDC_LIST_MESSAGES)->height(), 60);
     });
 }
 

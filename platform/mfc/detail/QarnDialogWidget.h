@@ -26,6 +26,9 @@ public:
     const QarnBaseUnits& BaseUnits() const { return m_units; }
     // Delivers WM_SIZE when the size or the kind (restored, minimised, maximised) changed.
     void DeliverSize();
+    // Asks the message map for the window's smallest size (WM_GETMINMAXINFO) and keeps the
+    // user from sizing a resizable window below it.
+    void ApplyMinMaxInfo();
     // The template and the controls made from its items, in the same order.
     const QarnDialogResource& Resource() const { return m_res; }
     const std::vector<QWidget*>& Controls() const { return m_stControls; }

@@ -24,6 +24,9 @@ public:
     void EndDialog(int nResult);
     // Runs DoDataExchange; TRUE.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    // Converts a rectangle in the template's dialog units to pixels of this running dialog;
+    // unchanged while the dialog is not running.
+    void MapDialogRect(LPRECT lpRect) const;
 
     // Fills the controls from the template's initial data (the strings of combo boxes), then
     // binds the controls through DoDataExchange. TRUE: give the focus to the first control in

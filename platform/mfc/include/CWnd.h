@@ -67,6 +67,7 @@ protected:
     // The default handlers that derived handlers pass messages on to.
     void OnPaint();
     void OnSize(UINT nType, int cx, int cy);
+    void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
     void OnDropFiles(HDROP hDropInfo);
 
     DECLARE_MESSAGE_MAP()

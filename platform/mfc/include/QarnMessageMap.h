@@ -97,6 +97,12 @@ protected:                                            \
          return 0;                                                                              \
      }},
 
+#define ON_WM_GETMINMAXINFO()                                                                      \
+    {WM_GETMINMAXINFO, 0, 0, [](CCmdTarget* pTarget, WPARAM, LPARAM lParam) -> LRESULT {           \
+         static_cast<ThisClass*>(pTarget)->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)); \
+         return 0;                                                                                 \
+     }},
+
 #define ON_WM_DROPFILES()                                                                   \
     {WM_DROPFILES, 0, 0, [](CCmdTarget* pTarget, WPARAM wParam, LPARAM) -> LRESULT {        \
          static_cast<ThisClass*>(pTarget)->OnDropFiles(QarnHandleFromParam<HDROP>(wParam)); \

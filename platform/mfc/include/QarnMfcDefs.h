@@ -36,7 +36,8 @@ constexpr LPARAM MAKELPARAM(unsigned nLow, unsigned nHigh)
 }
 
 // Window messages that the layer delivers to message maps.
-constexpr UINT WM_SIZE = 0x0005;  // wParam: SIZE_*; lParam: client width, height
+constexpr UINT WM_SIZE = 0x0005;           // wParam: SIZE_*; lParam: client width, height
+constexpr UINT WM_GETMINMAXINFO = 0x0024;  // lParam: the MINMAXINFO to fill
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_ICONERASEBKGND = 0x0027;  // wParam: the HDC to erase with
 constexpr UINT WM_QUERYDRAGICON = 0x0037;   // result: the HCURSOR
@@ -146,6 +147,23 @@ struct RECT
     LONG bottom;
 };
 using LPRECT = RECT*;
+
+struct POINT
+{
+    LONG x;
+    LONG y;
+};
+
+// The sizes a resizable window may take, asked for before it is first shown. The layer reads
+// ptMinTrackSize, the smallest size the user can give its client area, in pixels.
+struct MINMAXINFO
+{
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
 
 class CRect : public RECT
 {

@@ -59,7 +59,8 @@ INT_PTR CDialog::DoModal()
     m_nModalResult = -1;
     m_bEnded = false;
 
-    // As a new window does, the dialog learns its size before WM_INITDIALOG.
+    // As a new window does, the dialog learns its limits and its size before WM_INITDIALOG.
+    pWidget->ApplyMinMaxInfo();
     pWidget->DeliverSize();
     const BOOL bSetFocus = OnInitDialog();
     if (!m_bEnded) {
@@ -87,6 +88,19 @@ void CDialog::EndDialog(int nResult)
     if (QarnDialogWidget* pWidget = DialogWidgetOf(*this)) {
         pWidget->End(nResult);
     }
+}
+
+void CDialog::MapDialogRect(LPRECT lpRect) const
+{
+    const QarnDialogWidget* pWidget = DialogWidgetOf(*this);
+    if (lpRect == nullptr || pWidget == nullptr) {
+        return;
+    }
+    const QRect rPixels =
+        QarnMapDialogRect(pWidget->BaseUnits(), lpRect->left, lpRect->top,
+                          lpRect->right - lpRect->left, lpRect->bottom - lpRect->top);
+    *lpRect = RECT{rPixels.left(), rPixels.top(), rPixels.left() + rPixels.width(),
+                   rPixels.top() + rPixels.height()};
 }
 
 BOOL CDialog::UpdateData(BOOL bSaveAndValidate)

@@ -369,4 +369,6 @@ void CWnd::OnPaint() { Default(); }
 
 void CWnd::OnSize(UINT /*nType*/, int /*cx*/, int /*cy*/) { Default(); }
 
+void CWnd::OnGetMinMaxInfo(MINMAXINFO* /*lpMMI*/) { Default(); }
+
 void CWnd::OnDropFiles(HDROP /*hDropInfo*/) { Default(); }

@@ -257,6 +257,19 @@ void QarnDialogWidget::DeliverSize()
         MAKELPARAM(static_cast<unsigned>(size.width()), static_cast<unsigned>(size.height())));
 }
 
+void QarnDialogWidget::ApplyMinMaxInfo()
+{
+    if ((m_res.dwStyle & WS_THICKFRAME) == 0) {
+        return;  // a fixed size already
+    }
+    MINMAXINFO info{};
+    info.ptMinTrackSize = POINT{minimumWidth(), minimumHeight()};
+    info.ptMaxTrackSize = POINT{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    QarnDeliverMessage(&m_owner, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    setMinimumSize(std::clamp<LONG>(info.ptMinTrackSize.x, 0, QWIDGETSIZE_MAX),
+                   std::clamp<LONG>(info.ptMinTrackSize.y, 0, QWIDGETSIZE_MAX));
+}
+
 void QarnDialogWidget::accept()
 {
     QarnDeliverMessage(&m_owner, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
