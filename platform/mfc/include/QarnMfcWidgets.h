@@ -3,7 +3,6 @@
 // dialog as a user would. Declarations only; the caller includes the Qt headers it uses.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,11 +21,6 @@ inline constexpr int QARN_IMAGE_ROLE = 0x0100 + 1;
 QWidget* QarnWidgetOf(const CWnd& wnd);
 // The control nId of a running dialog, or null.
 QWidget* QarnControlWidget(const CWnd& dlg, int nId);
-
-// The cells of row nRow of a list control, packed as "text0\0text1\0...\0" (pcBytes, nBytes
-// with the NULs), read in place: a search over many rows makes no copies. False when there is
-// no such row. Valid until the list changes.
-bool QarnListRowBytes(const CWnd& list, int nRow, const char*& pcBytes, std::size_t& nBytes);
 
 // One row of a report list as QarnListReadRow copies it out: one text per column (8-bit, as
 // SetItemText took it; empty where the row has none), the image index and the item data.

@@ -14,12 +14,6 @@ QWidget* QarnControlWidget(const CWnd& dlg, int nId)
     return pDialog != nullptr ? pDialog->Control(nId) : nullptr;
 }
 
-bool QarnListRowBytes(const CWnd& list, int nRow, const char*& pcBytes, std::size_t& nBytes)
-{
-    const auto* pView = dynamic_cast<const QarnListView*>(QarnWidgetOf(list));
-    return pView != nullptr && pView->ListModel()->RowBytes(nRow, pcBytes, nBytes);
-}
-
 bool QarnListReadRow(const CWnd& list, int nRow, QarnListRow& row)
 {
     const auto* pView = dynamic_cast<const QarnListView*>(QarnWidgetOf(list));
