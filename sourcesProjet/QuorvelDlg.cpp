@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "QarnMessageType.h"
+#include "QarnMfcWidgets.h"
 #include "QarnString.h"
 #include "QuorvelTools.h"
 
@@ -81,6 +82,20 @@ LONG CQuorvelDlg::RecordThreadId(DWORD_PTR dwData)
     return static_cast<LONG>(static_cast<std::uint32_t>(dwData >> 32));
 }
 
+int CQuorvelDlg::RowCount() const { return m_listMessages.GetItemCount(); }
+
+bool CQuorvelDlg::ReadRow(int nRow, CQuorvelRow& row) const
+{
+    // The caller's strings are lent to the copy and come back filled: no text is copied twice.
+    m_stRowCopy.stCells.swap(row.stCells);
+    const bool bRead = QarnListReadRow(m_listMessages, nRow, m_stRowCopy);
+    row.stCells.swap(m_stRowCopy.stCells);
+    row.nCategory = m_stRowCopy.nImage;
+    row.lType = RecordType(m_stRowCopy.dwData);
+    row.lThreadId = RecordThreadId(m_stRowCopy.dwData);
+    return bRead;
+}
+
 void CQuorvelDlg::SetLogFile(const char* pcLogFile)
 {
     // A longer path is cut to the buffer; loading the cut path then reports the failure.
@@ -138,7 +153,7 @@ BOOL CQuorvelDlg::OnInitDialog()
     QarnSetTextFitsWidth(m_staticLines, TRUE);
     // Extended selection for copying rows; the template asks for single selection.
     m_listMessages.ModifyStyle(LVS_SINGLESEL, 0);
-    m_pTools = std::make_unique<CQuorvelTools>(*this);
+    m_pTools = std::make_unique<CQuorvelTools>(static_cast<CQuorvelRows&>(*this));
 
     m_checkCustomer.SetCheck(1);
     // The level list stays disabled until "Info" is checked.

@@ -5,6 +5,8 @@
 
 #include "CQarn_LogParser.h"
 #include "QarnMfc.h"
+#include "QarnMfcWidgets.h"
+#include "QuorvelRows.h"
 #include "resource.h"
 
 class CQuorvelTools;
@@ -19,8 +21,9 @@ class CQuorvelTools;
 // Beside the template's controls the dialog has keys, a context menu on the list and two
 // small windows of its own (find bar, record details), all made by CQuorvelTools in
 // OnInitDialog; F5 reloads and "Follow" reloads whenever the file changes (QuorvelTools.h).
+// The tools see the dialog only as CQuorvelRows, which it implements privately.
 // Each row keeps its record's type word and thread id as its item data (PackRecordData).
-class CQuorvelDlg : public CDialog
+class CQuorvelDlg : public CDialog, private CQuorvelRows
 {
 public:
     explicit CQuorvelDlg(CWnd* pParent = nullptr);
@@ -44,7 +47,7 @@ public:
     static LONG RecordThreadId(DWORD_PTR dwData);
 
     // True while a load runs (OnLoad or ReloadQuietly).
-    bool IsLoading() const { return m_bLoading; }
+    bool IsLoading() const override { return m_bLoading; }
 
     // Copies the path of the file to load at start-up into m_pcLogFile; a path longer than
     // 259 characters is cut there.
@@ -70,6 +73,17 @@ protected:
     // What every load does at its end (after its box, if any): input that came meanwhile is
     // dropped, the tools learn that the rows changed.
     void EndLoad();
+
+    // What the tools see of the dialog (QuorvelRows.h).
+    int RowCount() const override;
+    bool ReadRow(int nRow, CQuorvelRow& row) const override;
+    CWnd& HostWindow() override { return *this; }
+    CListCtrl& RowList() override { return m_listMessages; }
+    CEdit& PathField() override { return m_editLogFile; }
+    CStatic& StatusLine() override { return m_staticLines; }
+    void LoadRows() override { OnLoad(); }
+    bool LoadRowsQuietly() override { return ReloadQuietly(); }
+    bool IsNewestLast() const override { return m_checkOlderFirst.GetCheck() == 1; }
 
     // Message handlers.
     void OnPaint();
@@ -100,6 +114,6 @@ protected:
     // whether a load is running.
     std::unique_ptr<CQuorvelTools> m_pTools;
     bool m_bLoading = false;
-
-    friend class CQuorvelTools;
+    // The room that ReadRow copies a row through, lent by the caller's row and given back.
+    mutable QarnListRow m_stRowCopy;
 };

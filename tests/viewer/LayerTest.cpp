@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "QarnMfcTesting.h"
+#include "QarnMfcWidgets.h"
 #include "ViewerFixture.h"
 
 namespace {
@@ -357,6 +358,45 @@ TEST_F(ViewerTest, ListControlInsertsAtBothEndsAndInTheMiddle)
         EXPECT_TRUE(list.DeleteAllItems());
         EXPECT_EQ(list.GetItemCount(), 0);
         EXPECT_EQ(pModel->columnCount(), 3);
+    });
+}
+
+TEST_F(ViewerTest, ListRowsAreCopiedOutByIndex)
+{
+    CLayerDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_LIST, list);
+        list.InsertColumn(0, "A");
+        list.InsertColumn(1, "B");
+        list.InsertColumn(2, "C");
+        list.InsertItem(0, "long first cell of the second row", 4);
+        list.SetItemText(0, 2, "two\nlines");
+        list.SetItemData(0, 0x123456789ULL);
+        list.InsertItem(0, "a", 1);
+        list.SetItemText(0, 1, "b");
+        QarnListRow row;
+        ASSERT_TRUE(QarnListReadRow(list, 1, row));
+        EXPECT_EQ(row.stCells, (std::vector<std::string>{"long first cell of the second row", "",
+                                                         "two\nlines"}));
+        EXPECT_EQ(row.nImage, 4);
+        EXPECT_EQ(row.dwData, 0x123456789ULL);
+        // The same row object again: the shorter row leaves nothing of the longer one behind.
+        ASSERT_TRUE(QarnListReadRow(list, 0, row));
+        EXPECT_EQ(row.stCells, (std::vector<std::string>{"a", "b", ""}));
+        EXPECT_EQ(row.nImage, 1);
+        EXPECT_EQ(row.dwData, 0U);
+        // The copy is the caller's: changing the list afterwards leaves it as it was.
+        list.SetItemText(0, 0, "changed");
+        EXPECT_EQ(row.stCells[0], "a");
+        for (const int nRow : {-1, 2}) {
+            EXPECT_FALSE(QarnListReadRow(list, nRow, row)) << nRow;
+            EXPECT_TRUE(row.stCells.empty());
+            EXPECT_EQ(row.nImage, -1);
+        }
+        CListCtrl unbound;
+        EXPECT_FALSE(QarnListReadRow(unbound, 0, row));
     });
 }
 

@@ -3,9 +3,9 @@
 // dialog as a user would. Declarations only; the caller includes the Qt headers it uses.
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "QarnMfcDefs.h"
 
@@ -22,10 +22,19 @@ QWidget* QarnWidgetOf(const CWnd& wnd);
 // The control nId of a running dialog, or null.
 QWidget* QarnControlWidget(const CWnd& dlg, int nId);
 
-// The cells of row nRow of a list control, packed as "text0\0text1\0...\0" (pcBytes, nBytes
-// with the NULs), read in place: a search over many rows makes no copies. False when there is
-// no such row. Valid until the list changes.
-bool QarnListRowBytes(const CWnd& list, int nRow, const char*& pcBytes, std::size_t& nBytes);
+// One row of a report list as QarnListReadRow copies it out: one text per column (8-bit, as
+// SetItemText took it; empty where the row has none), the image index and the item data.
+struct QarnListRow
+{
+    std::vector<std::string> stCells;
+    int nImage = -1;
+    DWORD_PTR dwData = 0;
+};
+
+// Copies row nRow of a list control into row, which owns its copy. The strings keep their room
+// from one call to the next, so reading many rows into one QarnListRow allocates little. False
+// when there is no such row (or no list); row is then emptied.
+bool QarnListReadRow(const CWnd& list, int nRow, QarnListRow& row);
 
 // Where a list's rows are read aloud: the accessible text of a row's first cell is what
 // describe(row) gives (8-bit text); the other cells keep their own text. An empty function

@@ -1,15 +1,17 @@
 // CQuorvelTools: what the main window offers beside its template: keys, the list's context
-// menu, the find bar, the record details, copying rows, reload and follow.
+// menu, the find bar, the record details, copying rows, reload and follow. The window knows its
+// tools only through this class, and the tools know the window only as CQuorvelRows.
 #pragma once
 
 #include <memory>
 #include <string>
 
-class CQuorvelDlg;
+class CQuorvelRows;
 
-// Made by CQuorvelDlg::OnInitDialog once the controls are bound, destroyed by OnCloseButton
-// (or with the dialog). It lives on the user-interface thread and works on the dialog's
-// widgets; its windows are children of the dialog's window.
+// Made by the window once its controls are bound, destroyed before them. It lives on the
+// user-interface thread and works on the window's widgets; its windows are children of the
+// host's window. Each tool is a class of its own (QuorvelFindBar.h, QuorvelDetails.h,
+// QuorvelFollower.h, QuorvelCommands.h); this class owns them and passes the news on.
 //
 // Keys (window-wide unless noted):
 //   Ctrl+F          find bar (Enter, F3: next match; Shift+Enter, Shift+F3: previous;
@@ -24,16 +26,16 @@ class CQuorvelDlg;
 class CQuorvelTools
 {
 public:
-    explicit CQuorvelTools(CQuorvelDlg& dlg);
+    explicit CQuorvelTools(CQuorvelRows& rHost);
     ~CQuorvelTools();
     CQuorvelTools(const CQuorvelTools&) = delete;
     CQuorvelTools& operator=(const CQuorvelTools&) = delete;
 
-    // Called by the dialog at the end of every load: matches are counted again, the details
+    // Called by the host at the end of every load: matches are counted again, the details
     // and the file watch follow the new rows.
     void RowsChanged();
 
-    // The operations behind the keys and the menu, for the dialog and its tests.
+    // The operations behind the keys and the menu, for the host and its tests.
     void Reload();
     void SetFollowing(bool bFollow);
     bool IsFollowing() const;
@@ -45,7 +47,8 @@ public:
     void ShowDetails();
     void ChooseFile();
 
-    // The texts that copying and the details are made of, for row nRow of the list.
+    // The texts that copying and the details are made of, for row nRow of the list (empty
+    // when there is no such row).
     std::string CopyLine(int nRow, bool bMessageOnly) const;
     std::string DetailsText(int nRow) const;
     // "customer", "warning", "error", "info level n" for display category nCategory.

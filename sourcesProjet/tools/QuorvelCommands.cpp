@@ -1,0 +1,110 @@
+// CQuorvelCommands: keys, the list's context menu and the file chooser.
+#include "QuorvelCommands.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "QarnMfcWidgets.h"
+#include "QuorvelTools.h"
+
+CQuorvelCommands::CQuorvelCommands(CQuorvelToolContext& rContext, CQuorvelTools& rTools)
+    : m_rContext(rContext), m_rTools(rTools)
+{
+    QTreeView* pList = m_rContext.List();
+    if (!m_rContext.IsReady()) {
+        return;
+    }
+    CQuorvelTools* pTools = &m_rTools;
+    m_rContext.AddAction(QStringLiteral("Copy"), {QKeySequence::Copy},
+                         [pTools]() { pTools->CopyRows(false); });
+    m_rContext.AddAction(QStringLiteral("Select all"), {QKeySequence::SelectAll}, [this]() {
+        if (QTreeView* pView = m_rContext.List()) {
+            pView->selectAll();
+        }
+    });
+    m_rContext.AddAction(QStringLiteral("Find"), {QKeySequence::Find},
+                         [pTools]() { pTools->ShowFindBar(); });
+    m_rContext.AddAction(QStringLiteral("Find next"), {QKeySequence(Qt::Key_F3)},
+                         [pTools]() { pTools->FindNext(true); });
+    m_rContext.AddAction(QStringLiteral("Find previous"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+                         [pTools]() { pTools->FindNext(false); });
+    m_rContext.AddAction(
+        QStringLiteral("Details"),
+        {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)},
+        [pTools]() { pTools->ShowDetails(); });
+    m_rContext.AddAction(QStringLiteral("Reload"), {QKeySequence(Qt::Key_F5)},
+                         [pTools]() { pTools->Reload(); });
+    m_rContext.AddAction(QStringLiteral("Follow"), {QKeySequence(Qt::CTRL | Qt::Key_T)},
+                         [pTools]() { pTools->SetFollowing(!pTools->IsFollowing()); });
+    m_rContext.AddAction(QStringLiteral("Open"), {QKeySequence::Open}, [this]() { ChooseFile(); });
+
+    pList->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(pList, &QWidget::customContextMenuRequested, m_rContext.Receiver(),
+                     [this](const QPoint& pos) { ContextMenu(pos); });
+    QObject::connect(pList, &QAbstractItemView::doubleClicked, m_rContext.Receiver(),
+                     [pTools](const QModelIndex&) { pTools->ShowDetails(); });
+}
+
+void CQuorvelCommands::ContextMenu(const QPoint& pos)
+{
+    QTreeView* pList = m_rContext.List();
+    if (pList == nullptr) {
+        return;
+    }
+    const QModelIndex index = pList->indexAt(pos);
+    if (index.isValid() && !pList->selectionModel()->isRowSelected(index.row(), QModelIndex())) {
+        m_rContext.SelectRow(index.row(), QAbstractItemView::EnsureVisible);
+    }
+    const bool bRows = pList->selectionModel()->hasSelection();
+    CQuorvelTools* pTools = &m_rTools;
+    QMenu menu(pList);
+    menu.setObjectName(QStringLiteral("QuorvelListMenu"));
+    QAction* pCopy =
+        menu.addAction(QStringLiteral("&Copy"), [pTools]() { pTools->CopyRows(false); });
+    pCopy->setShortcut(QKeySequence::Copy);
+    pCopy->setEnabled(bRows);
+    menu.addAction(QStringLiteral("Copy &message"), [pTools]() { pTools->CopyRows(true); })
+        ->setEnabled(bRows);
+    QAction* pDetails =
+        menu.addAction(QStringLiteral("&Details\u2026"), [pTools]() { pTools->ShowDetails(); });
+    pDetails->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
+    pDetails->setEnabled(pList->currentIndex().isValid());
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("&Find\u2026"), [pTools]() { pTools->ShowFindBar(); })
+        ->setShortcut(QKeySequence::Find);
+    menu.addAction(QStringLiteral("&Reload"), [pTools]() { pTools->Reload(); })
+        ->setShortcut(QKeySequence(Qt::Key_F5));
+    QAction* pFollow = menu.addAction(QStringLiteral("F&ollow"),
+                                      [pTools]() { pTools->SetFollowing(!pTools->IsFollowing()); });
+    pFollow->setCheckable(true);
+    pFollow->setChecked(pTools->IsFollowing());
+    pFollow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    menu.exec(pList->viewport()->mapToGlobal(pos));
+}
+
+void CQuorvelCommands::ChooseFile()
+{
+    QWidget* pWindow = m_rContext.Window();
+    const QString stPath = m_rContext.PathText();
+    if (pWindow == nullptr || QarnWidgetOf(m_rContext.Host().PathField()) == nullptr) {
+        return;
+    }
+    const QFileInfo current(stPath);
+    QString stDir = stPath.isEmpty() ? QString() : current.absolutePath();
+    if (current.isDir()) {
+        stDir = current.absoluteFilePath();
+    }
+    QFileDialog chooser(pWindow, QStringLiteral("Open log file"), stDir,
+                        QStringLiteral("Day files (*.xml);;All files (*)"));
+    chooser.setObjectName(QStringLiteral("QuorvelFileChooser"));
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty() &&
+        QarnWidgetOf(m_rContext.Host().PathField()) != nullptr) {
+        // As a dropped file: the path goes into the field and "Load" reads it.
+        m_rContext.Host().PathField().SetWindowText(
+            chooser.selectedFiles().front().toLocal8Bit().constData());
+    }
+}

@@ -1,0 +1,26 @@
+// CQuorvelCommands: the main window's keys, the list's context menu and the file chooser, each
+// running an operation of the tools. Private to the tools.
+#pragma once
+
+#include "QuorvelToolContext.h"
+
+class CQuorvelTools;
+
+// Adds its keys to the host's window when made; they go with the context's receiver.
+class CQuorvelCommands
+{
+public:
+    CQuorvelCommands(CQuorvelToolContext& rContext, CQuorvelTools& rTools);
+    CQuorvelCommands(const CQuorvelCommands&) = delete;
+    CQuorvelCommands& operator=(const CQuorvelCommands&) = delete;
+
+    // A file chooser starting in the current file's directory; the chosen path goes into the
+    // path field, unloaded (as a dropped file).
+    void ChooseFile();
+
+private:
+    void ContextMenu(const QPoint& pos);
+
+    CQuorvelToolContext& m_rContext;
+    CQuorvelTools& m_rTools;
+};

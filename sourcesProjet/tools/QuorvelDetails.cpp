@@ -1,0 +1,66 @@
+// CQuorvelDetails: the whole current record in a window of its own.
+#include "QuorvelDetails.h"
+
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+CQuorvelDetails::CQuorvelDetails(CQuorvelToolContext& rContext) : m_rContext(rContext)
+{
+    if (QTreeView* pList = m_rContext.List()) {
+        QObject::connect(pList->selectionModel(), &QItemSelectionModel::currentChanged,
+                         m_rContext.Receiver(), [this]() { Update(); });
+    }
+}
+
+CQuorvelDetails::~CQuorvelDetails() { delete m_pWindow.data(); }
+
+void CQuorvelDetails::Make()
+{
+    QWidget* pHost = m_rContext.Window();
+    m_pWindow = new QWidget(pHost, Qt::Tool);
+    m_pWindow->setObjectName(QStringLiteral("QuorvelDetails"));
+    m_pWindow->setWindowTitle(QStringLiteral("Record details"));
+    m_pWindow->setAccessibleName(QStringLiteral("Record details"));
+    auto* pLayout = new QVBoxLayout(m_pWindow);
+    m_pText = new QPlainTextEdit(m_pWindow);
+    m_pText->setObjectName(QStringLiteral("QuorvelDetailsText"));
+    m_pText->setAccessibleName(QStringLiteral("Record"));
+    m_pText->setReadOnly(true);
+    m_pText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    pLayout->addWidget(m_pText);
+    auto* pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), m_pWindow);
+    QObject::connect(pEscape, &QShortcut::activated, m_pWindow, &QWidget::close);
+    m_pWindow->resize(520, 320);
+    if (pHost != nullptr) {
+        // Beside the list's top right corner, where it hides the fewest rows.
+        m_pWindow->move(pHost->mapToGlobal(QPoint(pHost->width() - 540, 90)));
+    }
+}
+
+void CQuorvelDetails::Update()
+{
+    if (!m_pWindow || !m_rContext.List()) {
+        return;
+    }
+    const int nCurrent = m_rContext.CurrentRow();
+    CQuorvelRow row;
+    std::string stText("No record selected.\n");
+    if (nCurrent >= 0) {
+        stText = m_rContext.ReadRow(nCurrent, row) ? QuorvelDetailsText(row) : std::string();
+    }
+    m_pText->setPlainText(QString::fromLocal8Bit(stText));
+}
+
+void CQuorvelDetails::Show()
+{
+    if (!m_rContext.Window()) {
+        return;
+    }
+    if (!m_pWindow) {
+        Make();
+    }
+    Update();
+    m_pWindow->show();
+    m_pWindow->raise();
+}

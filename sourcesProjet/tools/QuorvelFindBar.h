@@ -1,0 +1,47 @@
+// CQuorvelFindBar: the bar over the list that finds a text in the shown rows and goes from
+// match to match. Private to the tools.
+#pragma once
+
+#include <QPointer>
+#include <vector>
+
+#include "QuorvelToolContext.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+
+// Made at its first Show; its frame is a child of the host's window and is deleted with the
+// bar. Rows hidden by a filter are not matched.
+class CQuorvelFindBar
+{
+public:
+    explicit CQuorvelFindBar(CQuorvelToolContext& rContext);
+    ~CQuorvelFindBar();
+    CQuorvelFindBar(const CQuorvelFindBar&) = delete;
+    CQuorvelFindBar& operator=(const CQuorvelFindBar&) = delete;
+
+    // Shows the bar with its text selected and the focus in it.
+    void Show();
+    // The next (or previous) match from the current row, wrapping around; its row, or -1.
+    // Shows the bar first when it is hidden or has no text.
+    int FindNext(bool bForward);
+    // The rows or the rows shown changed: the matches are counted again.
+    void RowsChanged();
+
+private:
+    void Make();
+    void Hide();
+    void CountMatches();
+    void ShowCount(int nRow);
+    // The count again, for the current row.
+    void Recount();
+
+    CQuorvelToolContext& m_rContext;
+    QPointer<QFrame> m_pBar;
+    QLineEdit* m_pEdit = nullptr;
+    QCheckBox* m_pMatchCase = nullptr;
+    QComboBox* m_pScope = nullptr;
+    QLabel* m_pCount = nullptr;
+    std::vector<int> m_stMatches;  // shown rows that match the text, ascending
+};

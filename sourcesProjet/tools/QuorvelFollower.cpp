@@ -1,0 +1,213 @@
+// CQuorvelFollower: reload and follow.
+#include "QuorvelFollower.h"
+
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+constexpr int FOLLOW_SETTLE_MS = 40;  // changes closer together than this are one reload
+constexpr int FOLLOW_RETRY_MS = 200;  // a file caught half written is read again after this
+constexpr int FOLLOW_RETRIES = 25;
+constexpr const char* CAPTION = "Quorvel";
+constexpr const char* FOLLOWING_CAPTION = "Quorvel \xE2\x80\x94 following ";  // em dash
+
+}  // namespace
+
+CQuorvelFollower::CQuorvelFollower(CQuorvelToolContext& rContext) : m_rContext(rContext)
+{
+    if (!m_rContext.IsReady()) {
+        return;
+    }
+    QObject* pReceiver = m_rContext.Receiver();
+    m_pWatcher = new QFileSystemWatcher(pReceiver);
+    QObject::connect(m_pWatcher, &QFileSystemWatcher::fileChanged, pReceiver,
+                     [this]() { FileChanged(); });
+    QObject::connect(m_pWatcher, &QFileSystemWatcher::directoryChanged, pReceiver,
+                     [this]() { FileChanged(); });
+    m_pTimer = new QTimer(pReceiver);
+    m_pTimer->setSingleShot(true);
+    QObject::connect(m_pTimer, &QTimer::timeout, pReceiver, [this]() { FollowReload(); });
+}
+
+int CQuorvelFollower::FindRecord(const CQuorvelRow& key, int nNear) const
+{
+    if (key.stCells.empty()) {
+        return -1;
+    }
+    const int nRows = m_rContext.RowCount();
+    CQuorvelRow row;
+    const auto isKey = [&](int nRow) {
+        return m_rContext.ReadRow(nRow, row) && QuorvelSameRecord(row, key);
+    };
+    // Outwards from where the row was: a grown file keeps its records near their places.
+    const int nStart = std::clamp(nNear, 0, std::max(0, nRows - 1));
+    for (int nStep = 0; nStart + nStep < nRows || nStart - nStep - 1 >= 0; ++nStep) {
+        if (nStart + nStep < nRows && isKey(nStart + nStep)) {
+            return nStart + nStep;
+        }
+        if (nStart - nStep - 1 >= 0 && isKey(nStart - nStep - 1)) {
+            return nStart - nStep - 1;
+        }
+    }
+    return -1;
+}
+
+void CQuorvelFollower::Reload()
+{
+    QTreeView* pList = m_rContext.List();
+    if (pList == nullptr || m_rContext.Host().IsLoading()) {
+        return;
+    }
+    const int nCurrent = m_rContext.CurrentRow();
+    CQuorvelRow current;
+    if (nCurrent < 0 || !m_rContext.ReadRow(nCurrent, current)) {
+        current.stCells.clear();
+    }
+    const QModelIndex top = pList->indexAt(QPoint(1, 1));
+    const int nTop = top.isValid() ? top.row() : -1;
+    CQuorvelRow topRow;
+    if (nTop < 0 || !m_rContext.ReadRow(nTop, topRow)) {
+        topRow.stCells.clear();
+    }
+    const int nHorizontal = pList->horizontalScrollBar()->value();
+
+    m_rContext.Host().LoadRows();
+
+    pList = m_rContext.List();
+    if (pList == nullptr) {
+        return;
+    }
+    const int nNewCurrent = FindRecord(current, nCurrent);
+    if (nNewCurrent >= 0) {
+        m_rContext.SelectRow(nNewCurrent, QAbstractItemView::EnsureVisible);
+    }
+    const int nNewTop = FindRecord(topRow, nTop);
+    if (nNewTop >= 0) {
+        pList->scrollTo(pList->model()->index(nNewTop, 0), QAbstractItemView::PositionAtTop);
+    }
+    pList->horizontalScrollBar()->setValue(nHorizontal);
+}
+
+void CQuorvelFollower::Unwatch()
+{
+    if (!m_pWatcher->files().isEmpty()) {
+        m_pWatcher->removePaths(m_pWatcher->files());
+    }
+    if (!m_pWatcher->directories().isEmpty()) {
+        m_pWatcher->removePaths(m_pWatcher->directories());
+    }
+}
+
+void CQuorvelFollower::WatchFile()
+{
+    if (m_pWatcher == nullptr) {
+        return;
+    }
+    const QString stPath = m_rContext.PathText();
+    if (stPath.isEmpty()) {
+        return;
+    }
+    const QFileInfo info(stPath);
+    if (info.absoluteFilePath() != m_stFollowed) {
+        // Another file was named meanwhile: it is the one followed from now on.
+        Unwatch();
+        m_stFollowed = info.absoluteFilePath();
+        const std::string stCaption =
+            std::string(FOLLOWING_CAPTION) + info.fileName().toLocal8Bit().toStdString();
+        m_rContext.Host().HostWindow().SetWindowText(stCaption.c_str());
+    }
+    // The directory too: a day file that does not exist yet or is made again is seen.
+    const QString stDir = info.absolutePath();
+    if (!m_pWatcher->directories().contains(stDir)) {
+        m_pWatcher->addPath(stDir);
+    }
+    if (info.exists() && !m_pWatcher->files().contains(info.absoluteFilePath())) {
+        m_pWatcher->addPath(info.absoluteFilePath());
+    }
+}
+
+void CQuorvelFollower::SetFollowing(bool bFollow)
+{
+    if (m_pWatcher == nullptr || (bFollow && m_rContext.PathText().isEmpty())) {
+        return;  // nothing named to follow
+    }
+    m_bFollowing = bFollow;
+    m_nRetries = 0;
+    Unwatch();
+    m_stFollowed.clear();
+    if (!bFollow) {
+        m_pTimer->stop();
+        m_bPending = false;
+        m_rContext.Host().HostWindow().SetWindowText(CAPTION);
+        return;
+    }
+    WatchFile();
+    // Following starts from what the file holds now.
+    FileChanged();
+}
+
+void CQuorvelFollower::FileChanged()
+{
+    if (!m_bFollowing) {
+        return;
+    }
+    if (m_rContext.Host().IsLoading()) {
+        m_bPending = true;  // the load's end starts the next one
+        return;
+    }
+    m_pTimer->start(FOLLOW_SETTLE_MS);
+}
+
+void CQuorvelFollower::FollowReload()
+{
+    if (!m_bFollowing || m_rContext.List() == nullptr) {
+        return;
+    }
+    if (m_rContext.Host().IsLoading()) {
+        m_bPending = true;
+        return;
+    }
+    const int nCurrent = m_rContext.CurrentRow();
+    CQuorvelRow current;
+    if (nCurrent < 0 || !m_rContext.ReadRow(nCurrent, current)) {
+        current.stCells.clear();
+    }
+    if (!m_rContext.Host().LoadRowsQuietly()) {
+        // Caught while the writer was inserting, or gone for a moment: read it again soon.
+        if (++m_nRetries <= FOLLOW_RETRIES) {
+            m_pTimer->start(FOLLOW_RETRY_MS);
+        }
+        WatchFile();
+        return;
+    }
+    m_nRetries = 0;
+    WatchFile();
+    QTreeView* pList = m_rContext.List();
+    if (pList == nullptr) {
+        return;
+    }
+    const int nNewCurrent = FindRecord(current, nCurrent);
+    if (nNewCurrent >= 0) {
+        pList->selectionModel()->setCurrentIndex(
+            pList->model()->index(nNewCurrent, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    // The newest record is at the top, or at the bottom with "Start with older date/time".
+    if (m_rContext.Host().IsNewestLast()) {
+        pList->scrollToBottom();
+    } else {
+        pList->scrollToTop();
+    }
+}
+
+void CQuorvelFollower::RowsChanged()
+{
+    if (m_bFollowing && m_bPending) {
+        m_bPending = false;
+        m_pTimer->start(FOLLOW_SETTLE_MS);
+    }
+}

@@ -1,0 +1,79 @@
+// The texts made of one row of the message list.
+#include "QuorvelRowText.h"
+
+#include <array>
+#include <cstdio>
+
+#include "QarnMessageType.h"
+
+namespace {
+
+const std::string s_stEmpty;
+
+// A number through snprintf; empty when it did not fit (it always does in 32 bytes).
+std::string Format(const char* pcFormat, unsigned long nHex, long lValue)
+{
+    std::array<char, 48> pcBuffer{};
+    const int n = std::snprintf(pcBuffer.data(), pcBuffer.size(), pcFormat, nHex, lValue);
+    return n > 0 && static_cast<std::size_t>(n) < pcBuffer.size() ? std::string(pcBuffer.data())
+                                                                  : std::string();
+}
+
+}  // namespace
+
+const std::string& CQuorvelRow::Cell(std::size_t nColumn) const
+{
+    return nColumn < stCells.size() ? stCells[nColumn] : s_stEmpty;
+}
+
+bool QuorvelSameRecord(const CQuorvelRow& a, const CQuorvelRow& b)
+{
+    return a.lType == b.lType && a.lThreadId == b.lThreadId && a.stCells == b.stCells;
+}
+
+const char* QuorvelKindText(int nCategory)
+{
+    static constexpr std::array<const char*, QARN_CATEGORY_COUNT> s_apcWords = {
+        "customer",     "warning",      "error",        "info level 0", "info level 1",
+        "info level 2", "info level 3", "info level 4", "info level 5"};
+    static_assert(QARN_CATEGORY_CUSTOMER == 0 && QARN_CATEGORY_WARNING == 1 &&
+                      QARN_CATEGORY_ERROR == 2 && QARN_CATEGORY_INFO_0 == 3,
+                  "the words follow the categories");
+    return nCategory >= 0 && nCategory < QARN_CATEGORY_COUNT
+               ? s_apcWords[static_cast<std::size_t>(nCategory)]
+               : "unknown";
+}
+
+std::string QuorvelKindWord(int nCategory) { return QuorvelKindText(nCategory); }
+
+std::string QuorvelCopyLine(const CQuorvelRow& row, bool bMessageOnly)
+{
+    if (bMessageOnly) {
+        return row.Cell(QUORVEL_COLUMN_MESSAGE) + "\n";
+    }
+    std::string stLine = QuorvelKindText(row.nCategory);
+    for (std::size_t nColumn = 0; nColumn < QUORVEL_COLUMNS; ++nColumn) {
+        stLine += '\t';
+        stLine += row.Cell(nColumn);
+    }
+    return stLine + "\n";
+}
+
+std::string QuorvelDetailsText(const CQuorvelRow& row)
+{
+    const std::string stType =
+        Format("0x%04lX (%ld)", static_cast<unsigned long>(static_cast<std::uint32_t>(row.lType)),
+               static_cast<long>(row.lType));
+    return "Timestamp: " + row.Cell(QUORVEL_COLUMN_TIMESTAMP) +
+           "\nKind: " + QuorvelKindText(row.nCategory) + "\nType: " + stType +
+           "\nId: " + row.Cell(QUORVEL_COLUMN_ID) + "\nClass: " + row.Cell(QUORVEL_COLUMN_CLASS) +
+           "\nMethod: " + row.Cell(QUORVEL_COLUMN_METHOD) +
+           "\nThread id: " + std::to_string(static_cast<long>(row.lThreadId)) + "\nMessage:\n" +
+           row.Cell(QUORVEL_COLUMN_MESSAGE) + "\n";
+}
+
+std::string QuorvelRowDescription(const CQuorvelRow& row)
+{
+    return std::string(QuorvelKindText(row.nCategory)) + ", " + row.Cell(QUORVEL_COLUMN_TIMESTAMP) +
+           ", " + row.Cell(QUORVEL_COLUMN_MESSAGE);
+}

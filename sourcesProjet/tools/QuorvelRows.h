@@ -1,0 +1,37 @@
+// CQuorvelRows: what the main window's tools know of the window they serve. The window
+// implements it; the tools never see the window's own class, and the window knows the tools
+// only as CQuorvelTools (QuorvelTools.h).
+#pragma once
+
+#include "QarnMfc.h"
+#include "QuorvelRowText.h"
+
+// Every call runs on the user-interface thread. The windows returned live as long as the host;
+// the tools are destroyed before them.
+class CQuorvelRows
+{
+public:
+    virtual ~CQuorvelRows() = default;
+
+    // The rows that the last load put into the list, hidden or not.
+    virtual int RowCount() const = 0;
+    // Copies row nRow into row (its strings keep their room from call to call); false when
+    // there is no such row.
+    virtual bool ReadRow(int nRow, CQuorvelRow& row) const = 0;
+
+    // The window the tools' own windows belong to, and the controls they work on.
+    virtual CWnd& HostWindow() = 0;
+    virtual CListCtrl& RowList() = 0;
+    virtual CEdit& PathField() = 0;
+    virtual CStatic& StatusLine() = 0;
+
+    // True while a load runs; no tool starts one then.
+    virtual bool IsLoading() const = 0;
+    // A load as "Load" makes it: every failure in a box.
+    virtual void LoadRows() = 0;
+    // A load that leaves the list as it was and shows no box when the file cannot be opened
+    // (for following a file that may be half written); false then.
+    virtual bool LoadRowsQuietly() = 0;
+    // Whether the newest record is the last row ("Start with older date/time").
+    virtual bool IsNewestLast() const = 0;
+};

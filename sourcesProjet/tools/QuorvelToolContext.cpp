@@ -1,0 +1,206 @@
+// What the main window's tools share on Qt.
+#include "QuorvelToolContext.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QScrollBar>
+#include <QToolButton>
+#include <algorithm>
+#include <utility>
+
+#include "QarnMfcWidgets.h"
+
+namespace {
+
+// A text with letters outside ASCII, compared through Qt's case folding.
+class CFoldedText final : public CQuorvelMatcher
+{
+public:
+    explicit CFoldedText(QString stText) : m_stText(std::move(stText)) {}
+    bool In(const char* pcBytes, std::size_t nBytes) const override
+    {
+        return !m_stText.isEmpty() && QString::fromUtf8(pcBytes, static_cast<qsizetype>(nBytes))
+                                          .contains(m_stText, Qt::CaseInsensitive);
+    }
+
+private:
+    QString m_stText;
+};
+
+}  // namespace
+
+std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase)
+{
+    auto pNeedle = std::make_shared<CQuorvelNeedle>(stText.toUtf8().toStdString(), bMatchCase);
+    if (pNeedle->FoldsInPlace()) {
+        return pNeedle;
+    }
+    return std::make_shared<CFoldedText>(stText);
+}
+
+CQuorvelToolContext::CQuorvelToolContext(CQuorvelRows& rHost)
+    : m_rHost(rHost),
+      m_pWindow(QarnWidgetOf(rHost.HostWindow())),
+      m_pList(qobject_cast<QTreeView*>(QarnWidgetOf(rHost.RowList()))),
+      m_pPath(qobject_cast<QLineEdit*>(QarnWidgetOf(rHost.PathField())))
+{
+}
+
+QString CQuorvelToolContext::PathText() const { return m_pPath ? m_pPath->text() : QString(); }
+
+bool CQuorvelToolContext::IsRowShown(int nRow) const
+{
+    return m_pList && nRow >= 0 && nRow < m_pList->model()->rowCount() &&
+           !m_pList->isRowHidden(nRow, QModelIndex());
+}
+
+int CQuorvelToolContext::CurrentRow() const
+{
+    if (!m_pList) {
+        return -1;
+    }
+    const QModelIndex current = m_pList->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void CQuorvelToolContext::SelectRow(int nRow, QAbstractItemView::ScrollHint eHint)
+{
+    if (!m_pList || nRow < 0 || nRow >= m_pList->model()->rowCount()) {
+        return;
+    }
+    const QModelIndex index = m_pList->model()->index(nRow, 0);
+    m_pList->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_pList->scrollTo(index, eHint);
+}
+
+std::vector<int> CQuorvelToolContext::SelectedRows() const
+{
+    std::vector<int> stRows;
+    if (!m_pList) {
+        return stRows;
+    }
+    std::vector<std::pair<int, int>> stRanges;
+    for (const QItemSelectionRange& range : m_pList->selectionModel()->selection()) {
+        stRanges.emplace_back(range.top(), range.bottom());
+    }
+    std::sort(stRanges.begin(), stRanges.end());
+    int nNext = 0;
+    for (const auto& [nTop, nBottom] : stRanges) {
+        for (int nRow = std::max(nTop, nNext); nRow <= nBottom; ++nRow) {
+            if (!m_pList->isRowHidden(nRow, QModelIndex())) {
+                stRows.push_back(nRow);
+            }
+        }
+        nNext = std::max(nNext, nBottom + 1);
+    }
+    return stRows;
+}
+
+QAction* CQuorvelToolContext::AddAction(const QString& stText, const QList<QKeySequence>& stKeys,
+                                        const std::function<void()>& fn)
+{
+    auto* pAction = new QAction(stText, &m_receiver);
+    pAction->setShortcuts(stKeys);
+    pAction->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(pAction, &QAction::triggered, &m_receiver, [fn]() { fn(); });
+    if (m_pWindow) {
+        m_pWindow->addAction(pAction);
+    }
+    return pAction;
+}
+
+void CQuorvelToolContext::AddBar(QFrame* pBar)
+{
+    if (m_stBars.empty() && m_pList) {
+        // The bars float over the bottom right of the list, wherever the list goes.
+        m_pList->installEventFilter(
+            new CQuorvelEventHook(&m_receiver, [this](QObject*, QEvent* pEvent) {
+                if (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Move) {
+                    PlaceBars();
+                }
+                return false;
+            }));
+    }
+    m_stBars.emplace_back(pBar);
+}
+
+void CQuorvelToolContext::PlaceBars()
+{
+    if (!m_pList) {
+        return;
+    }
+    const QRect rList = m_pList->geometry();
+    int nBottom =
+        rList.bottom() - 2 -
+        (m_pList->horizontalScrollBar()->isVisible() ? m_pList->horizontalScrollBar()->height()
+                                                     : 0);
+    for (const QPointer<QFrame>& pBar : m_stBars) {
+        if (!pBar || pBar->isHidden()) {
+            continue;
+        }
+        const QSize size = pBar->sizeHint();
+        const int nWidth = std::min(size.width(), std::max(0, rList.width() - 4));
+        pBar->setGeometry(std::max(rList.left() + 2, rList.right() - 2 - nWidth + 1),
+                          nBottom - size.height() + 1, nWidth, size.height());
+        pBar->raise();
+        nBottom -= size.height() + 2;
+    }
+}
+
+CQuorvelBarEdit::CQuorvelBarEdit(QWidget* pParent, std::function<void(bool)> onEnter,
+                                 std::function<void()> onEscape)
+    : QLineEdit(pParent), m_onEnter(std::move(onEnter)), m_onEscape(std::move(onEscape))
+{
+}
+
+void CQuorvelBarEdit::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter) {
+        m_onEnter((pEvent->modifiers() & Qt::ShiftModifier) == 0);
+        pEvent->accept();
+        return;
+    }
+    if (pEvent->key() == Qt::Key_Escape) {
+        m_onEscape();
+        pEvent->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(pEvent);
+}
+
+CQuorvelBarFrame::CQuorvelBarFrame(QWidget* pParent, std::function<void()> onEnter,
+                                   std::function<void()> onEscape)
+    : QFrame(pParent), m_onEnter(std::move(onEnter)), m_onEscape(std::move(onEscape))
+{
+}
+
+void CQuorvelBarFrame::keyPressEvent(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter) {
+        if (auto* pButton = qobject_cast<QToolButton*>(focusWidget())) {
+            pButton->click();
+        } else {
+            m_onEnter();
+        }
+        pEvent->accept();
+        return;
+    }
+    if (pEvent->key() == Qt::Key_Escape) {
+        m_onEscape();
+        pEvent->accept();
+        return;
+    }
+    QFrame::keyPressEvent(pEvent);
+}
+
+CQuorvelEventHook::CQuorvelEventHook(QObject* pParent, std::function<bool(QObject*, QEvent*)> fn)
+    : QObject(pParent), m_fn(std::move(fn))
+{
+}
+
+bool CQuorvelEventHook::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    return m_fn(pWatched, pEvent);
+}

@@ -1,0 +1,116 @@
+// What the main window's tools share on Qt: the host and the widgets behind its controls, the
+// list's current row and selection, window-wide keys, the bars that float over the list, and
+// the small widgets the bars are made of. Private to the tools.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QFrame>
+#include <QLineEdit>
+#include <QObject>
+#include <QPointer>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QuorvelMatch.h"
+#include "QuorvelRows.h"
+
+class QAction;
+class QKeySequence;
+
+// Lives as long as the tools; every connection made for them has Receiver() as its context,
+// so none outlives them.
+class CQuorvelToolContext
+{
+public:
+    explicit CQuorvelToolContext(CQuorvelRows& rHost);
+    CQuorvelToolContext(const CQuorvelToolContext&) = delete;
+    CQuorvelToolContext& operator=(const CQuorvelToolContext&) = delete;
+
+    CQuorvelRows& Host() const { return m_rHost; }
+    QWidget* Window() const { return m_pWindow.data(); }
+    QTreeView* List() const { return m_pList.data(); }
+    QObject* Receiver() { return &m_receiver; }
+    // Whether the host's window and list have widgets (none before they are bound).
+    bool IsReady() const { return m_pWindow && m_pList; }
+
+    // The path field's text (empty without a field).
+    QString PathText() const;
+    // Copies row nRow of the host; false when there is none.
+    bool ReadRow(int nRow, CQuorvelRow& row) const { return m_rHost.ReadRow(nRow, row); }
+    int RowCount() const { return m_rHost.RowCount(); }
+    // Whether row nRow is shown (a filter hides rows from the view, not from the list).
+    bool IsRowShown(int nRow) const;
+    // The current row, or -1.
+    int CurrentRow() const;
+    // Makes nRow the current and only selected row and scrolls it into view.
+    void SelectRow(int nRow, QAbstractItemView::ScrollHint eHint);
+    // The selected rows that are shown, in list order.
+    std::vector<int> SelectedRows() const;
+
+    // A key of the whole window running fn.
+    QAction* AddAction(const QString& stText, const QList<QKeySequence>& stKeys,
+                       const std::function<void()>& fn);
+
+    // A bar that floats over the bottom right of the list; bars shown together stack upwards
+    // in the order they were added.
+    void AddBar(QFrame* pBar);
+    void PlaceBars();
+
+private:
+    CQuorvelRows& m_rHost;
+    QObject m_receiver;
+    QPointer<QWidget> m_pWindow;
+    QPointer<QTreeView> m_pList;
+    QPointer<QLineEdit> m_pPath;
+    std::vector<QPointer<QFrame>> m_stBars;
+};
+
+// A matcher for the text of a find or filter field: the plain one where it decides, Qt's
+// Unicode case folding for a text with letters outside ASCII when case does not matter.
+std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase);
+
+// A bar's text field: Enter calls onEnter (with false when Shift is held) rather than pressing
+// the dialog's default button; Escape calls onEscape rather than closing the dialog.
+class CQuorvelBarEdit final : public QLineEdit
+{
+public:
+    CQuorvelBarEdit(QWidget* pParent, std::function<void(bool)> onEnter,
+                    std::function<void()> onEscape);
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override;
+
+private:
+    std::function<void(bool)> m_onEnter;
+    std::function<void()> m_onEscape;
+};
+
+// A bar's frame: Enter on one of its buttons or boxes presses the button or calls onEnter,
+// and Escape calls onEscape; neither reaches the dialog ("Load", "Close").
+class CQuorvelBarFrame final : public QFrame
+{
+public:
+    CQuorvelBarFrame(QWidget* pParent, std::function<void()> onEnter,
+                     std::function<void()> onEscape);
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override;
+
+private:
+    std::function<void()> m_onEnter;
+    std::function<void()> m_onEscape;
+};
+
+// Calls a function for the events of a watched object.
+class CQuorvelEventHook final : public QObject
+{
+public:
+    CQuorvelEventHook(QObject* pParent, std::function<bool(QObject*, QEvent*)> fn);
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+private:
+    std::function<bool(QObject*, QEvent*)> m_fn;
+};

@@ -1,0 +1,108 @@
+// CQuorvelTools: the main window's tools, made, told of new rows and destroyed together.
+#include "QuorvelTools.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "QarnMfcWidgets.h"
+#include "QarnSettings.h"
+#include "QuorvelCommands.h"
+#include "QuorvelDetails.h"
+#include "QuorvelFindBar.h"
+#include "QuorvelFollower.h"
+#include "QuorvelToolContext.h"
+
+// The members are made in this order and go in the reverse one: every tool before the context
+// whose receiver ends their connections.
+struct CQuorvelTools::Impl
+{
+    Impl(CQuorvelRows& rHost, CQuorvelTools& rTools)
+        : m_context(rHost),
+          m_findBar(m_context),
+          m_details(m_context),
+          m_follower(m_context),
+          m_commands(m_context, rTools)
+    {
+    }
+
+    CQuorvelToolContext m_context;
+    CQuorvelFindBar m_findBar;
+    CQuorvelDetails m_details;
+    CQuorvelFollower m_follower;
+    CQuorvelCommands m_commands;
+};
+
+CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Impl>(rHost, *this))
+{
+    CQuorvelToolContext& context = m_pImpl->m_context;
+    if (!context.IsReady()) {
+        return;
+    }
+    QarnSetAccessibleName(rHost.PathField(), "Log file path");
+    QarnSetAccessibleName(rHost.RowList(), "Messages");
+    QarnSetAccessibleName(rHost.StatusLine(), "Counts");
+    QarnSetRowDescription(rHost.RowList(), [&context](int nRow) {
+        CQuorvelRow row;
+        return context.ReadRow(nRow, row) ? QuorvelRowDescription(row) : std::string();
+    });
+}
+
+CQuorvelTools::~CQuorvelTools()
+{
+    // The list may outlive the tools by a moment: it must not call back into them.
+    QarnSetRowDescription(m_pImpl->m_context.Host().RowList(), nullptr);
+}
+
+void CQuorvelTools::RowsChanged()
+{
+    m_pImpl->m_findBar.RowsChanged();
+    m_pImpl->m_details.Update();
+    m_pImpl->m_follower.RowsChanged();
+}
+
+void CQuorvelTools::Reload() { m_pImpl->m_follower.Reload(); }
+
+void CQuorvelTools::SetFollowing(bool bFollow) { m_pImpl->m_follower.SetFollowing(bFollow); }
+
+bool CQuorvelTools::IsFollowing() const { return m_pImpl->m_follower.IsFollowing(); }
+
+void CQuorvelTools::ShowFindBar() { m_pImpl->m_findBar.Show(); }
+
+int CQuorvelTools::FindNext(bool bForward) { return m_pImpl->m_findBar.FindNext(bForward); }
+
+void CQuorvelTools::ShowDetails() { m_pImpl->m_details.Show(); }
+
+void CQuorvelTools::ChooseFile() { m_pImpl->m_commands.ChooseFile(); }
+
+void CQuorvelTools::CopyRows(bool bMessagesOnly)
+{
+    CQuorvelToolContext& context = m_pImpl->m_context;
+    if (context.List() == nullptr) {
+        return;
+    }
+    std::string stText;
+    CQuorvelRow row;
+    for (const int nRow : context.SelectedRows()) {
+        if (context.ReadRow(nRow, row)) {
+            stText += QuorvelCopyLine(row, bMessagesOnly);
+        }
+    }
+    if (!stText.empty()) {
+        QGuiApplication::clipboard()->setText(QString::fromLocal8Bit(stText));
+    }
+}
+
+std::string CQuorvelTools::CopyLine(int nRow, bool bMessageOnly) const
+{
+    CQuorvelRow row;
+    return m_pImpl->m_context.ReadRow(nRow, row) ? QuorvelCopyLine(row, bMessageOnly)
+                                                 : std::string();
+}
+
+std::string CQuorvelTools::DetailsText(int nRow) const
+{
+    CQuorvelRow row;
+    return m_pImpl->m_context.ReadRow(nRow, row) ? QuorvelDetailsText(row) : std::string();
+}
+
+std::string CQuorvelTools::KindWord(int nCategory) { return QuorvelKindWord(nCategory); }

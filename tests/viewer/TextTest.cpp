@@ -1,0 +1,200 @@
+// The viewer's plain texts on their own, without Qt or a window: kind words, copied lines,
+// details, and matching texts against the fields of a row.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QuorvelMatch.h"
+#include "QuorvelRowText.h"
+
+namespace {
+
+// An error record of thread 4242 with id 1004, as the list holds it.
+CQuorvelRow ErrorRow()
+{
+    CQuorvelRow row;
+    row.stCells = {"05/03/2004 12:00:01.001", "Disk full on /var, caf\xC3\xA9 closed", "1004",
+                   "CStock", "Count"};
+    row.nCategory = 2;
+    row.lType = 0x4000;
+    row.lThreadId = 4242;
+    return row;
+}
+
+}  // namespace
+
+// Kind words, copies, details ------------------------------------------------------------------
+
+struct KindCase
+{
+    const char* name;
+    int nCategory;
+    const char* pcWord;
+};
+
+class KindWordTest : public ::testing::TestWithParam<KindCase>
+{
+};
+
+TEST_P(KindWordTest, NamesTheCategory)
+{
+    EXPECT_STREQ(QuorvelKindText(GetParam().nCategory), GetParam().pcWord);
+    EXPECT_EQ(QuorvelKindWord(GetParam().nCategory), GetParam().pcWord);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Categories, KindWordTest,
+    ::testing::Values(KindCase{"customer", 0, "customer"}, KindCase{"warning", 1, "warning"},
+                      KindCase{"error", 2, "error"}, KindCase{"info_0", 3, "info level 0"},
+                      KindCase{"info_5", 8, "info level 5"},
+                      KindCase{"past_the_last", 9, "unknown"}, KindCase{"negative", -1, "unknown"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RowTextTest, CopyLineHoldsTheKindAndEveryCellOrTheMessageAlone)
+{
+    const CQuorvelRow row = ErrorRow();
+    EXPECT_EQ(QuorvelCopyLine(row, false),
+              "error\t05/03/2004 12:00:01.001\tDisk full on /var, caf\xC3\xA9 closed\t1004\t"
+              "CStock\tCount\n");
+    EXPECT_EQ(QuorvelCopyLine(row, true), "Disk full on /var, caf\xC3\xA9 closed\n");
+    // A row with fewer cells than columns copies the missing ones as empty texts.
+    CQuorvelRow shortRow;
+    shortRow.stCells = {"t", "two\nlines"};
+    shortRow.nCategory = 0;
+    EXPECT_EQ(QuorvelCopyLine(shortRow, false), "customer\tt\ttwo\nlines\t\t\t\n");
+}
+
+TEST(RowTextTest, DetailsShowTheTypeWordInHexAndDecimal)
+{
+    CQuorvelRow row = ErrorRow();
+    EXPECT_EQ(QuorvelDetailsText(row),
+              "Timestamp: 05/03/2004 12:00:01.001\nKind: error\nType: 0x4000 (16384)\nId: 1004\n"
+              "Class: CStock\nMethod: Count\nThread id: 4242\nMessage:\n"
+              "Disk full on /var, caf\xC3\xA9 closed\n");
+    row.lType = -1;
+    row.lThreadId = -7;
+    const std::string stDetails = QuorvelDetailsText(row);
+    EXPECT_NE(stDetails.find("\nType: 0xFFFFFFFF (-1)\n"), std::string::npos) << stDetails;
+    EXPECT_NE(stDetails.find("\nThread id: -7\n"), std::string::npos) << stDetails;
+    EXPECT_EQ(QuorvelRowDescription(row),
+              "error, 05/03/2004 12:00:01.001, Disk full on /var, caf\xC3\xA9 closed");
+}
+
+TEST(RowTextTest, SameRecordComparesCellsTypeAndThread)
+{
+    const CQuorvelRow row = ErrorRow();
+    EXPECT_TRUE(QuorvelSameRecord(row, ErrorRow()));
+    CQuorvelRow other = ErrorRow();
+    other.lThreadId = 1;
+    EXPECT_FALSE(QuorvelSameRecord(row, other));
+    other = ErrorRow();
+    other.stCells[4] = "Counted";
+    EXPECT_FALSE(QuorvelSameRecord(row, other));
+    other = ErrorRow();
+    other.lType = 0x5000;
+    EXPECT_FALSE(QuorvelSameRecord(row, other));
+}
+
+// Matching -------------------------------------------------------------------------------------
+
+struct MatchCase
+{
+    const char* name;
+    const char* pcText;
+    bool bMatchCase;
+    EQuorvelField eField;
+    bool bMatches;
+};
+
+class RowMatchTest : public ::testing::TestWithParam<MatchCase>
+{
+};
+
+TEST_P(RowMatchTest, FindsTheTextInTheField)
+{
+    const MatchCase& mc = GetParam();
+    const CQuorvelNeedle needle(mc.pcText, mc.bMatchCase);
+    EXPECT_EQ(QuorvelRowMatches(needle, ErrorRow(), mc.eField), mc.bMatches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RowMatchTest,
+    ::testing::Values(
+        MatchCase{"any_case", "DISK FULL", false, EQuorvelField::WholeRow, true},
+        MatchCase{"match_case_misses", "disk", true, EQuorvelField::WholeRow, false},
+        MatchCase{"match_case_hits", "Disk", true, EQuorvelField::WholeRow, true},
+        MatchCase{"kind_word_in_a_whole_row", "ERROR", false, EQuorvelField::WholeRow, true},
+        MatchCase{"kind_word_not_in_the_message", "error", false, EQuorvelField::Message, false},
+        MatchCase{"class", "stock", false, EQuorvelField::Class, true},
+        MatchCase{"class_not_in_the_method", "stock", false, EQuorvelField::Method, false},
+        MatchCase{"method", "coun", false, EQuorvelField::Method, true},
+        MatchCase{"message_id", "100", false, EQuorvelField::MessageId, true},
+        MatchCase{"message_id_is_not_the_thread", "4242", false, EQuorvelField::MessageId, false},
+        MatchCase{"thread_id", "4242", false, EQuorvelField::ThreadId, true},
+        MatchCase{"thread_id_is_not_in_a_whole_row", "4242", false, EQuorvelField::WholeRow, false},
+        MatchCase{"no_match_spans_two_cells", "closed1004", false, EQuorvelField::WholeRow, false},
+        MatchCase{"timestamp", "12:00:01", false, EQuorvelField::WholeRow, true},
+        MatchCase{"utf8_byte_for_byte", "caf\xC3\xA9", true, EQuorvelField::Message, true},
+        MatchCase{"other_bytes_not_folded", "CAF\xC3\x89", false, EQuorvelField::Message, false},
+        MatchCase{"empty_text_is_found_nowhere", "", false, EQuorvelField::WholeRow, false},
+        MatchCase{"longer_than_every_cell", "Disk full on /var, caf\xC3\xA9 closed and more", false,
+                  EQuorvelField::WholeRow, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(NeedleTest, SaysWhenAsciiFoldingDoesNotDecide)
+{
+    EXPECT_TRUE(CQuorvelNeedle("disk", false).FoldsInPlace());
+    EXPECT_TRUE(CQuorvelNeedle("caf\xC3\xA9", true).FoldsInPlace());
+    EXPECT_FALSE(CQuorvelNeedle("caf\xC3\xA9", false).FoldsInPlace());
+    EXPECT_TRUE(CQuorvelNeedle("", false).IsEmpty());
+    // Every position of the text is tried, the last one too.
+    const CQuorvelNeedle needle("aB", false);
+    EXPECT_TRUE(needle.In(std::string("xxxab")));
+    EXPECT_TRUE(needle.In(std::string("AB")));
+    EXPECT_FALSE(needle.In(std::string("xxxa")));
+    EXPECT_FALSE(needle.In(nullptr, 0));
+}
+
+struct PassCase
+{
+    const char* name;
+    std::vector<const char*> stTexts;  // each "+text" to show matches, "-text" to hide them
+    bool bPasses;
+};
+
+class RowPassTest : public ::testing::TestWithParam<PassCase>
+{
+};
+
+TEST_P(RowPassTest, EveryConditionMustHold)
+{
+    std::vector<CQuorvelCondition> stConditions;
+    for (const char* pcText : GetParam().stTexts) {
+        CQuorvelCondition condition;
+        condition.pMatcher = std::make_shared<CQuorvelNeedle>(pcText + 1, false);
+        condition.bExclude = pcText[0] == '-';
+        stConditions.push_back(condition);
+    }
+    EXPECT_EQ(QuorvelRowPasses(stConditions, ErrorRow()), GetParam().bPasses);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, RowPassTest,
+    ::testing::Values(PassCase{"none", {}, true}, PassCase{"one_that_matches", {"+disk"}, true},
+                      PassCase{"one_that_does_not", {"+order"}, false},
+                      PassCase{"both_match", {"+disk", "+stock"}, true},
+                      PassCase{"second_fails", {"+disk", "+order"}, false},
+                      PassCase{"excluded_text_present", {"-disk"}, false},
+                      PassCase{"excluded_text_absent", {"-order"}, true},
+                      PassCase{"included_and_excluded", {"+disk", "-order"}, true},
+                      PassCase{"included_but_excluded_too", {"+disk", "-full"}, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RowPassTest, ConditionWithoutMatcherPassesEveryRow)
+{
+    CQuorvelCondition condition;
+    condition.bExclude = true;
+    EXPECT_TRUE(QuorvelRowPasses({condition}, ErrorRow()));
+}
