@@ -71,6 +71,11 @@ LONG CQuorvelDlg::RecordThreadId(DWORD_PTR dwData)
     return static_cast<LONG>(static_cast<std::uint32_t>(dwData >> 32));
 }
 
+std::unique_ptr<CQuorvelTools> CQuorvelDlg::MakeTools()
+{
+    return std::make_unique<CQuorvelTools>(static_cast<CQuorvelRows&>(*this));
+}
+
 int CQuorvelDlg::RowCount() const { return m_listMessages.GetItemCount(); }
 
 bool CQuorvelDlg::ReadRow(int nRow, CQuorvelRow& row) const
@@ -142,7 +147,7 @@ BOOL CQuorvelDlg::OnInitDialog()
     QarnSetTextFitsWidth(m_staticLines, TRUE);
     // Extended selection for copying rows; the template asks for single selection.
     m_listMessages.ModifyStyle(LVS_SINGLESEL, 0);
-    m_pTools = std::make_unique<CQuorvelTools>(static_cast<CQuorvelRows&>(*this));
+    m_pTools = MakeTools();
 
     m_checkCustomer.SetCheck(1);
     // The level list stays disabled until "Info" is checked.
