@@ -90,6 +90,21 @@ bool CQuorvelDlg::ReadRow(int nRow, CQuorvelRow& row) const
     return bRead;
 }
 
+void CQuorvelDlg::VisitRows(
+    int nFirst, int nEnd,
+    const std::function<bool(int nRow, const CQuorvelRowView& row)>& visit) const
+{
+    QarnListVisitRows(m_listMessages, nFirst, nEnd, [&visit](int nRow, const QarnListCells& cells) {
+        CQuorvelRowView row;
+        row.pCells = cells.pCells;
+        row.nCells = cells.nCells;
+        row.nCategory = cells.nImage;
+        row.lType = RecordType(cells.dwData);
+        row.lThreadId = RecordThreadId(cells.dwData);
+        return visit(nRow, row);
+    });
+}
+
 void CQuorvelDlg::SetLogFile(const char* pcLogFile)
 {
     // A longer path is cut to the buffer; loading the cut path then reports the failure.

@@ -76,6 +76,9 @@ protected:
     // What the tools see of the dialog (QuorvelRows.h).
     int RowCount() const override;
     bool ReadRow(int nRow, CQuorvelRow& row) const override;
+    void VisitRows(
+        int nFirst, int nEnd,
+        const std::function<bool(int nRow, const CQuorvelRowView& row)>& visit) const override;
     CWnd& HostWindow() override { return *this; }
     CListCtrl& RowList() override { return m_listMessages; }
     CEdit& PathField() override { return m_editLogFile; }

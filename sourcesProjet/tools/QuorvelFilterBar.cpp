@@ -331,16 +331,35 @@ void CQuorvelFilterBar::Start()
     Slice(m_nGeneration);
 }
 
-bool CQuorvelFilterBar::FilterRow(int nRow, const std::vector<CQuorvelCondition>& stConditions)
+int CQuorvelFilterBar::FilterRows(int nFirst, int nEnd,
+                                  const std::vector<CQuorvelCondition>& stConditions)
 {
     QTreeView* pList = m_rContext.List();
-    // A row that cannot be read stays shown: the filter never loses a row.
-    const bool bShown = stConditions.empty() || !m_rContext.ReadRow(nRow, m_row) ||
-                        QuorvelRowPasses(stConditions, m_row);
-    if (pList->isRowHidden(nRow, QModelIndex()) == bShown) {
-        pList->setRowHidden(nRow, QModelIndex(), !bShown);
+    int nShown = 0;
+    const auto show = [pList, &nShown](int nRow, bool bShown) {
+        if (pList->isRowHidden(nRow, QModelIndex()) == bShown) {
+            pList->setRowHidden(nRow, QModelIndex(), !bShown);
+        }
+        nShown += bShown ? 1 : 0;
+    };
+    if (stConditions.empty()) {
+        for (int nRow = nFirst; nRow < nEnd; ++nRow) {
+            show(nRow, true);
+        }
+        return nShown;
     }
-    return bShown;
+    // The view's hidden rows are not the list's rows: changing them inside the visit is safe.
+    int nNext = nFirst;
+    m_rContext.VisitRows(nFirst, nEnd, [&](int nRow, const CQuorvelRowView& row) {
+        show(nRow, QuorvelRowPasses(stConditions, row));
+        nNext = nRow + 1;
+        return true;
+    });
+    // Rows the visit did not reach stay shown: the filter never loses a row.
+    for (int nRow = nNext; nRow < nEnd; ++nRow) {
+        show(nRow, true);
+    }
+    return nShown;
 }
 
 void CQuorvelFilterBar::Slice(unsigned nGeneration)
@@ -352,9 +371,7 @@ void CQuorvelFilterBar::Slice(unsigned nGeneration)
     }
     const int nRows = m_rContext.RowCount();
     const int nEnd = nRows - m_nNext > SLICE_ROWS ? m_nNext + SLICE_ROWS : nRows;
-    for (int nRow = m_nNext; nRow < nEnd; ++nRow) {
-        m_nShown += FilterRow(nRow, m_stScan) ? 1 : 0;
-    }
+    m_nShown += FilterRows(m_nNext, nEnd, m_stScan);
     m_nNext = nEnd;
     if (m_nNext < nRows) {
         QTimer::singleShot(0, m_rContext.Receiver(), [this, nGeneration]() { Slice(nGeneration); });
@@ -371,11 +388,8 @@ int CQuorvelFilterBar::ApplyNow()
     if (m_rContext.List() == nullptr) {
         return 0;
     }
-    const std::vector<CQuorvelCondition> stConditions = Conditions();
     const int nRows = m_rContext.RowCount();
-    for (int nRow = 0; nRow < nRows; ++nRow) {
-        m_nShown += FilterRow(nRow, stConditions) ? 1 : 0;
-    }
+    m_nShown = FilterRows(0, nRows, Conditions());
     m_nNext = nRows;
     Finish();
     return m_nShown;

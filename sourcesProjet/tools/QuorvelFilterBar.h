@@ -68,8 +68,8 @@ private:
     // Starts a filtering in slices; an older one still running is dropped.
     void Start();
     void Slice(unsigned nGeneration);
-    // Shows or hides row nRow by the conditions; true when it is shown.
-    bool FilterRow(int nRow, const std::vector<CQuorvelCondition>& stConditions);
+    // Shows or hides the rows nFirst to nEnd - 1 by the conditions; the number shown.
+    int FilterRows(int nFirst, int nEnd, const std::vector<CQuorvelCondition>& stConditions);
     void Finish();
 
     CQuorvelToolContext& m_rContext;
@@ -93,5 +93,4 @@ private:
     unsigned m_nGeneration = 0;
     int m_nNext = 0;
     int m_nShown = 0;
-    CQuorvelRow m_row;  // the room each row is read through
 };
