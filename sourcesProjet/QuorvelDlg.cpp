@@ -82,6 +82,11 @@ LONG CQuorvelDlg::RecordThreadId(DWORD_PTR dwData)
     return static_cast<LONG>(static_cast<std::uint32_t>(dwData >> 32));
 }
 
+std::unique_ptr<CQuorvelTools> CQuorvelDlg::MakeTools()
+{
+    return std::make_unique<CQuorvelTools>(static_cast<CQuorvelRows&>(*this));
+}
+
 int CQuorvelDlg::RowCount() const { return m_listMessages.GetItemCount(); }
 
 bool CQuorvelDlg::ReadRow(int nRow, CQuorvelRow& row) const
@@ -94,6 +99,21 @@ bool CQuorvelDlg::ReadRow(int nRow, CQuorvelRow& row) const
     row.lType = RecordType(m_stRowCopy.dwData);
     row.lThreadId = RecordThreadId(m_stRowCopy.dwData);
     return bRead;
+}
+
+void CQuorvelDlg::VisitRows(
+    int nFirst, int nEnd,
+    const std::function<bool(int nRow, const CQuorvelRowView& row)>& visit) const
+{
+    QarnListVisitRows(m_listMessages, nFirst, nEnd, [&visit](int nRow, const QarnListCells& cells) {
+        CQuorvelRowView row;
+        row.pCells = cells.pCells;
+        row.nCells = cells.nCells;
+        row.nCategory = cells.nImage;
+        row.lType = RecordType(cells.dwData);
+        row.lThreadId = RecordThreadId(cells.dwData);
+        return visit(nRow, row);
+    });
 }
 
 void CQuorvelDlg::SetLogFile(const char* pcLogFile)
@@ -153,7 +173,7 @@ BOOL CQuorvelDlg::OnInitDialog()
     QarnSetTextFitsWidth(m_staticLines, TRUE);
     // Extended selection for copying rows; the template asks for single selection.
     m_listMessages.ModifyStyle(LVS_SINGLESEL, 0);
-    m_pTools = std::make_unique<CQuorvelTools>(static_cast<CQuorvelRows&>(*this));
+    m_pTools = MakeTools();
 
     m_checkCustomer.SetCheck(1);
     // The level list stays disabled until "Info" is checked.

@@ -73,10 +73,16 @@ protected:
     // What every load does at its end (after its box, if any): input that came meanwhile is
     // dropped, the tools learn that the rows changed.
     void EndLoad();
+    // The tools that OnInitDialog gives the dialog: keys, menu, find and filter bars, details,
+    // follow. A dialog without tools (null) loads and shows its rows all the same.
+    virtual std::unique_ptr<CQuorvelTools> MakeTools();
 
     // What the tools see of the dialog (QuorvelRows.h).
     int RowCount() const override;
     bool ReadRow(int nRow, CQuorvelRow& row) const override;
+    void VisitRows(
+        int nFirst, int nEnd,
+        const std::function<bool(int nRow, const CQuorvelRowView& row)>& visit) const override;
     CWnd& HostWindow() override { return *this; }
     CListCtrl& RowList() override { return m_listMessages; }
     CEdit& PathField() override { return m_editLogFile; }

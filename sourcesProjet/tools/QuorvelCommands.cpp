@@ -26,6 +26,8 @@ CQuorvelCommands::CQuorvelCommands(CQuorvelToolContext& rContext, CQuorvelTools&
     });
     m_rContext.AddAction(QStringLiteral("Find"), {QKeySequence::Find},
                          [pTools]() { pTools->ShowFindBar(); });
+    m_rContext.AddAction(QStringLiteral("Filter"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+                         [pTools]() { pTools->ShowFilterBar(); });
     m_rContext.AddAction(QStringLiteral("Find next"), {QKeySequence(Qt::Key_F3)},
                          [pTools]() { pTools->FindNext(true); });
     m_rContext.AddAction(QStringLiteral("Find previous"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
@@ -74,6 +76,8 @@ void CQuorvelCommands::ContextMenu(const QPoint& pos)
     menu.addSeparator();
     menu.addAction(QStringLiteral("&Find\u2026"), [pTools]() { pTools->ShowFindBar(); })
         ->setShortcut(QKeySequence::Find);
+    menu.addAction(QStringLiteral("Fi&lter\u2026"), [pTools]() { pTools->ShowFilterBar(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     menu.addAction(QStringLiteral("&Reload"), [pTools]() { pTools->Reload(); })
         ->setShortcut(QKeySequence(Qt::Key_F5));
     QAction* pFollow = menu.addAction(QStringLiteral("F&ollow"),

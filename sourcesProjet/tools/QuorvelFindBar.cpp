@@ -116,14 +116,13 @@ void CQuorvelFindBar::CountMatches()
         QuorvelTextMatcher(m_pEdit->text(), m_pMatchCase->isChecked());
     const EQuorvelField eField =
         m_pScope->currentIndex() == 1 ? EQuorvelField::Message : EQuorvelField::WholeRow;
-    CQuorvelRow row;
-    const int nRows = m_rContext.RowCount();
-    for (int nRow = 0; nRow < nRows; ++nRow) {
-        if (m_rContext.IsRowShown(nRow) && m_rContext.ReadRow(nRow, row) &&
-            QuorvelRowMatches(*pMatcher, row, eField)) {
+    const CQuorvelMatcher& matcher = *pMatcher;
+    m_rContext.VisitRows(0, m_rContext.RowCount(), [&](int nRow, const CQuorvelRowView& row) {
+        if (QuorvelRowMatches(matcher, row, eField) && m_rContext.IsRowShown(nRow)) {
             m_stMatches.push_back(nRow);
         }
-    }
+        return true;
+    });
 }
 
 void CQuorvelFindBar::ShowCount(int nRow)

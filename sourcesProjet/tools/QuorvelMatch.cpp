@@ -62,7 +62,8 @@ bool CQuorvelNeedle::In(const char* pcBytes, std::size_t nBytes) const
     return false;
 }
 
-bool QuorvelRowMatches(const CQuorvelMatcher& matcher, const CQuorvelRow& row, EQuorvelField eField)
+bool QuorvelRowMatches(const CQuorvelMatcher& matcher, const CQuorvelRowView& row,
+                       EQuorvelField eField)
 {
     switch (eField) {
         case EQuorvelField::Message:
@@ -74,7 +75,7 @@ bool QuorvelRowMatches(const CQuorvelMatcher& matcher, const CQuorvelRow& row, E
         case EQuorvelField::MessageId:
             return matcher.In(row.Cell(QUORVEL_COLUMN_ID));
         case EQuorvelField::ThreadId:
-            return matcher.In(std::to_string(static_cast<long>(row.lThreadId)));
+            return matcher.In(std::string_view(std::to_string(static_cast<long>(row.lThreadId))));
         case EQuorvelField::WholeRow:
             break;
     }
@@ -87,14 +88,26 @@ bool QuorvelRowMatches(const CQuorvelMatcher& matcher, const CQuorvelRow& row, E
     if (row.nCategory < 0 || row.nCategory >= QARN_CATEGORY_COUNT) {
         return false;
     }
-    const std::string stKind = QuorvelKindText(row.nCategory);
-    return matcher.In(stKind);
+    return matcher.In(std::string_view(QuorvelKindText(row.nCategory)));
 }
 
-bool QuorvelRowPasses(const std::vector<CQuorvelCondition>& stConditions, const CQuorvelRow& row)
+bool QuorvelRowMatches(const CQuorvelMatcher& matcher, const CQuorvelRow& row, EQuorvelField eField)
+{
+    std::vector<std::string_view> stCells;
+    return QuorvelRowMatches(matcher, QuorvelViewOf(row, stCells), eField);
+}
+
+bool QuorvelRowPasses(const std::vector<CQuorvelCondition>& stConditions,
+                      const CQuorvelRowView& row)
 {
     return std::all_of(
         stConditions.begin(), stConditions.end(), [&row](const CQuorvelCondition& c) {
             return !c.pMatcher || QuorvelRowMatches(*c.pMatcher, row, c.eField) != c.bExclude;
         });
+}
+
+bool QuorvelRowPasses(const std::vector<CQuorvelCondition>& stConditions, const CQuorvelRow& row)
+{
+    std::vector<std::string_view> stCells;
+    return QuorvelRowPasses(stConditions, QuorvelViewOf(row, stCells));
 }

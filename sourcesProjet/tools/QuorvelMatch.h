@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QuorvelRowText.h"
@@ -33,7 +34,7 @@ public:
     virtual ~CQuorvelMatcher() = default;
     // Whether pcBytes[0, nBytes) holds what the matcher looks for.
     virtual bool In(const char* pcBytes, std::size_t nBytes) const = 0;
-    bool In(const std::string& stText) const { return In(stText.data(), stText.size()); }
+    bool In(std::string_view stText) const { return In(stText.data(), stText.size()); }
 };
 
 // A plain text: byte for byte with "match case", otherwise with ASCII letters of either case
@@ -59,6 +60,8 @@ private:
 
 // Whether the field of row holds what matcher looks for. The thread id is looked for in its
 // decimal form, as the details show it.
+bool QuorvelRowMatches(const CQuorvelMatcher& matcher, const CQuorvelRowView& row,
+                       EQuorvelField eField);
 bool QuorvelRowMatches(const CQuorvelMatcher& matcher, const CQuorvelRow& row,
                        EQuorvelField eField);
 
@@ -73,4 +76,6 @@ struct CQuorvelCondition
 
 // Whether row passes every condition (all of them, AND); true when there is none. A condition
 // without a matcher passes every row.
+bool QuorvelRowPasses(const std::vector<CQuorvelCondition>& stConditions,
+                      const CQuorvelRowView& row);
 bool QuorvelRowPasses(const std::vector<CQuorvelCondition>& stConditions, const CQuorvelRow& row);

@@ -26,6 +26,18 @@ const std::string& CQuorvelRow::Cell(std::size_t nColumn) const
     return nColumn < stCells.size() ? stCells[nColumn] : s_stEmpty;
 }
 
+CQuorvelRowView QuorvelViewOf(const CQuorvelRow& row, std::vector<std::string_view>& stCells)
+{
+    stCells.assign(row.stCells.begin(), row.stCells.end());
+    CQuorvelRowView view;
+    view.pCells = stCells.data();
+    view.nCells = stCells.size();
+    view.nCategory = row.nCategory;
+    view.lType = row.lType;
+    view.lThreadId = row.lThreadId;
+    return view;
+}
+
 bool QuorvelSameRecord(const CQuorvelRow& a, const CQuorvelRow& b)
 {
     return a.lType == b.lType && a.lThreadId == b.lThreadId && a.stCells == b.stCells;

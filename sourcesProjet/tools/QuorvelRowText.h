@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The cells of the list, left to right.
@@ -30,6 +31,26 @@ struct CQuorvelRow
     // Cell nColumn, or an empty text when the row has none.
     const std::string& Cell(std::size_t nColumn) const;
 };
+
+// One row of the list as a scan over many rows sees it: its cells read in place (valid only
+// while the scan is at this row), and what the columns do not show.
+struct CQuorvelRowView
+{
+    const std::string_view* pCells = nullptr;
+    std::size_t nCells = 0;
+    int nCategory = -1;
+    std::int32_t lType = 0;
+    std::int32_t lThreadId = 0;
+
+    // Cell nColumn, or an empty text when the row has none.
+    std::string_view Cell(std::size_t nColumn) const
+    {
+        return nColumn < nCells ? pCells[nColumn] : std::string_view();
+    }
+};
+
+// A view of row; its cells point into row and into stCells, which must outlive the view.
+CQuorvelRowView QuorvelViewOf(const CQuorvelRow& row, std::vector<std::string_view>& stCells);
 
 // Whether two rows show the same record: the same cells, type word and thread id.
 bool QuorvelSameRecord(const CQuorvelRow& a, const CQuorvelRow& b);

@@ -3,6 +3,8 @@
 // only as CQuorvelTools (QuorvelTools.h).
 #pragma once
 
+#include <functional>
+
 #include "QarnMfc.h"
 #include "QuorvelRowText.h"
 
@@ -18,6 +20,12 @@ public:
     // Copies row nRow into row (its strings keep their room from call to call); false when
     // there is no such row.
     virtual bool ReadRow(int nRow, CQuorvelRow& row) const = 0;
+    // Calls visit for the rows nFirst to nEnd - 1 in order (cut to the rows there are) until it
+    // returns false, with each row's cells read in place: valid during that call only. visit
+    // must not change the rows.
+    virtual void VisitRows(
+        int nFirst, int nEnd,
+        const std::function<bool(int nRow, const CQuorvelRowView& row)>& visit) const = 0;
 
     // The window the tools' own windows belong to, and the controls they work on.
     virtual CWnd& HostWindow() = 0;

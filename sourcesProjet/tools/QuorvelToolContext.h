@@ -41,6 +41,12 @@ public:
     // Copies row nRow of the host; false when there is none.
     bool ReadRow(int nRow, CQuorvelRow& row) const { return m_rHost.ReadRow(nRow, row); }
     int RowCount() const { return m_rHost.RowCount(); }
+    // The rows nFirst to nEnd - 1 read in place, for scans over many rows (CQuorvelRows).
+    void VisitRows(int nFirst, int nEnd,
+                   const std::function<bool(int nRow, const CQuorvelRowView& row)>& visit) const
+    {
+        m_rHost.VisitRows(nFirst, nEnd, visit);
+    }
     // Whether row nRow is shown (a filter hides rows from the view, not from the list).
     bool IsRowShown(int nRow) const;
     // The current row, or -1.

@@ -8,6 +8,7 @@
 #include "QarnSettings.h"
 #include "QuorvelCommands.h"
 #include "QuorvelDetails.h"
+#include "QuorvelFilterBar.h"
 #include "QuorvelFindBar.h"
 #include "QuorvelFollower.h"
 #include "QuorvelToolContext.h"
@@ -19,6 +20,7 @@ struct CQuorvelTools::Impl
     Impl(CQuorvelRows& rHost, CQuorvelTools& rTools)
         : m_context(rHost),
           m_findBar(m_context),
+          m_filterBar(m_context),
           m_details(m_context),
           m_follower(m_context),
           m_commands(m_context, rTools)
@@ -27,6 +29,7 @@ struct CQuorvelTools::Impl
 
     CQuorvelToolContext m_context;
     CQuorvelFindBar m_findBar;
+    CQuorvelFilterBar m_filterBar;
     CQuorvelDetails m_details;
     CQuorvelFollower m_follower;
     CQuorvelCommands m_commands;
@@ -38,6 +41,9 @@ CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Imp
     if (!context.IsReady()) {
         return;
     }
+    // Find goes over the shown rows: it counts again whenever the filter changed them.
+    CQuorvelFindBar& findBar = m_pImpl->m_findBar;
+    m_pImpl->m_filterBar.SetOnFiltered([&findBar]() { findBar.RowsChanged(); });
     QarnSetAccessibleName(rHost.PathField(), "Log file path");
     QarnSetAccessibleName(rHost.RowList(), "Messages");
     QarnSetAccessibleName(rHost.StatusLine(), "Counts");
@@ -55,7 +61,10 @@ CQuorvelTools::~CQuorvelTools()
 
 void CQuorvelTools::RowsChanged()
 {
-    m_pImpl->m_findBar.RowsChanged();
+    // The filter first: the find bar then counts among the rows it shows.
+    if (!m_pImpl->m_filterBar.RowsChanged()) {
+        m_pImpl->m_findBar.RowsChanged();
+    }
     m_pImpl->m_details.Update();
     m_pImpl->m_follower.RowsChanged();
 }
@@ -69,6 +78,10 @@ bool CQuorvelTools::IsFollowing() const { return m_pImpl->m_follower.IsFollowing
 void CQuorvelTools::ShowFindBar() { m_pImpl->m_findBar.Show(); }
 
 int CQuorvelTools::FindNext(bool bForward) { return m_pImpl->m_findBar.FindNext(bForward); }
+
+void CQuorvelTools::ShowFilterBar() { m_pImpl->m_filterBar.Show(); }
+
+int CQuorvelTools::ApplyFilter() { return m_pImpl->m_filterBar.ApplyNow(); }
 
 void CQuorvelTools::ShowDetails() { m_pImpl->m_details.Show(); }
 

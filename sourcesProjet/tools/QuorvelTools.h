@@ -1,6 +1,7 @@
 // CQuorvelTools: what the main window offers beside its template: keys, the list's context
-// menu, the find bar, the record details, copying rows, reload and follow. The window knows its
-// tools only through this class, and the tools know the window only as CQuorvelRows.
+// menu, the find bar, the filter bar, the record details, copying rows, reload and follow. The
+// window knows its tools only through this class, and the tools know the window only as
+// CQuorvelRows.
 #pragma once
 
 #include <memory>
@@ -10,12 +11,15 @@ class CQuorvelRows;
 
 // Made by the window once its controls are bound, destroyed before them. It lives on the
 // user-interface thread and works on the window's widgets; its windows are children of the
-// host's window. Each tool is a class of its own (QuorvelFindBar.h, QuorvelDetails.h,
-// QuorvelFollower.h, QuorvelCommands.h); this class owns them and passes the news on.
+// host's window. Each tool is a class of its own (QuorvelFindBar.h, QuorvelFilterBar.h,
+// QuorvelDetails.h, QuorvelFollower.h, QuorvelCommands.h); this class owns them and passes the
+// news on.
 //
 // Keys (window-wide unless noted):
 //   Ctrl+F          find bar (Enter, F3: next match; Shift+Enter, Shift+F3: previous;
 //                   Escape closes it)
+//   Ctrl+Shift+F    filter bar: hides the rows that do not pass its conditions (Enter or "Add"
+//                   keeps the text as a condition; Escape closes it and shows every row)
 //   Ctrl+C          copy the selected rows; Ctrl+A selects every row (in the path field both
 //                   keep their meaning for the field)
 //   Alt+Enter       details of the current record (also a double click on a row)
@@ -31,8 +35,8 @@ public:
     CQuorvelTools(const CQuorvelTools&) = delete;
     CQuorvelTools& operator=(const CQuorvelTools&) = delete;
 
-    // Called by the host at the end of every load: matches are counted again, the details
-    // and the file watch follow the new rows.
+    // Called by the host at the end of every load: the filter applies to the new rows, matches
+    // are counted again, the details and the file watch follow the new rows.
     void RowsChanged();
 
     // The operations behind the keys and the menu, for the host and its tests.
@@ -43,6 +47,10 @@ public:
     // Goes to the next (or previous) match of the find bar's text, wrapping around; the row's
     // index, or -1 when nothing matches.
     int FindNext(bool bForward);
+    void ShowFilterBar();
+    // Filters every row by the filter bar's conditions now, without waiting for the pause after
+    // typing; the number of rows shown (every row when the bar is closed).
+    int ApplyFilter();
     void CopyRows(bool bMessagesOnly);
     void ShowDetails();
     void ChooseFile();

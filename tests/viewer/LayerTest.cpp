@@ -400,6 +400,51 @@ TEST_F(ViewerTest, ListRowsAreCopiedOutByIndex)
     });
 }
 
+TEST_F(ViewerTest, ListRowsAreVisitedInPlaceInOrder)
+{
+    CLayerDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_LIST, list);
+        list.InsertColumn(0, "A");
+        list.InsertColumn(1, "B");
+        list.InsertColumn(2, "C");
+        for (int i = 0; i < 4; ++i) {
+            const std::string stText = "row " + std::to_string(i);
+            list.InsertItem(i, stText.c_str(), i);
+            list.SetItemData(i, static_cast<DWORD_PTR>(100 + i));
+        }
+        list.SetItemText(1, 2, "two\nlines");
+        std::vector<std::string> stSeen;
+        const auto record = [&](int nRow, const QarnListCells& cells) {
+            std::string stRow = std::to_string(nRow) + ":";
+            for (std::size_t nCol = 0; nCol < cells.nCells; ++nCol) {
+                stRow += std::string(cells.pCells[nCol]) + "|";
+            }
+            stSeen.push_back(stRow + std::to_string(cells.nImage) + "," +
+                             std::to_string(cells.dwData));
+            return true;
+        };
+        // The range is cut to the rows there are.
+        EXPECT_EQ(QarnListVisitRows(list, -5, 99, record), 4);
+        EXPECT_EQ(stSeen, (std::vector<std::string>{"0:row 0|||0,100", "1:row 1||two\nlines|1,101",
+                                                    "2:row 2|||2,102", "3:row 3|||3,103"}));
+        stSeen.clear();
+        EXPECT_EQ(QarnListVisitRows(list, 2, 3, record), 1);
+        EXPECT_EQ(stSeen, (std::vector<std::string>{"2:row 2|||2,102"}));
+        // The visit ends when visit says so.
+        int nCalls = 0;
+        EXPECT_EQ(
+            QarnListVisitRows(list, 0, 4, [&](int, const QarnListCells&) { return ++nCalls < 2; }),
+            2);
+        EXPECT_EQ(nCalls, 2);
+        EXPECT_EQ(QarnListVisitRows(list, 3, 1, record), 0);
+        CListCtrl unbound;
+        EXPECT_EQ(QarnListVisitRows(unbound, 0, 4, record), 0);
+    });
+}
+
 TEST_F(ViewerTest, ImageListKeepsTheIconsOfAdd)
 {
     CImageList images;

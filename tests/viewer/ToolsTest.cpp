@@ -444,7 +444,7 @@ TEST_F(ViewerTest, DetailsStayOpenAndFollowTheSelection)
     });
 }
 
-TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindReloadAndFollow)
+TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindFilterReloadAndFollow)
 {
     const std::string stFile =
         WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "first\nline"}, {QARN_MSG_ERROR, "second"}});
@@ -483,7 +483,7 @@ TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindReloadAndFollow)
         pTimer->stop();
         EXPECT_TRUE(bSeen);
         EXPECT_EQ(stActions, QStringList({"Copy", "Copy message", "Details\u2026", "Find\u2026",
-                                          "Reload", "Follow"}));
+                                          "Filter\u2026", "Reload", "Follow"}));
         // The right click selected the row under it.
         EXPECT_EQ(CurrentRow(c), 0);
         EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "first\nline\n");

@@ -3,8 +3,10 @@
 // dialog as a user would. Declarations only; the caller includes the Qt headers it uses.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "QarnMfcDefs.h"
@@ -35,6 +37,24 @@ struct QarnListRow
 // from one call to the next, so reading many rows into one QarnListRow allocates little. False
 // when there is no such row (or no list); row is then emptied.
 bool QarnListReadRow(const CWnd& list, int nRow, QarnListRow& row);
+
+// One row of a report list as QarnListVisitRows shows it: one text per column (pCells[0] to
+// pCells[nCells - 1]; empty where the row has none), read in place in the list, and the row's
+// image index and item data. The texts are valid only during the call that received them.
+struct QarnListCells
+{
+    const std::string_view* pCells = nullptr;
+    std::size_t nCells = 0;
+    int nImage = -1;
+    DWORD_PTR dwData = 0;
+};
+
+// Calls visit(nRow, cells) for the rows nFirst to nEnd - 1 of a list control in order (the range
+// is cut to the rows there are), until visit returns false; the number of rows visited. The
+// texts are not copied: a scan over many rows makes no strings. visit must not keep them past
+// its call, nor change the list's rows.
+int QarnListVisitRows(const CWnd& list, int nFirst, int nEnd,
+                      const std::function<bool(int nRow, const QarnListCells& cells)>& visit);
 
 // Where a list's rows are read aloud: the accessible text of a row's first cell is what
 // describe(row) gives (8-bit text); the other cells keep their own text. An empty function

@@ -1,0 +1,416 @@
+// CQuorvelFilterBar: hiding the rows of the list that do not pass the bar's conditions.
+#include "QuorvelFilterBar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr int TYPING_PAUSE_MS = 150;  // typing filters this long after the last key
+constexpr int SLICE_ROWS = 20000;     // rows filtered between two turns of the event loop
+constexpr int CHIP_TEXT_LIMIT = 40;   // a chip shows at most this many characters of its text
+
+// The fields in the order of the bar's list.
+constexpr std::array<EQuorvelField, 6> FIELDS = {EQuorvelField::WholeRow, EQuorvelField::Message,
+                                                 EQuorvelField::Class,    EQuorvelField::Method,
+                                                 EQuorvelField::ThreadId, EQuorvelField::MessageId};
+constexpr std::array<const char*, 6> FIELD_NAMES = {"Whole row", "Message",   "Class",
+                                                    "Method",    "Thread id", "Message id"};
+
+// A regular expression, looked for in each cell's text on its own.
+class CPattern final : public CQuorvelMatcher
+{
+public:
+    explicit CPattern(QRegularExpression pattern) : m_pattern(std::move(pattern))
+    {
+        m_pattern.optimize();
+    }
+    bool In(const char* pcBytes, std::size_t nBytes) const override
+    {
+        return m_pattern.match(QString::fromUtf8(pcBytes, static_cast<qsizetype>(nBytes)))
+            .hasMatch();
+    }
+
+private:
+    QRegularExpression m_pattern;
+};
+
+}  // namespace
+
+CQuorvelFilterBar::CQuorvelFilterBar(CQuorvelToolContext& rContext) : m_rContext(rContext)
+{
+    m_pTyping = new QTimer(m_rContext.Receiver());
+    m_pTyping->setSingleShot(true);
+    QObject::connect(m_pTyping, &QTimer::timeout, m_rContext.Receiver(), [this]() { Start(); });
+}
+
+CQuorvelFilterBar::~CQuorvelFilterBar() { delete m_pBar.data(); }
+
+void CQuorvelFilterBar::Make()
+{
+    m_pBar = new CQuorvelBarFrame(
+        m_rContext.Window(), [this]() { AddChip(); }, [this]() { Hide(); });
+    m_pBar->setObjectName(QStringLiteral("QuorvelFilterBar"));
+    m_pBar->setAccessibleName(QStringLiteral("Filter bar"));
+    m_pBar->setFrameShape(QFrame::StyledPanel);
+    m_pBar->setAutoFillBackground(true);
+    auto* pRows = new QVBoxLayout(m_pBar);
+    pRows->setContentsMargins(6, 3, 3, 3);
+    pRows->setSpacing(3);
+    auto* pLayout = new QHBoxLayout();
+    pLayout->setSpacing(6);
+    pRows->addLayout(pLayout);
+
+    auto* pLabel = new QLabel(QStringLiteral("Filter:"), m_pBar);
+    m_pEdit = new CQuorvelBarEdit(
+        m_pBar, [this](bool) { AddChip(); }, [this]() { Hide(); });
+    m_pEdit->setObjectName(QStringLiteral("QuorvelFilterText"));
+    m_pEdit->setAccessibleName(QStringLiteral("Text to filter by"));
+    m_pEdit->setMinimumWidth(160);
+    pLabel->setBuddy(m_pEdit);
+    m_pField = new QComboBox(m_pBar);
+    m_pField->setObjectName(QStringLiteral("QuorvelFilterField"));
+    m_pField->setAccessibleName(QStringLiteral("Field to filter by"));
+    for (const char* pcName : FIELD_NAMES) {
+        m_pField->addItem(QString::fromLatin1(pcName));
+    }
+    m_pMatchCase = new QCheckBox(QStringLiteral("Match case"), m_pBar);
+    m_pMatchCase->setObjectName(QStringLiteral("QuorvelFilterMatchCase"));
+    m_pMatchCase->setAccessibleName(QStringLiteral("Match case"));
+    m_pRegex = new QCheckBox(QStringLiteral("Regular expression"), m_pBar);
+    m_pRegex->setObjectName(QStringLiteral("QuorvelFilterRegex"));
+    m_pRegex->setAccessibleName(QStringLiteral("Regular expression"));
+    m_pMode = new QComboBox(m_pBar);
+    m_pMode->setObjectName(QStringLiteral("QuorvelFilterMode"));
+    m_pMode->setAccessibleName(QStringLiteral("Show or hide the matching rows"));
+    m_pMode->addItem(QStringLiteral("Show matching"));
+    m_pMode->addItem(QStringLiteral("Hide matching"));
+    auto* pAdd = new QToolButton(m_pBar);
+    pAdd->setObjectName(QStringLiteral("QuorvelFilterAdd"));
+    pAdd->setText(QStringLiteral("Add"));
+    pAdd->setToolTip(QStringLiteral("Keep this condition and type another (Enter)"));
+    pAdd->setAccessibleName(QStringLiteral("Add the condition"));
+    m_pCount = new QLabel(m_pBar);
+    m_pCount->setObjectName(QStringLiteral("QuorvelFilterCount"));
+    m_pCount->setAccessibleName(QStringLiteral("Rows shown"));
+    m_pCount->setMinimumWidth(
+        m_pCount->fontMetrics().horizontalAdvance(QStringLiteral("0000000 of 0000000 rows")));
+    auto* pClose = new QToolButton(m_pBar);
+    pClose->setText(QStringLiteral("\u00D7"));
+    pClose->setToolTip(QStringLiteral("Close and show every row (Escape)"));
+    pClose->setAccessibleName(QStringLiteral("Close the filter bar"));
+    for (QWidget* pWidget : std::initializer_list<QWidget*>{
+             pLabel, m_pEdit, m_pField, m_pMatchCase, m_pRegex, m_pMode, pAdd, m_pCount, pClose}) {
+        pLayout->addWidget(pWidget);
+    }
+    // The dialog's "Load" stays the default button: the bar's buttons never take Enter.
+    for (QToolButton* pButton : {pAdd, pClose}) {
+        pButton->setFocusPolicy(Qt::TabFocus);
+    }
+
+    m_pError = new QLabel(m_pBar);
+    m_pError->setObjectName(QStringLiteral("QuorvelFilterError"));
+    m_pError->setAccessibleName(QStringLiteral("Pattern error"));
+    m_pError->hide();
+    pRows->addWidget(m_pError);
+    m_pChipRow = new QWidget(m_pBar);
+    m_pChipRow->setObjectName(QStringLiteral("QuorvelFilterChips"));
+    m_pChipRow->setAccessibleName(QStringLiteral("Conditions"));
+    m_pChips = new QHBoxLayout(m_pChipRow);
+    m_pChips->setContentsMargins(0, 0, 0, 0);
+    m_pChips->setSpacing(4);
+    m_pChips->addStretch(1);
+    m_pChipRow->hide();
+    pRows->addWidget(m_pChipRow);
+
+    QObject* pReceiver = m_rContext.Receiver();
+    QObject::connect(m_pEdit, &QLineEdit::textChanged, pReceiver, [this]() {
+        ShowFieldError();
+        Request(true);
+    });
+    const auto changed = [this]() {
+        ShowFieldError();
+        Request(false);
+    };
+    QObject::connect(m_pField, &QComboBox::currentIndexChanged, pReceiver, changed);
+    QObject::connect(m_pMode, &QComboBox::currentIndexChanged, pReceiver, changed);
+    QObject::connect(m_pMatchCase, &QCheckBox::toggled, pReceiver, changed);
+    QObject::connect(m_pRegex, &QCheckBox::toggled, pReceiver, changed);
+    QObject::connect(pAdd, &QToolButton::clicked, pReceiver, [this]() { AddChip(); });
+    QObject::connect(pClose, &QToolButton::clicked, pReceiver, [this]() { Hide(); });
+    m_pBar->adjustSize();
+    m_rContext.AddBar(m_pBar);
+}
+
+void CQuorvelFilterBar::Show()
+{
+    if (!m_rContext.Window()) {
+        return;
+    }
+    if (!m_pBar) {
+        Make();
+    }
+    m_bActive = true;
+    m_pBar->show();
+    m_rContext.PlaceBars();
+    m_pBar->raise();
+    m_pEdit->setFocus(Qt::ShortcutFocusReason);
+    m_pEdit->selectAll();
+    Request(false);
+}
+
+void CQuorvelFilterBar::Hide()
+{
+    m_bActive = false;
+    m_pBar->hide();
+    m_rContext.PlaceBars();
+    ApplyNow();  // every row again
+    if (QTreeView* pList = m_rContext.List()) {
+        pList->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool CQuorvelFilterBar::FieldCondition(CQuorvelCondition& condition, QString& stError) const
+{
+    stError.clear();
+    if (!m_pBar || m_pEdit->text().isEmpty()) {
+        return false;
+    }
+    const QString stText = m_pEdit->text();
+    const bool bMatchCase = m_pMatchCase->isChecked();
+    if (m_pRegex->isChecked()) {
+        const QRegularExpression pattern(stText, bMatchCase
+                                                     ? QRegularExpression::NoPatternOption
+                                                     : QRegularExpression::CaseInsensitiveOption);
+        if (!pattern.isValid()) {
+            stError = QStringLiteral("Invalid pattern at %1: %2")
+                          .arg(pattern.patternErrorOffset())
+                          .arg(pattern.errorString());
+            return false;
+        }
+        condition.pMatcher = std::make_shared<CPattern>(pattern);
+    } else {
+        condition.pMatcher = QuorvelTextMatcher(stText, bMatchCase);
+    }
+    const int nField = std::clamp(m_pField->currentIndex(), 0, static_cast<int>(FIELDS.size()) - 1);
+    condition.eField = FIELDS[static_cast<std::size_t>(nField)];
+    condition.bExclude = m_pMode->currentIndex() == 1;
+    return true;
+}
+
+bool CQuorvelFilterBar::ShowFieldError()
+{
+    CQuorvelCondition condition;
+    QString stError;
+    FieldCondition(condition, stError);
+    if (stError == m_pError->text() && stError.isEmpty() == m_pError->isHidden()) {
+        return stError.isEmpty();
+    }
+    m_pError->setText(stError);
+    m_pError->setVisible(!stError.isEmpty());
+    m_pEdit->setAccessibleDescription(stError);
+    m_pBar->adjustSize();
+    m_rContext.PlaceBars();
+    return stError.isEmpty();
+}
+
+std::vector<CQuorvelCondition> CQuorvelFilterBar::Conditions()
+{
+    std::vector<CQuorvelCondition> stConditions;
+    if (!m_bActive) {
+        return stConditions;
+    }
+    for (const Chip& chip : m_stChips) {
+        stConditions.push_back(chip.condition);
+    }
+    CQuorvelCondition field;
+    QString stError;
+    if (FieldCondition(field, stError)) {
+        stConditions.push_back(field);
+    }
+    return stConditions;
+}
+
+void CQuorvelFilterBar::AddChip()
+{
+    CQuorvelCondition condition;
+    QString stError;
+    if (!FieldCondition(condition, stError)) {
+        return;  // nothing to keep, or an invalid pattern (its error is shown)
+    }
+    QString stText = m_pEdit->text();
+    if (stText.size() > CHIP_TEXT_LIMIT) {
+        stText = stText.left(CHIP_TEXT_LIMIT) + QStringLiteral("\u2026");
+    }
+    const int nField = std::clamp(m_pField->currentIndex(), 0, static_cast<int>(FIELDS.size()) - 1);
+    // Message has "disk", Class lacks /^CNet/ (match case)
+    const QString stLabel =
+        QStringLiteral("%1 %2 %3%4")
+            .arg(QString::fromLatin1(FIELD_NAMES[static_cast<std::size_t>(nField)]),
+                 condition.bExclude ? QStringLiteral("lacks") : QStringLiteral("has"),
+                 m_pRegex->isChecked() ? QStringLiteral("/%1/").arg(stText)
+                                       : QStringLiteral("\"%1\"").arg(stText),
+                 m_pMatchCase->isChecked() ? QStringLiteral(" (match case)") : QString());
+
+    auto* pChip = new QFrame(m_pChipRow);
+    pChip->setObjectName(QStringLiteral("QuorvelFilterChip"));
+    pChip->setFrameShape(QFrame::StyledPanel);
+    pChip->setAccessibleName(QStringLiteral("Condition: %1").arg(stLabel));
+    auto* pLayout = new QHBoxLayout(pChip);
+    pLayout->setContentsMargins(4, 0, 0, 0);
+    pLayout->setSpacing(2);
+    auto* pText = new QLabel(stLabel, pChip);
+    pText->setObjectName(QStringLiteral("QuorvelFilterChipText"));
+    auto* pRemove = new QToolButton(pChip);
+    pRemove->setObjectName(QStringLiteral("QuorvelFilterChipRemove"));
+    pRemove->setText(QStringLiteral("\u00D7"));
+    pRemove->setToolTip(QStringLiteral("Remove this condition"));
+    pRemove->setAccessibleName(QStringLiteral("Remove the condition %1").arg(stLabel));
+    pRemove->setFocusPolicy(Qt::TabFocus);
+    pLayout->addWidget(pText);
+    pLayout->addWidget(pRemove);
+    QObject::connect(pRemove, &QToolButton::clicked, m_rContext.Receiver(),
+                     [this, pChip]() { RemoveChip(pChip); });
+    m_pChips->insertWidget(m_pChips->count() - 1, pChip);  // before the stretch
+    m_stChips.push_back(Chip{condition, pChip});
+    m_pChipRow->show();
+
+    {
+        // The text became the chip: the conditions are the same, nothing to filter again.
+        const QSignalBlocker blocker(m_pEdit);
+        m_pEdit->clear();
+    }
+    m_pTyping->stop();
+    ShowFieldError();
+    m_pBar->adjustSize();
+    m_rContext.PlaceBars();
+    Start();
+}
+
+void CQuorvelFilterBar::RemoveChip(QWidget* pWidget)
+{
+    const auto it = std::find_if(m_stChips.begin(), m_stChips.end(),
+                                 [pWidget](const Chip& chip) { return chip.pWidget == pWidget; });
+    if (it == m_stChips.end()) {
+        return;
+    }
+    m_stChips.erase(it);
+    pWidget->hide();
+    pWidget->deleteLater();  // its own button's click is still running
+    m_pChipRow->setVisible(!m_stChips.empty());
+    m_pBar->adjustSize();
+    m_rContext.PlaceBars();
+    m_pEdit->setFocus(Qt::OtherFocusReason);
+    Start();
+}
+
+void CQuorvelFilterBar::Request(bool bAfterTyping)
+{
+    if (bAfterTyping) {
+        m_pTyping->start(TYPING_PAUSE_MS);
+    } else {
+        m_pTyping->stop();
+        Start();
+    }
+}
+
+void CQuorvelFilterBar::Start()
+{
+    m_stScan = Conditions();
+    ++m_nGeneration;
+    m_nNext = 0;
+    m_nShown = 0;
+    Slice(m_nGeneration);
+}
+
+int CQuorvelFilterBar::FilterRows(int nFirst, int nEnd,
+                                  const std::vector<CQuorvelCondition>& stConditions)
+{
+    QTreeView* pList = m_rContext.List();
+    int nShown = 0;
+    const auto show = [pList, &nShown](int nRow, bool bShown) {
+        if (pList->isRowHidden(nRow, QModelIndex()) == bShown) {
+            pList->setRowHidden(nRow, QModelIndex(), !bShown);
+        }
+        nShown += bShown ? 1 : 0;
+    };
+    if (stConditions.empty()) {
+        for (int nRow = nFirst; nRow < nEnd; ++nRow) {
+            show(nRow, true);
+        }
+        return nShown;
+    }
+    // The view's hidden rows are not the list's rows: changing them inside the visit is safe.
+    int nNext = nFirst;
+    m_rContext.VisitRows(nFirst, nEnd, [&](int nRow, const CQuorvelRowView& row) {
+        show(nRow, QuorvelRowPasses(stConditions, row));
+        nNext = nRow + 1;
+        return true;
+    });
+    // Rows the visit did not reach stay shown: the filter never loses a row.
+    for (int nRow = nNext; nRow < nEnd; ++nRow) {
+        show(nRow, true);
+    }
+    return nShown;
+}
+
+void CQuorvelFilterBar::Slice(unsigned nGeneration)
+{
+    // A newer filtering took over, or a load runs (its end filters the new rows).
+    if (nGeneration != m_nGeneration || m_rContext.List() == nullptr ||
+        m_rContext.Host().IsLoading()) {
+        return;
+    }
+    const int nRows = m_rContext.RowCount();
+    const int nEnd = nRows - m_nNext > SLICE_ROWS ? m_nNext + SLICE_ROWS : nRows;
+    m_nShown += FilterRows(m_nNext, nEnd, m_stScan);
+    m_nNext = nEnd;
+    if (m_nNext < nRows) {
+        QTimer::singleShot(0, m_rContext.Receiver(), [this, nGeneration]() { Slice(nGeneration); });
+        return;
+    }
+    Finish();
+}
+
+int CQuorvelFilterBar::ApplyNow()
+{
+    m_pTyping->stop();
+    ++m_nGeneration;  // drops a filtering in slices
+    m_nShown = 0;
+    if (m_rContext.List() == nullptr) {
+        return 0;
+    }
+    const int nRows = m_rContext.RowCount();
+    m_nShown = FilterRows(0, nRows, Conditions());
+    m_nNext = nRows;
+    Finish();
+    return m_nShown;
+}
+
+void CQuorvelFilterBar::Finish()
+{
+    if (m_pBar) {
+        m_pCount->setText(QStringLiteral("%1 of %2 rows").arg(m_nShown).arg(m_rContext.RowCount()));
+    }
+    if (m_onFiltered) {
+        m_onFiltered();
+    }
+}
+
+bool CQuorvelFilterBar::RowsChanged()
+{
+    // New rows are shown until filtered; with the bar closed there is nothing to hide.
+    if (!m_bActive) {
+        return false;
+    }
+    ApplyNow();
+    return true;
+}

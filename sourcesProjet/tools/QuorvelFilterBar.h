@@ -1,0 +1,96 @@
+// CQuorvelFilterBar: the bar over the list that hides the rows which do not pass its
+// conditions. It works on the loaded rows and never loads. Private to the tools.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "QuorvelToolContext.h"
+
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QTimer;
+
+// Conditions: the chips that "Add" made from the text field, and the text field itself while
+// it holds a valid text; a row is shown when it passes all of them. The text is plain or a
+// regular expression, matched in one field or in the whole row (each cell on its own), with or
+// without case; a condition shows the rows that match or hides them. An invalid pattern is
+// shown in the bar and filters nothing.
+//
+// Rows are hidden in the list's view (QTreeView::setRowHidden): the list keeps every loaded
+// row. Typing filters 150 ms after the last key, in slices of rows between which the event
+// loop runs; other changes filter at once, also in slices. A load filters its new rows before
+// the tools hear of them (ApplyNow). Closing the bar shows every row again; its conditions
+// stay for when it is shown again.
+class CQuorvelFilterBar
+{
+public:
+    explicit CQuorvelFilterBar(CQuorvelToolContext& rContext);
+    ~CQuorvelFilterBar();
+    CQuorvelFilterBar(const CQuorvelFilterBar&) = delete;
+    CQuorvelFilterBar& operator=(const CQuorvelFilterBar&) = delete;
+
+    // Shows the bar with the focus in its text and filters the rows by its conditions.
+    void Show();
+    // Filters every row now, whatever was pending; the number of rows shown.
+    int ApplyNow();
+    // The rows changed (a load ended): the conditions are applied to the new rows. True when
+    // it filtered (and so called the function of SetOnFiltered).
+    bool RowsChanged();
+    // Called whenever a filtering has ended, for what depends on the rows shown.
+    void SetOnFiltered(std::function<void()> onFiltered) { m_onFiltered = std::move(onFiltered); }
+
+private:
+    struct Chip
+    {
+        CQuorvelCondition condition;
+        QWidget* pWidget = nullptr;  // a child of the bar
+    };
+
+    void Make();
+    void Hide();
+    // The condition of the text field; false (and the reason in stError when the text is an
+    // invalid pattern) when the field gives none.
+    bool FieldCondition(CQuorvelCondition& condition, QString& stError) const;
+    // What is in force now: the chips and the text field's condition (none while hidden).
+    std::vector<CQuorvelCondition> Conditions();
+    // Shows or clears the field's error; true when the field has none.
+    bool ShowFieldError();
+    void AddChip();
+    void RemoveChip(QWidget* pWidget);
+    // Filters soon: after the typing pause, or at the next turn of the event loop.
+    void Request(bool bAfterTyping);
+    // Starts a filtering in slices; an older one still running is dropped.
+    void Start();
+    void Slice(unsigned nGeneration);
+    // Shows or hides the rows nFirst to nEnd - 1 by the conditions; the number shown.
+    int FilterRows(int nFirst, int nEnd, const std::vector<CQuorvelCondition>& stConditions);
+    void Finish();
+
+    CQuorvelToolContext& m_rContext;
+    QPointer<QFrame> m_pBar;
+    QLineEdit* m_pEdit = nullptr;
+    QComboBox* m_pField = nullptr;
+    QCheckBox* m_pMatchCase = nullptr;
+    QCheckBox* m_pRegex = nullptr;
+    QComboBox* m_pMode = nullptr;
+    QLabel* m_pError = nullptr;
+    QLabel* m_pCount = nullptr;
+    QWidget* m_pChipRow = nullptr;
+    QHBoxLayout* m_pChips = nullptr;
+    QTimer* m_pTyping = nullptr;
+    std::vector<Chip> m_stChips;
+    std::function<void()> m_onFiltered;
+    bool m_bActive = false;  // shown, so its conditions are in force
+
+    // The filtering in slices: its conditions, the next row, the rows shown so far.
+    std::vector<CQuorvelCondition> m_stScan;
+    unsigned m_nGeneration = 0;
+    int m_nNext = 0;
+    int m_nShown = 0;
+};
