@@ -24,9 +24,9 @@ class QTimer;
 //
 // Rows are hidden in the list's view (QTreeView::setRowHidden): the list keeps every loaded
 // row. Typing filters 150 ms after the last key, in slices of rows between which the event
-// loop runs; other changes filter at once, also in slices. A load filters its new rows before
-// the tools hear of them (ApplyNow). Closing the bar shows every row again; its conditions
-// stay for when it is shown again.
+// loop runs; other changes filter at once, also in slices. The end of a load filters the new
+// rows at once (ApplyNow), before the find bar counts them. Closing the bar shows every row
+// again; its conditions stay for when it is shown again.
 class CQuorvelFilterBar
 {
 public:
