@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSettings>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -398,3 +399,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{
                           "offscreen_chosen", {"QT_QPA_PLATFORM=offscreen"}, true, 0, false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The test process's own home: Qt keeps its settings (the file dialog's among them) there, not
+// in the home of whoever runs the tests.
+TEST(TestHomeTest, QtSettingsGoIntoTheTemporaryHome)
+{
+    const char* pcHome = std::getenv("HOME");
+    ASSERT_NE(pcHome, nullptr);
+    const std::string stHome = pcHome;
+    EXPECT_NE(stHome.find("/qarn-home-"), std::string::npos) << stHome;
+    EXPECT_TRUE(std::filesystem::is_directory(stHome)) << stHome;
+    const QSettings settings(QSettings::UserScope, "QtProject");
+    EXPECT_EQ(settings.fileName().toStdString(), stHome + "/.config/QtProject.conf");
+}
