@@ -23,7 +23,6 @@
 
 namespace {
 constexpr int WORKER_COUNT = 4;
-constexpr int DEFAULT_DEBUG_LEVEL = 5;  // the debug file receives every record
 constexpr int DEFAULT_RECORDS = 400;
 constexpr int MAX_RECORDS = 1000000;
 constexpr const char* DEFAULT_NAME = "qarn-demo";
@@ -35,7 +34,8 @@ constexpr int EXIT_USAGE = 2;
 
 struct DemoOptions
 {
-    int nDebugLevel = DEFAULT_DEBUG_LEVEL;
+    bool bSetDebugLevel = false;  // only --debug-level changes the configuration
+    int nDebugLevel = -1;
     int nRecords = DEFAULT_RECORDS;
     const char* lpName = DEFAULT_NAME;
     const char* lpDirectory = nullptr;
@@ -65,19 +65,20 @@ void PrintUsage(std::FILE* pFile)
         "into today's day files (UTC day of the month) in DIRECTORY, creating it if needed,\n"
         "then lists those files with their sizes and record counts.\n"
         "\n"
-        "  --debug-level N  debug level, -1 to 5 (default %d: the debug file receives every\n"
+        "  --debug-level N  set the debug level, -1 to 5 (5: the debug file receives every\n"
         "                   record; -1: no debug file, only the customer file). It is written\n"
         "                   as \"[General]\" / \"debug level=N\" to NAME.config beside this\n"
         "                   program when that file exists (the writer looks there first),\n"
         "                   else to $XDG_CONFIG_HOME/NAME.config (~/.config/NAME.config),\n"
-        "                   where it looks next.\n"
+        "                   where it looks next. Without it the level is the one configured\n"
+        "                   (-1 when there is no NAME.config), and no file is written.\n"
         "  --records N      number of records, 1 to %d (default %d), spread over the threads\n"
         "  --name NAME      base name of the day files and of the config file\n"
         "                   (default %s): DIRECTORY/NAME-DD.xml and DIRECTORY/NAME-DD-d.xml\n"
         "  -h, --help       show this text\n"
         "\n"
         "Exit status: 0 done, 1 the files could not be written, 2 bad arguments.\n",
-        WORKER_COUNT, DEFAULT_DEBUG_LEVEL, MAX_RECORDS, DEFAULT_RECORDS, DEFAULT_NAME);
+        WORKER_COUNT, MAX_RECORDS, DEFAULT_RECORDS, DEFAULT_NAME);
 }
 
 // A whole decimal number within [nMin, nMax].
@@ -144,6 +145,7 @@ int ParseArguments(int argc, char** argv, DemoOptions* pOptions)
                 Say(stderr, "qarn-demo: --debug-level must be -1 to 5, not \"%s\"\n", lpValue);
                 return EXIT_USAGE;
             }
+            pOptions->bSetDebugLevel = true;
         } else if (IsOption("--records")) {
             if (!ParseInt(lpValue, 1, MAX_RECORDS, &pOptions->nRecords)) {
                 Say(stderr, "qarn-demo: --records must be 1 to %d, not \"%s\"\n", MAX_RECORDS,
@@ -260,6 +262,27 @@ bool WriteConfig(const char* pcName, int nDebugLevel, char* pcConfigPath, std::s
                 "remove it, or pick another --name\n",
                 pcName);
         }
+        return false;
+    }
+    return true;
+}
+
+// The debug level that the configuration gives the writer as it stands, into *pnLevel, and
+// the file it came from (or why there is none) into pcConfigPath (nSize bytes). The writer
+// reads it again at every record, so an edit during the run counts from then on. Returns
+// false with a message when the text does not fit.
+bool ReadConfig(const char* pcName, int* pnLevel, char* pcConfigPath, std::size_t nSize)
+{
+    static_cast<void>(theLogWriter.LoadDebugLevel());
+    *pnLevel = theLogWriter.GetDebugLevel();
+    const char* pcFound = theLogWriter.GetConfigPath();
+    const int nLength = *pcFound != '\0'
+                            ? std::snprintf(pcConfigPath, nSize, "%s", pcFound)
+                            : std::snprintf(pcConfigPath, nSize,
+                                            "no %s.config found; --debug-level N sets one", pcName);
+    if (nLength < 0 || static_cast<std::size_t>(nLength) >= nSize) {
+        Say(stderr, "qarn-demo: the configuration's path is longer than %zu characters\n",
+            nSize - 1);
         return false;
     }
     return true;
@@ -462,7 +485,13 @@ int main(int argc, char** argv)
         return nSetUp;
     }
     char pcConfigPath[MAX_PATH];
-    if (!WriteConfig(stOptions.lpName, stOptions.nDebugLevel, pcConfigPath, sizeof pcConfigPath)) {
+    if (stOptions.bSetDebugLevel) {
+        if (!WriteConfig(stOptions.lpName, stOptions.nDebugLevel, pcConfigPath,
+                         sizeof pcConfigPath)) {
+            return EXIT_FAILED;
+        }
+    } else if (!ReadConfig(stOptions.lpName, &stOptions.nDebugLevel, pcConfigPath,
+                           sizeof pcConfigPath)) {
         return EXIT_FAILED;
     }
     // A run across midnight UTC writes into the files of two days.
@@ -473,8 +502,9 @@ int main(int argc, char** argv)
     }
     const int anDays[2] = {nFirstDay, UtcDayOfMonth()};
     const RunCounts stCounts = CountRecordsLogged(services, stOptions.nDebugLevel);
-    Say(stdout, "qarn-demo: %d records from %zu threads, debug level %d (%s)\n", stCounts.nRecords,
-        services.size(), stOptions.nDebugLevel, pcConfigPath);
+    Say(stdout, "qarn-demo: %d records from %zu threads, debug level %d (%s %s)\n",
+        stCounts.nRecords, services.size(), stOptions.nDebugLevel,
+        stOptions.bSetDebugLevel ? "written to" : "as configured:", pcConfigPath);
     Say(stdout, "this run: %d records for the customer file, %d for the debug file\n",
         stCounts.nCustomer, stCounts.nDebug);
     return ReportDayFiles(pcDirectory, stOptions.lpName, anDays, stCounts);

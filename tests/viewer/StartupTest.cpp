@@ -1,10 +1,21 @@
 // Start-up of the viewer through CQuorvelApp::InitInstance: the controls, texts and states of
-// a start without a file, and the command-line file loaded at once.
+// a start without a file, and the command-line file loaded at once; and the real program
+// started without a display.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSettings>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "QarnMfcTesting.h"
 #include "Quorvel.h"
@@ -260,4 +271,144 @@ TEST_F(ViewerTest, StartWithOverlongArgumentKeepsItsFirst259Characters)
         EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1), std::vector<std::string>{"found"});
     });
     EXPECT_TRUE(m_stBoxes.empty());
+}
+
+// The real program without a display -----------------------------------------------------------
+
+namespace {
+
+constexpr const char* NO_DISPLAY_LINE =
+    "quorvel: no display: it needs a graphical session (DISPLAY or WAYLAND_DISPLAY), or "
+    "QT_QPA_PLATFORM=offscreen to run without one";
+
+struct DisplayCase
+{
+    const char* name;
+    std::vector<std::string> stEnvironment;  // besides PATH, HOME and XDG_RUNTIME_DIR
+    bool bWithFile;                          // a day file as the first argument
+    int nStatus;                             // the exit status expected
+    bool bSaysNoDisplay;                     // whether standard error is the one line
+};
+void PrintTo(const DisplayCase& c, std::ostream* pOut) { *pOut << c.name; }
+
+// What the program left: its exit status (-1 when it did not exit) and its standard error.
+struct ProgramResult
+{
+    int nStatus = -1;
+    std::string stError;
+};
+
+}  // namespace
+
+class DisplayTest : public ViewerTest, public ::testing::WithParamInterface<DisplayCase>
+{
+protected:
+    // Runs the built quorvel with exactly this environment (and the sanitizers' options of
+    // this process), standard input and output on /dev/null, standard error into a file.
+    ProgramResult Run(const std::vector<std::string>& stArgs, std::vector<std::string> stEnv)
+    {
+        for (const char* pcPassed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            if (const char* pcValue = std::getenv(pcPassed); pcValue != nullptr) {
+                stEnv.push_back(std::string(pcPassed) + "=" + pcValue);
+            }
+        }
+        std::vector<std::string> stArgv = {QUORVEL_PROGRAM};
+        stArgv.insert(stArgv.end(), stArgs.begin(), stArgs.end());
+        std::vector<char*> argvPointers;
+        std::vector<char*> envpPointers;
+        for (std::string& stArg : stArgv) {
+            argvPointers.push_back(stArg.data());
+        }
+        for (std::string& stVariable : stEnv) {
+            envpPointers.push_back(stVariable.data());
+        }
+        argvPointers.push_back(nullptr);
+        envpPointers.push_back(nullptr);
+
+        const std::string stErrorFile = Path("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, stErrorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        const int nSpawn = posix_spawn(&pid, QUORVEL_PROGRAM, &actions, nullptr,
+                                       argvPointers.data(), envpPointers.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ProgramResult stResult;
+        if (nSpawn != 0) {
+            ADD_FAILURE() << "posix_spawn " << QUORVEL_PROGRAM << ": " << std::strerror(nSpawn);
+            return stResult;
+        }
+        int nWait = 0;
+        pid_t nWaited = -1;
+        do {
+            nWaited = waitpid(pid, &nWait, 0);
+        } while (nWaited < 0 && errno == EINTR);
+        EXPECT_EQ(nWaited, pid) << std::strerror(errno);
+        if (nWaited == pid && WIFEXITED(nWait)) {
+            stResult.nStatus = WEXITSTATUS(nWait);
+        }
+        std::ifstream stream(stErrorFile, std::ios::binary);
+        std::ostringstream stText;
+        stText << stream.rdbuf();
+        stResult.stError = stText.str();
+        return stResult;
+    }
+};
+
+TEST_P(DisplayTest, SaysWhatItNeedsInsteadOfAborting)
+{
+    const DisplayCase& c = GetParam();
+    // A runtime directory, as a login session gives one, so that Qt has nothing to say of it.
+    const std::string stRuntime = Path("runtime");
+    ASSERT_EQ(mkdir(stRuntime.c_str(), 0700), 0) << std::strerror(errno);
+    const char* pcPath = std::getenv("PATH");
+    const char* pcHome = std::getenv("HOME");
+    std::vector<std::string> stEnv = {
+        std::string("PATH=") + (pcPath != nullptr ? pcPath : "/usr/bin:/bin"),
+        std::string("HOME=") + (pcHome != nullptr ? pcHome : Path("")),
+        "XDG_RUNTIME_DIR=" + stRuntime, "QUORVEL_SCREENSHOT=" + Path("shot.png")};
+    stEnv.insert(stEnv.end(), c.stEnvironment.begin(), c.stEnvironment.end());
+    std::vector<std::string> stArgs;
+    if (c.bWithFile) {
+        stArgs.push_back(WriteDayFile("day.xml", {{0x8000, "a customer message"}}));
+    }
+
+    const ProgramResult stResult = Run(stArgs, stEnv);
+    EXPECT_EQ(stResult.nStatus, c.nStatus) << stResult.stError;
+    if (c.bSaysNoDisplay) {
+        EXPECT_EQ(stResult.stError, std::string(NO_DISPLAY_LINE) + "\n");
+        EXPECT_FALSE(std::filesystem::exists(Path("shot.png")));  // no window was made
+    } else {
+        EXPECT_EQ(stResult.stError.find("no display"), std::string::npos) << stResult.stError;
+        EXPECT_TRUE(std::filesystem::exists(Path("shot.png")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, DisplayTest,
+    ::testing::Values(DisplayCase{"no_display_variables", {}, false, 1, true},
+                      DisplayCase{"no_display_variables_and_a_file", {}, true, 1, true},
+                      DisplayCase{"empty_display_variables",
+                                  {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="},
+                                  true,
+                                  1,
+                                  true},
+                      DisplayCase{
+                          "offscreen_chosen", {"QT_QPA_PLATFORM=offscreen"}, true, 0, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The test process's own home: Qt keeps its settings (the file dialog's among them) there, not
+// in the home of whoever runs the tests.
+TEST(TestHomeTest, QtSettingsGoIntoTheTemporaryHome)
+{
+    const char* pcHome = std::getenv("HOME");
+    ASSERT_NE(pcHome, nullptr);
+    const std::string stHome = pcHome;
+    EXPECT_NE(stHome.find("/qarn-home-"), std::string::npos) << stHome;
+    EXPECT_TRUE(std::filesystem::is_directory(stHome)) << stHome;
+    const QSettings settings(QSettings::UserScope, "QtProject");
+    EXPECT_EQ(settings.fileName().toStdString(), stHome + "/.config/QtProject.conf");
 }

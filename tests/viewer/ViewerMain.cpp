@@ -1,5 +1,7 @@
 // The viewer tests' main: Qt's offscreen platform unless another is asked for, and a widget
 // application around the tests (not when the tests are only listed, as ctest's discovery does).
+// HOME and XDG_CONFIG_HOME already point into the process's temporary home
+// (support/QarnTestHome.cpp) when it runs, so Qt's settings and file dialog write there.
 #include <gtest/gtest.h>
 
 #include <QApplication>

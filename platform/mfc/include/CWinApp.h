@@ -10,7 +10,9 @@ class COccManager;  // the ActiveX control container manager; this layer hosts n
 // The one application object. Its constructor makes it the object that AfxGetApp returns.
 // AfxWinMain sets the locale from the environment, calls InitApplication, creates the widget
 // application, calls InitInstance and, when that returns TRUE, Run; otherwise the program
-// ends at once.
+// ends at once. With no display in the environment (DISPLAY, WAYLAND_DISPLAY) and no platform
+// chosen in QT_QPA_PLATFORM, it says so in one line on standard error after InitApplication
+// and returns 1, without creating the widget application.
 class CWinApp : public CCmdTarget
 {
 public:

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "QarnResources.h"
@@ -18,6 +20,30 @@ char** __argv = nullptr;
 namespace {
 CWinApp* g_pApp = nullptr;
 bool g_bControlContainer = false;
+
+bool IsSet(const char* pcVariable)
+{
+    const char* pcValue = std::getenv(pcVariable);
+    return pcValue != nullptr && *pcValue != '\0';
+}
+
+// Whether the widget application has a window system to start on: a display named by the
+// environment, or a platform chosen in QT_QPA_PLATFORM (offscreen, vnc, ...). Without either,
+// Qt's default platform would abort the program with a message about reinstalling it.
+bool HasWindowSystem()
+{
+    return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+// The program's file name, for messages before the widget application exists.
+const char* ProgramName(int argc, char* argv[])
+{
+    if (argc < 1 || argv[0] == nullptr || *argv[0] == '\0') {
+        return "qarn";
+    }
+    const char* pcSlash = std::strrchr(argv[0], '/');
+    return pcSlash != nullptr && pcSlash[1] != '\0' ? pcSlash + 1 : argv[0];
+}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
@@ -86,6 +112,15 @@ int AfxWinMain(int argc, char* argv[])
     }
     if (pApp->InitApplication() == FALSE) {
         return pApp->ExitInstance();
+    }
+    if (!HasWindowSystem()) {
+        // One line that says what to do, and a status a script can test, instead of an abort.
+        static_cast<void>(std::fprintf(stderr,
+                                       "%s: no display: it needs a graphical session (DISPLAY or "
+                                       "WAYLAND_DISPLAY), or QT_QPA_PLATFORM=offscreen to run "
+                                       "without one\n",
+                                       ProgramName(argc, argv)));
+        return 1;
     }
     // Qt sees the program's name only: the command line belongs to the program.
     char pcDefaultName[] = "qarn";
