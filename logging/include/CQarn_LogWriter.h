@@ -15,11 +15,19 @@ struct stat;
 // section "General", key "debug level" (default -1), at every write of a type word other than
 // 0. The file is looked up beside the executable first; only where there is none there, in the
 // user's configuration directory ($XDG_CONFIG_HOME, else ~/.config), then in /etc. Anything but
-// a regular file of at most 64 KB at one of these names counts as none.
+// a regular file of at most 64 KB at one of these names counts as none. The same section's
+// "lock wait ms" (default 5000, at most 600000; a missing, non-numeric or negative value gives
+// the default) bounds the wait for a day file's lock; both are read at the start of Write.
+//
+// A program that may pass its file size limit (ulimit -f) should ignore SIGXFSZ
+// (signal(SIGXFSZ, SIG_IGN)): the insertion then fails with EFBIG and leaves the file as it
+// was, instead of the signal ending the program.
 //
 // Locking: Write takes the writer's recursive lock (created once, at the first write, also when
 // threads race to it) around both file insertions, and each insertion holds an exclusive flock
-// on the day file, so several threads and several processes can write one file safely.
+// on the day file, so several threads and several processes can write one file safely. The wait
+// for that lock is bounded by "lock wait ms": a process that keeps it longer costs the record
+// (ETIMEDOUT, nothing of it on disk), and the next record tries again.
 // SetDirectory and SetName take no lock: call them before writing starts.
 class CQarn_LogWriter
 {
@@ -31,6 +39,7 @@ public:
     //   ENAMETOOLONG           the composed path does not fit its 255 bytes
     //   EMSGSIZE               the record, its line ends stored as CR LF, does not fit 8 KB
     //   EAGAIN                 other writers replaced the file at every one of 16 attempts
+    //   ETIMEDOUT              another process kept the day file's lock beyond the lock wait
     //   ELOOP, EISDIR, NOT_A_REGULAR_FILE, HARD_LINKED, NOT_A_DAY_FILE  refused, see below
     static constexpr int EMPTY_DIRECTORY = 1000;
     static constexpr int EMPTY_NAME = 1001;
@@ -65,7 +74,8 @@ public:
     // EMPTY_NAME or ENAMETOOLONG. The missing directory levels are created by AppendRecord
     // when it finds them missing.
     int BuildFilePath(int nFileChoice);
-    // Reads the debug level from the configuration file into the debug level field; 0, or
+    // Reads the debug level and the lock wait from the configuration file into their fields
+    // (the defaults without a file); 0, or
     // ENAMETOOLONG (level -1) when no file was found and a configuration path did not fit
     // its 260 bytes. A writer without a name looks only beside the executable. The file is
     // parsed again whenever its status (inode, size, modification and change times) differs
@@ -89,6 +99,8 @@ public:
     // The path of the last write, and the debug level last read (for tests and tools).
     const char* GetPath() const { return m_pcPath; }
     int GetDebugLevel() const { return m_nDebugLevel; }
+    // The longest wait for a day file's lock, in milliseconds, as LoadDebugLevel last read it.
+    int GetLockWaitMs() const { return m_nLockWaitMs; }
 
 private:
     // What identifies one version of a file: a different version has a different stamp.
@@ -113,7 +125,8 @@ private:
     // Opens and locks the day file, creating it with the skeleton when it is missing.
     int OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Takes the exclusive lock of the open day file and reads its identity and size.
-    static int LockAndStat(CDayFile* pFile);
+    // ETIMEDOUT when another process keeps the lock beyond nLockWaitMs.
+    static int LockAndStat(CDayFile* pFile, int nLockWaitMs);
     // Creates the missing day file exclusively, locked, with its skeleton and creation time.
     int CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Creates a new, unique file beside the day file for CreateDayFile; its path in pcTemp.
@@ -154,6 +167,9 @@ private:
     CFileStamp m_stConfig;
     bool m_bConfigValid;
     int m_nConfigLevel;
+    // The lock wait in use, and the one of the configuration file last read.
+    int m_nLockWaitMs;
+    int m_nConfigLockWaitMs;
     CCreationCache m_astCreation[2];
 };
 

@@ -204,6 +204,26 @@ bool IsSkeletonPrefix(int fd, off_t nSize)
            std::memcmp(pcHead, pcSkeleton, static_cast<std::size_t>(nSize)) == 0;
 }
 
+// The lock wait of a configuration value: decimal digits only, at most the maximum; anything
+// else (empty, a sign, a letter) is the default.  "200" -> 200, "-5" -> 5000, "9999999" -> 600000
+int ParseLockWait(const char* pcValue)
+{
+    if (*pcValue == '\0') {
+        return QARN_DEFAULT_LOCK_WAIT_MS;
+    }
+    long long llWait = 0;
+    for (const char* pc = pcValue; *pc != '\0'; ++pc) {
+        if (*pc < '0' || *pc > '9') {
+            return QARN_DEFAULT_LOCK_WAIT_MS;
+        }
+        llWait = llWait * 10 + (*pc - '0');
+        if (llWait > QARN_MAX_LOCK_WAIT_MS) {
+            llWait = QARN_MAX_LOCK_WAIT_MS;  // and stays there: no overflow however long
+        }
+    }
+    return static_cast<int>(llWait);
+}
+
 int MonthOf(std::time_t tTime)
 {
     std::tm st{};
@@ -236,6 +256,8 @@ CQarn_LogWriter::CQarn_LogWriter()
       m_stConfig{},
       m_bConfigValid(false),
       m_nConfigLevel(QARN_DEFAULT_DEBUG_LEVEL),
+      m_nLockWaitMs(QARN_DEFAULT_LOCK_WAIT_MS),
+      m_nConfigLockWaitMs(QARN_DEFAULT_LOCK_WAIT_MS),
       m_astCreation{}
 {
 }
@@ -302,6 +324,11 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
             nResult = nAppended;
         }
     };
+    // Read once, before either file: the lock wait it also gives holds for both. Every type word
+    // but 0 has the debug file considered, so this is the very read that the routing needs.
+    if (lType != 0) {
+        LoadDebugLevel();
+    }
     int lRouting = lType;
     if (lRouting & QARN_MSG_CUSTOMER) {
         Keep(AppendRecord(pcRecord, 0));
@@ -309,7 +336,6 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
     }
     lRouting &= ~QARN_MSG_CUSTOMER;
     if (lRouting != 0) {
-        LoadDebugLevel();
         const std::int64_t llLevel = m_nDebugLevel;
         if (llLevel >= 0 && (llLevel + QARN_MSG_INFO >= lRouting || (lRouting & QARN_MSG_ERROR) ||
                              (lRouting & QARN_MSG_WARNING))) {
@@ -429,10 +455,10 @@ int CQarn_LogWriter::OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
     if (pFile->fd < 0) {
         return errno == ENOENT ? CreateDayFile(nChoice, tNow, pFile) : errno;
     }
-    return LockAndStat(pFile);
+    return LockAndStat(pFile, m_nLockWaitMs);
 }
 
-int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
+int CQarn_LogWriter::LockAndStat(CDayFile* pFile, int nLockWaitMs)
 {
     // Held until the descriptor is closed on the way out. Whoever else holds it, the type is
     // checked before waiting for it: a FIFO whose lock someone keeps must not hold us.
@@ -445,7 +471,9 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
         if (!S_ISREG(st.st_mode)) {
             return NOT_A_REGULAR_FILE;
         }
-        nLocked = CQarn_FileLock::Acquire(pFile->fd, CQarn_FileLock::EXCLUSIVE);
+        // Any process that can read the file can take its lock: the wait is bounded, and the
+        // record given up with ETIMEDOUT when the lock does not come.
+        nLocked = CQarn_FileLock::AcquireWithin(pFile->fd, CQarn_FileLock::EXCLUSIVE, nLockWaitMs);
     }
     if (nLocked != 0) {
         return nLocked;
@@ -541,7 +569,7 @@ int CQarn_LogWriter::OpenTemporaryFile(char* pcTemp, std::size_t nSize, int* pfd
 
 int CQarn_LogWriter::FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
 {
-    const int nStat = LockAndStat(pFile);
+    const int nStat = LockAndStat(pFile, m_nLockWaitMs);
     if (nStat != 0) {
         return nStat;
     }
@@ -562,7 +590,7 @@ int CQarn_LogWriter::CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFil
     }
     // Marked at once: a writer that finds it empty knows it for one of ours cut short.
     (void)QarnSetFileCreationTime(pFile->fd, tNow);
-    int nResult = LockAndStat(pFile);
+    int nResult = LockAndStat(pFile, m_nLockWaitMs);
     if (nResult != 0 || pFile->nSize != 0) {
         return nResult;  // another writer that opened it first has written it already
     }
@@ -714,10 +742,12 @@ int CQarn_LogWriter::LoadDebugLevel()
         }
         ReadConfig(pcConfigFilename, st);
         m_nDebugLevel = m_nConfigLevel;
+        m_nLockWaitMs = m_nConfigLockWaitMs;
         return 0;
     }
     m_bConfigValid = false;
     m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;  // no configuration file
+    m_nLockWaitMs = QARN_DEFAULT_LOCK_WAIT_MS;
     return bTooLong ? ENAMETOOLONG : 0;
 }
 
@@ -739,6 +769,10 @@ void CQarn_LogWriter::ReadConfig(const char* pcPath, const struct stat& st)
         // Read after the status was taken: a later edit changes the status again.
         m_nConfigLevel = GetPrivateProfileIntA(QARN_CONFIG_SECTION, QARN_CONFIG_DEBUG_LEVEL_KEY,
                                                QARN_DEFAULT_DEBUG_LEVEL, pcPath);
+        char pcWait[32];
+        GetPrivateProfileStringA(QARN_CONFIG_SECTION, QARN_CONFIG_LOCK_WAIT_KEY, "", pcWait,
+                                 sizeof pcWait, pcPath);
+        m_nConfigLockWaitMs = ParseLockWait(pcWait);
         m_stConfig = stConfig;
         const int nLength = std::snprintf(m_pcConfigPath, sizeof m_pcConfigPath, "%s", pcPath);
         m_bConfigValid = nLength > 0 && static_cast<std::size_t>(nLength) < sizeof m_pcConfigPath;
