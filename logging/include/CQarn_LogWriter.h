@@ -47,8 +47,10 @@ public:
     // ELOOP a symlink, EISDIR a directory (from the system's open), and these three.
     static constexpr int NOT_A_REGULAR_FILE = ENOTSUP;  // a FIFO, socket or device
     static constexpr int HARD_LINKED = EMLINK;          // a regular file with another name too
-    static constexpr int NOT_A_DAY_FILE = EBADMSG;      // no day-file structure, or empty
-                                                        // without the writer's creation mark
+    // No day-file structure in the file's last 64 KB (a complete file ends with "</messages>";
+    // a torn one is searched back that far for the last end tag, never further, whatever its
+    // size), or an empty file without the writer's creation mark.
+    static constexpr int NOT_A_DAY_FILE = EBADMSG;
 
     CQarn_LogWriter();
     ~CQarn_LogWriter();

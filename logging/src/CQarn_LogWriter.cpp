@@ -29,6 +29,10 @@ constexpr const char* RECORD_END_TAG = "</msg>";
 // Insertion buffer: a record of 4095 characters with every line feed doubled, a line end
 // before it for a repaired file, the separator and the end tag.
 constexpr std::size_t INSERT_BUFFER_SIZE = 2 * QARN_MSG_SIZE + 64;
+// How far from its end a torn day file is searched for the place of the next record: a
+// record as stored (at most INSERT_BUFFER_SIZE bytes) cut part way, with room to spare for
+// white space after the end tag. A file with no day file structure there is refused.
+constexpr off_t TAIL_SEARCH_SIZE = 64 * 1024;
 // Seconds after its last change for which a configuration file is read at every record.
 constexpr std::time_t CONFIG_SETTLE_SECONDS = 2;
 // Attempts to open a day file that other writers keep replacing under our feet.
@@ -93,16 +97,18 @@ bool ReadAll(int fd, char* pcData, std::size_t nLength, off_t nOffset)
     return true;
 }
 
-// The last offset at which pcNeedle starts in the file before nEnd, or -1; -2 on a read error.
-off_t FindLast(int fd, off_t nEnd, const char* pcNeedle)
+// The last offset in [nStart, nEnd) at which the whole of pcNeedle lies, or -1; -2 on a read
+// error.
+off_t FindLast(int fd, off_t nStart, off_t nEnd, const char* pcNeedle)
 {
     constexpr std::size_t CHUNK = 4096;
     const std::size_t nNeedle = std::strlen(pcNeedle);
     char pcChunk[CHUNK];
     off_t nChunkEnd = nEnd;
-    while (nChunkEnd >= static_cast<off_t>(nNeedle)) {
-        const off_t nChunkStart =
-            nChunkEnd > static_cast<off_t>(CHUNK) ? nChunkEnd - static_cast<off_t>(CHUNK) : 0;
+    while (nChunkEnd - nStart >= static_cast<off_t>(nNeedle)) {
+        const off_t nChunkStart = nChunkEnd - nStart > static_cast<off_t>(CHUNK)
+                                      ? nChunkEnd - static_cast<off_t>(CHUNK)
+                                      : nStart;
         const auto nChunk = static_cast<std::size_t>(nChunkEnd - nChunkStart);
         if (!ReadAll(fd, pcChunk, nChunk, nChunkStart)) {
             return -2;
@@ -112,7 +118,7 @@ off_t FindLast(int fd, off_t nEnd, const char* pcNeedle)
                 return nChunkStart + static_cast<off_t>(i);
             }
         }
-        if (nChunkStart == 0) {
+        if (nChunkStart == nStart) {
             break;
         }
         nChunkEnd = nChunkStart + static_cast<off_t>(nNeedle) - 1;  // overlap a split needle
@@ -123,9 +129,11 @@ off_t FindLast(int fd, off_t nEnd, const char* pcNeedle)
 // Where the next record goes in a day file of nSize bytes, and what must precede it there.
 // A complete file ends with "</messages>": the record goes over that tag. Any other file is
 // repaired, keeping every complete record: after a record's end tag, else after the root's
-// start tag. Returns 0, errno, or EBADMSG for a file that holds no day file structure at all.
+// start tag. Only the file's last TAIL_SEARCH_SIZE bytes are searched, whoever made it and
+// however big it is. Returns 0, errno, or EBADMSG for a file without day file structure there.
 int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
 {
+    const off_t nFloor = nSize > TAIL_SEARCH_SIZE ? nSize - TAIL_SEARCH_SIZE : 0;
     *ppcLead = "";
     if (nSize >= static_cast<off_t>(QARN_END_ROOT_LENGTH)) {
         char pcTail[QARN_END_ROOT_LENGTH];
@@ -137,8 +145,8 @@ int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
             return 0;
         }
     }
-    const off_t nRootEnd = FindLast(fd, nSize, QARN_END_ROOT_ELEMENT);
-    const off_t nRecordEnd = FindLast(fd, nSize, RECORD_END_TAG);
+    const off_t nRootEnd = FindLast(fd, nFloor, nSize, QARN_END_ROOT_ELEMENT);
+    const off_t nRecordEnd = FindLast(fd, nFloor, nSize, RECORD_END_TAG);
     if (nRootEnd == -2 || nRecordEnd == -2) {
         return errno;
     }
@@ -151,7 +159,7 @@ int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
         *ppcLead = "\n\n";  // as text: AppendDiskText stores the line ends
         return 0;
     }
-    const off_t nRootStart = FindLast(fd, nSize, ROOT_START_TAG);
+    const off_t nRootStart = FindLast(fd, nFloor, nSize, ROOT_START_TAG);
     if (nRootStart == -2) {
         return errno;
     }
