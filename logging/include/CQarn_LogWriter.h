@@ -23,6 +23,11 @@ struct stat;
 // (signal(SIGXFSZ, SIG_IGN)): the insertion then fails with EFBIG and leaves the file as it
 // was, instead of the signal ending the program.
 //
+// A new day file is made complete (skeleton, creation mark) and locked before it gets its name:
+// unnamed (O_TMPFILE) and then linked, or, on a file system without that, under a random
+// hidden name that is linked and unlinked. Making one also removes the hidden temporary files
+// of this base name that are the effective user's and older than a minute.
+//
 // Locking: Write takes the writer's recursive lock (created once, at the first write, also when
 // threads race to it) around both file insertions, and each insertion holds an exclusive flock
 // on the day file, so several threads and several processes can write one file safely. The wait
@@ -46,7 +51,10 @@ public:
     // The error numbers with which a name that is not the writer's own file is refused:
     // ELOOP a symlink, EISDIR a directory (from the system's open), and these three.
     static constexpr int NOT_A_REGULAR_FILE = ENOTSUP;  // a FIFO, socket or device
-    static constexpr int HARD_LINKED = EMLINK;          // a regular file with another name too
+    // A regular file with another name too, unless that name is a temporary name of the
+    // writer's beside it (".<file>.<suffix>", left by a crash of a writer that made the file
+    // under it): that name is removed and the file written.
+    static constexpr int HARD_LINKED = EMLINK;
     // No day-file structure in the file's last 64 KB (a complete file ends with "</messages>";
     // a torn one is searched back that far for the last end tag, never further, whatever its
     // size), or an empty file without the writer's creation mark.
@@ -127,14 +135,18 @@ private:
     // Opens and locks the day file, creating it with the skeleton when it is missing.
     int OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Takes the exclusive lock of the open day file and reads its identity and size.
-    // ETIMEDOUT when another process keeps the lock beyond nLockWaitMs.
-    static int LockAndStat(CDayFile* pFile, int nLockWaitMs);
-    // Creates the missing day file exclusively, locked, with its skeleton and creation time.
+    // ETIMEDOUT when another process keeps the lock beyond the lock wait. bUnnamed: a new file
+    // that has no name yet. A second name that is a temporary name of ours is removed.
+    int LockAndStat(CDayFile* pFile, bool bUnnamed);
+    // Creates the missing day file exclusively, locked, with its skeleton and creation time:
+    // unnamed (O_TMPFILE) and then linked, where the file system allows it.
     int CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // CreateDayFile under a random temporary name that is linked and unlinked.
+    int CreateWithTemporaryName(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Creates a new, unique file beside the day file for CreateDayFile; its path in pcTemp.
     int OpenTemporaryFile(char* pcTemp, std::size_t nSize, int* pfd);
     // Locks a file this writer just created and writes the skeleton and creation time.
-    int FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
+    int FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile, bool bUnnamed);
     // CreateDayFile where the file system has no hard links: exclusively at the name itself.
     int CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Deletes a day file created in another month, so that the next attempt starts it anew; a

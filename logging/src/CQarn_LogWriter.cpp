@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,10 +12,12 @@
 
 #include "CQarn_Clock.h"
 #include "CQarn_FileLock.h"
+#include "CQarn_LogWriterDayFile.h"
 #include "QarnFileTime.h"
 #include "QarnMessageType.h"
 #include "QarnPath.h"
 #include "QarnProfile.h"
+#include "QarnTemporaryFiles.h"
 #include "QarnWinTypes.h"
 
 CQarn_LogWriter theLogWriter;
@@ -35,10 +36,6 @@ constexpr std::size_t INSERT_BUFFER_SIZE = 2 * QARN_MSG_SIZE + 64;
 constexpr off_t TAIL_SEARCH_SIZE = 64 * 1024;
 // Seconds after its last change for which a configuration file is read at every record.
 constexpr std::time_t CONFIG_SETTLE_SECONDS = 2;
-// Attempts to open a day file that other writers keep replacing under our feet.
-constexpr int MAX_OPEN_ATTEMPTS = 16;
-// An opening step's answer that the file changed under it: start the attempt over.
-constexpr int TRY_AGAIN = -1;
 
 // Appends pcText to the buffer with each line feed stored as CR LF, as day files keep them; a
 // line feed that a CR already precedes stays one line end. Returns false when it does not fit.
@@ -412,24 +409,6 @@ bool CQarn_LogWriter::IsFromAnotherMonth(int fd, int nFileChoice, const CFileSta
     return MonthOf(tCreated) != MonthOf(tNow);
 }
 
-// One day file, open and locked by this writer for one insertion.
-struct CQarn_LogWriter::CDayFile
-{
-    int fd = -1;
-    off_t nSize = 0;
-    CFileStamp stFile{};
-    bool bBirth = false;
-    CDayFile() = default;
-    ~CDayFile()
-    {
-        if (fd >= 0) {
-            (void)close(fd);  // drops the lock too
-        }
-    }
-    CDayFile(const CDayFile&) = delete;
-    CDayFile& operator=(const CDayFile&) = delete;
-};
-
 int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
 {
     const int nPathResult = BuildFilePath(nFileChoice);
@@ -438,13 +417,13 @@ int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
     }
     const int nChoice = nFileChoice == 1 ? 1 : 0;
     const std::time_t tNow = QarnTime(nullptr);
-    for (int nAttempt = 0; nAttempt < MAX_OPEN_ATTEMPTS; ++nAttempt) {
+    for (int nAttempt = 0; nAttempt < QARN_MAX_OPEN_ATTEMPTS; ++nAttempt) {
         CDayFile file;
         int nResult = OpenDayFile(nChoice, tNow, &file);
         if (nResult == 0) {
             nResult = ReplaceIfFromAnotherMonth(nChoice, tNow, file);
         }
-        if (nResult == TRY_AGAIN) {
+        if (nResult == QARN_TRY_AGAIN) {
             continue;
         }
         if (nResult == 0) {
@@ -463,10 +442,10 @@ int CQarn_LogWriter::OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
     if (pFile->fd < 0) {
         return errno == ENOENT ? CreateDayFile(nChoice, tNow, pFile) : errno;
     }
-    return LockAndStat(pFile, m_nLockWaitMs);
+    return LockAndStat(pFile, false);
 }
 
-int CQarn_LogWriter::LockAndStat(CDayFile* pFile, int nLockWaitMs)
+int CQarn_LogWriter::LockAndStat(CDayFile* pFile, bool bUnnamed)
 {
     // Held until the descriptor is closed on the way out. Whoever else holds it, the type is
     // checked before waiting for it: a FIFO whose lock someone keeps must not hold us.
@@ -481,7 +460,8 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile, int nLockWaitMs)
         }
         // Any process that can read the file can take its lock: the wait is bounded, and the
         // record given up with ETIMEDOUT when the lock does not come.
-        nLocked = CQarn_FileLock::AcquireWithin(pFile->fd, CQarn_FileLock::EXCLUSIVE, nLockWaitMs);
+        nLocked =
+            CQarn_FileLock::AcquireWithin(pFile->fd, CQarn_FileLock::EXCLUSIVE, m_nLockWaitMs);
     }
     if (nLocked != 0) {
         return nLocked;
@@ -493,8 +473,19 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile, int nLockWaitMs)
     if (!S_ISREG(stx.stx_mode)) {
         return NOT_A_REGULAR_FILE;
     }
-    if (stx.stx_nlink == 0) {
-        return TRY_AGAIN;  // replaced by another writer while we waited for the lock
+    if (stx.stx_nlink == 0 && !bUnnamed) {
+        return QARN_TRY_AGAIN;  // replaced by another writer while we waited for the lock
+    }
+    if (stx.stx_nlink == 2 && !bUnnamed) {
+        // A writer killed between link and unlink of a temporary name left it as a second
+        // name: found beside the day file as the same inode, it is ours to remove. Under the
+        // lock no live writer is between those two steps, since it holds the lock throughout.
+        struct stat st = {};
+        if (fstat(pFile->fd, &st) == 0 &&
+            QarnUnlinkTemporaryName(m_pcPath, st.st_dev, st.st_ino) == 0 &&
+            statx(pFile->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
+            return errno;
+        }
     }
     if (stx.stx_nlink > 1) {
         return HARD_LINKED;  // the same file has another name: not ours alone to change
@@ -511,73 +502,9 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile, int nLockWaitMs)
     return 0;
 }
 
-int CQarn_LogWriter::CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
+int CQarn_LogWriter::FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile, bool bUnnamed)
 {
-    // The new file is made complete under a name of its own and then linked to the day file's
-    // name, which fails if anything at all has appeared there: no writer ever finds it empty,
-    // and nothing planted at the name is followed or overwritten.
-    char pcTemp[2 * QARN_PATH_SIZE];
-    int nResult = OpenTemporaryFile(pcTemp, sizeof pcTemp, &pFile->fd);
-    if (nResult == 0) {
-        nResult = FillNewDayFile(nChoice, tNow, pFile);
-    }
-    if (nResult != 0) {
-        if (pFile->fd >= 0) {
-            (void)_unlink(pcTemp);
-        }
-        return nResult;
-    }
-    const int nLinked = link(pcTemp, m_pcPath) == 0 ? 0 : errno;
-    if (_unlink(pcTemp) != 0 && nLinked == 0) {
-        // Two names would keep every writer off the file: take the day file's name back.
-        const int nError = errno;
-        (void)_unlink(m_pcPath);
-        return nError;
-    }
-    if (nLinked == EEXIST) {
-        return TRY_AGAIN;  // another writer, or something planted, was first
-    }
-    if (nLinked == EPERM || nLinked == ENOTSUP || nLinked == EOPNOTSUPP) {
-        (void)close(pFile->fd);
-        pFile->fd = -1;
-        return CreateInPlace(nChoice, tNow, pFile);  // a file system without hard links
-    }
-    return nLinked;
-}
-
-int CQarn_LogWriter::OpenTemporaryFile(char* pcTemp, std::size_t nSize, int* pfd)
-{
-    // "<dir>/.<file>.<pid>.<n>": beside the day file, hidden, and unique in the process.
-    static std::atomic<unsigned> s_nCounter{0};
-    const char* lpSlash = std::strrchr(m_pcPath, QARN_PATH_SEPARATOR);
-    const int nDirLength = lpSlash != nullptr ? static_cast<int>(lpSlash - m_pcPath) : 0;
-    const char* lpFile = lpSlash != nullptr ? lpSlash + 1 : m_pcPath;
-    for (int nAttempt = 0; nAttempt < MAX_OPEN_ATTEMPTS; ++nAttempt) {
-        const int nLength =
-            std::snprintf(pcTemp, nSize, "%.*s%c.%s.%ld.%u", nDirLength, m_pcPath,
-                          QARN_PATH_SEPARATOR, lpFile, static_cast<long>(getpid()), s_nCounter++);
-        if (nLength < 0 || static_cast<std::size_t>(nLength) >= nSize) {
-            return ENAMETOOLONG;
-        }
-        const int nFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        *pfd = open(pcTemp, nFlags, 0666);
-        if (*pfd < 0 && errno == ENOENT) {
-            CreateDirectories();
-            *pfd = open(pcTemp, nFlags, 0666);
-        }
-        if (*pfd >= 0) {
-            return 0;
-        }
-        if (errno != EEXIST) {
-            return errno;
-        }
-    }
-    return EAGAIN;
-}
-
-int CQarn_LogWriter::FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
-{
-    const int nStat = LockAndStat(pFile, m_nLockWaitMs);
+    const int nStat = LockAndStat(pFile, bUnnamed);
     if (nStat != 0) {
         return nStat;
     }
@@ -592,17 +519,18 @@ int CQarn_LogWriter::FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFi
 
 int CQarn_LogWriter::CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFile)
 {
-    pFile->fd = open(m_pcPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    pFile->fd =
+        open(m_pcPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, QARN_NEW_DAY_FILE_MODE);
     if (pFile->fd < 0) {
-        return errno == EEXIST ? TRY_AGAIN : errno;
+        return errno == EEXIST ? QARN_TRY_AGAIN : errno;
     }
     // Marked at once: a writer that finds it empty knows it for one of ours cut short.
     (void)QarnSetFileCreationTime(pFile->fd, tNow);
-    int nResult = LockAndStat(pFile, m_nLockWaitMs);
+    int nResult = LockAndStat(pFile, false);
     if (nResult != 0 || pFile->nSize != 0) {
         return nResult;  // another writer that opened it first has written it already
     }
-    nResult = FillNewDayFile(nChoice, tNow, pFile);
+    nResult = FillNewDayFile(nChoice, tNow, pFile, false);
     if (nResult != 0) {
         (void)_unlink(m_pcPath);  // as if never begun; a writer waiting for it starts over
     }
@@ -630,12 +558,12 @@ int CQarn_LogWriter::ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow, co
     struct stat stNamed = {};
     if (fstat(file.fd, &stHeld) != 0 || lstat(m_pcPath, &stNamed) != 0 ||
         stHeld.st_ino != stNamed.st_ino || stHeld.st_dev != stNamed.st_dev) {
-        return TRY_AGAIN;
+        return QARN_TRY_AGAIN;
     }
     if (_unlink(m_pcPath) != 0) {
         return errno;
     }
-    return TRY_AGAIN;  // the next attempt creates it anew, with a fresh creation time
+    return QARN_TRY_AGAIN;  // the next attempt creates it anew, with a fresh creation time
 }
 
 int CQarn_LogWriter::CompleteSkeleton(int nChoice, std::time_t tNow, CDayFile* pFile)
