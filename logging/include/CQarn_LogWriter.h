@@ -45,12 +45,23 @@ public:
     //   EMSGSIZE               the record, its line ends stored as CR LF, does not fit 8 KB
     //   EAGAIN                 other writers replaced the file at every one of 16 attempts
     //   ETIMEDOUT              another process kept the day file's lock beyond the lock wait
-    //   ELOOP, EISDIR, NOT_A_REGULAR_FILE, HARD_LINKED, NOT_A_DAY_FILE  refused, see below
+    //   ELOOP, EISDIR, NOT_A_REGULAR_FILE, HARD_LINKED, NOT_A_DAY_FILE, FOREIGN_FILE,
+    //   UNTRUSTED_SYMLINK      refused, see below
     static constexpr int EMPTY_DIRECTORY = 1000;
     static constexpr int EMPTY_NAME = 1001;
     // The error numbers with which a name that is not the writer's own file is refused:
-    // ELOOP a symlink, EISDIR a directory (from the system's open), and these three.
+    // ELOOP a symlink, EISDIR a directory (from the system's open), and these.
     static constexpr int NOT_A_REGULAR_FILE = ENOTSUP;  // a FIFO, socket or device
+    // A day file that others can write to (mode o+w), or, in a directory that others can write
+    // to (a shared sticky directory such as one of mode 1777), a day file of another user than
+    // the writer's effective user (or the directory's owner): the rule of the kernel's
+    // protected_regular, which root obeys here too. Refused before its lock is waited for.
+    static constexpr int FOREIGN_FILE = EPERM;
+    // A symlink in the directory's path that lies in a directory others can write to and
+    // belongs to neither the writer's effective user, root nor that directory's owner (the
+    // rule of protected_symlinks). The path is walked when the directory is set, until it
+    // exists whole, and whenever a day file is made; not for every record.
+    static constexpr int UNTRUSTED_SYMLINK = ELOOP;
     // A regular file with another name too, unless that name is a temporary name of the
     // writer's beside it (".<file>.<suffix>", left by a crash of a writer that made the file
     // under it): that name is removed and the file written.
@@ -159,6 +170,10 @@ private:
     // way leaves the file exactly as it was.
     static int InsertRecord(const CDayFile& file, const char* pcRecord);
 
+    // Walks the directory's path (symlinks, whether others can write to it); 0 or a code.
+    int CheckDirectory();
+    // Whether a day file of this mode and owner is refused as FOREIGN_FILE.
+    bool IsForeign(unsigned int nMode, unsigned int uOwner) const;
     // Reads the level from the configuration file found at pcPath, whose status is st, unless
     // the cached value of that very version of the file still holds.
     void ReadConfig(const char* pcPath, const struct stat& st);
@@ -185,6 +200,11 @@ private:
     int m_nLockWaitMs;
     int m_nConfigLockWaitMs;
     CCreationCache m_astCreation[2];
+    // The last walk of the directory's path (CheckDirectory), writer state under its lock.
+    bool m_bDirectoryChecked;
+    bool m_bDirectoryShared;
+    unsigned int m_uDirectoryOwner;
+    unsigned int m_uUser;
 };
 
 // The program's one writer; every CQarn_LogClient hands its records to it.

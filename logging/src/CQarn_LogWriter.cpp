@@ -13,6 +13,7 @@
 #include "CQarn_Clock.h"
 #include "CQarn_FileLock.h"
 #include "CQarn_LogWriterDayFile.h"
+#include "QarnDirectoryCheck.h"
 #include "QarnFileTime.h"
 #include "QarnMessageType.h"
 #include "QarnPath.h"
@@ -33,7 +34,7 @@ constexpr std::size_t INSERT_BUFFER_SIZE = 2 * QARN_MSG_SIZE + 64;
 // How far from its end a torn day file is searched for the place of the next record: a
 // record as stored (at most INSERT_BUFFER_SIZE bytes) cut part way, with room to spare for
 // white space after the end tag. A file with no day file structure there is refused.
-constexpr off_t TAIL_SEARCH_SIZE = 64 * 1024;
+constexpr off_t TAIL_SEARCH_SIZE = off_t{64} * 1024;
 // Seconds after its last change for which a configuration file is read at every record.
 constexpr std::time_t CONFIG_SETTLE_SECONDS = 2;
 
@@ -263,7 +264,11 @@ CQarn_LogWriter::CQarn_LogWriter()
       m_nConfigLevel(QARN_DEFAULT_DEBUG_LEVEL),
       m_nLockWaitMs(QARN_DEFAULT_LOCK_WAIT_MS),
       m_nConfigLockWaitMs(QARN_DEFAULT_LOCK_WAIT_MS),
-      m_astCreation{}
+      m_astCreation{},
+      m_bDirectoryChecked(false),
+      m_bDirectoryShared(false),
+      m_uDirectoryOwner(0),
+      m_uUser(0)
 {
 }
 
@@ -297,7 +302,28 @@ int CopySetting(char* pcField, const char* pcValue)
 
 int CQarn_LogWriter::SetDirectory(const char* pcDirectory)
 {
+    m_bDirectoryChecked = false;  // a new path is walked again at the next record
     return CopySetting(m_pcDirectory, pcDirectory);
+}
+
+int CQarn_LogWriter::CheckDirectory()
+{
+    CQarn_DirectoryTrust stTrust{};
+    const int nResult = QarnCheckDirectoryPath(m_pcDirectory, &stTrust);
+    m_bDirectoryChecked = nResult == 0 && stTrust.bComplete;
+    m_bDirectoryShared = stTrust.bShared;
+    m_uDirectoryOwner = stTrust.uOwner;
+    m_uUser = stTrust.uUser;
+    return nResult;
+}
+
+bool CQarn_LogWriter::IsForeign(unsigned int nMode, unsigned int uOwner) const
+{
+    // Others could have written it, or, in a directory others can write to, it is another
+    // user's (but the directory owner's): the rule of the kernel's protected_regular, for root
+    // as well.
+    return (nMode & S_IWOTH) != 0 ||
+           (m_bDirectoryShared && uOwner != m_uUser && uOwner != m_uDirectoryOwner);
 }
 
 int CQarn_LogWriter::SetName(const char* pcName) { return CopySetting(m_pcName, pcName); }
@@ -415,6 +441,14 @@ int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
     if (nPathResult != 0) {
         return nPathResult;
     }
+    // The directory's path is walked when it is set and until all of it exists, and again
+    // whenever a day file is made, not for every record.
+    if (!m_bDirectoryChecked) {
+        const int nChecked = CheckDirectory();
+        if (nChecked != 0) {
+            return nChecked;
+        }
+    }
     const int nChoice = nFileChoice == 1 ? 1 : 0;
     const std::time_t tNow = QarnTime(nullptr);
     for (int nAttempt = 0; nAttempt < QARN_MAX_OPEN_ATTEMPTS; ++nAttempt) {
@@ -458,6 +492,9 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile, bool bUnnamed)
         if (!S_ISREG(st.st_mode)) {
             return NOT_A_REGULAR_FILE;
         }
+        if (IsForeign(st.st_mode, st.st_uid)) {
+            return FOREIGN_FILE;  // whoever planted it must not hold us either
+        }
         // Any process that can read the file can take its lock: the wait is bounded, and the
         // record given up with ETIMEDOUT when the lock does not come.
         nLocked =
@@ -472,6 +509,9 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile, bool bUnnamed)
     }
     if (!S_ISREG(stx.stx_mode)) {
         return NOT_A_REGULAR_FILE;
+    }
+    if (IsForeign(stx.stx_mode, stx.stx_uid)) {
+        return FOREIGN_FILE;
     }
     if (stx.stx_nlink == 0 && !bUnnamed) {
         return QARN_TRY_AGAIN;  // replaced by another writer while we waited for the lock
