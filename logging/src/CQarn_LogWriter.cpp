@@ -126,9 +126,11 @@ off_t FindLast(int fd, off_t nStart, off_t nEnd, const char* pcNeedle)
 
 // Where the next record goes in a day file of nSize bytes, and what must precede it there.
 // A complete file ends with "</messages>": the record goes over that tag. Any other file is
-// repaired, keeping every complete record: after a record's end tag, else after the root's
-// start tag. Only the file's last TAIL_SEARCH_SIZE bytes are searched, whoever made it and
-// however big it is. Returns 0, errno, or EBADMSG for a file without day file structure there.
+// repaired, keeping every acknowledged record: at the last "</messages>", whatever follows it
+// (a record after it is one whose insertion failed and could not be undone, see RestoreTail);
+// else after a record's end tag; else after the root's start tag. Only the file's last
+// TAIL_SEARCH_SIZE bytes are searched, whoever made it and however big it is. Returns 0, errno, or
+// EBADMSG for a file without day file structure there.
 int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
 {
     const off_t nFloor = nSize > TAIL_SEARCH_SIZE ? nSize - TAIL_SEARCH_SIZE : 0;
@@ -148,7 +150,7 @@ int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
     if (nRootEnd == -2 || nRecordEnd == -2) {
         return errno;
     }
-    if (nRootEnd >= 0 && nRootEnd > nRecordEnd) {  // something after the end tag
+    if (nRootEnd >= 0) {  // something after the end tag
         *pnOffset = nRootEnd;
         return 0;
     }
@@ -188,12 +190,28 @@ bool WriteSkeleton(int fd, off_t nSize)
 
 // Puts a file back as it was before a failed insertion at nOffset: its old size, which cuts
 // off what went beyond, and the nSaved bytes that the insertion overwrote. Both steps stay
-// within the blocks the file already had, so they need no free space.
-void RestoreTail(int fd, off_t nSize, const char* pcSaved, std::size_t nSaved, off_t nOffset)
+// within the blocks the file already had, so they need no free space. Where the file cannot be
+// cut back and the failed write went beyond its old end, the record's first bytes are
+// overwritten instead with the insertion's lead and "</messages>": the acknowledged records
+// end at that tag, and the next writer's repair cuts the file there (FindInsertion), so the
+// record whose write failed never surfaces. In a complete file that is the very end tag that
+// was there.
+void RestoreTail(int fd, off_t nSize, const char* pcSaved, std::size_t nSaved, off_t nOffset,
+                 const char* lpLead)
 {
-    if (ftruncate(fd, nSize) == 0) {
-        (void)WriteAll(fd, pcSaved, nSaved, nOffset);  // a failure here is the repair's to mend
+    if (ftruncate(fd, nSize) != 0) {
+        struct stat st = {};
+        if (fstat(fd, &st) != 0 || st.st_size > nSize) {
+            char pcMark[2 * QARN_END_ROOT_LENGTH + 8];
+            std::size_t nMark = 0;
+            if (AppendDiskText(pcMark, sizeof pcMark, &nMark, lpLead) &&
+                AppendDiskText(pcMark, sizeof pcMark, &nMark, QARN_END_ROOT_ELEMENT)) {
+                (void)WriteAll(fd, pcMark, nMark, nOffset);  // nothing more to try
+            }
+            return;
+        }
     }
+    (void)WriteAll(fd, pcSaved, nSaved, nOffset);  // a failure here is the repair's to mend
 }
 
 // Whether a file prefix is the beginning of the skeleton: a creation that was cut short.
@@ -659,7 +677,7 @@ int CQarn_LogWriter::InsertRecord(const CDayFile& file, const char* pcRecord)
     if (!WriteAll(fd, pcInsert, nLength, nOffset) ||
         (nNewSize < nSize && ftruncate(fd, nNewSize) != 0)) {
         const int nError = errno;
-        RestoreTail(fd, nSize, pcSaved, nSaved, nOffset);
+        RestoreTail(fd, nSize, pcSaved, nSaved, nOffset, lpLead);
         return nError;
     }
     return 0;
