@@ -43,11 +43,19 @@ int CQarn_LogWriter::CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFil
         CreateDirectories();
         pFile->fd = open(m_pcDirectory, UNNAMED_FLAGS, QARN_NEW_DAY_FILE_MODE);
     }
-    if (pFile->fd < 0) {
-        // EISDIR from a kernel that does not know O_TMPFILE, EOPNOTSUPP from a file system.
-        return errno == EOPNOTSUPP || errno == EISDIR
-                   ? CreateWithTemporaryName(nChoice, tNow, pFile)
-                   : errno;
+    // EISDIR from a kernel that does not know O_TMPFILE, EOPNOTSUPP from a file system.
+    const bool bNoUnnamed = pFile->fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR);
+    if (pFile->fd < 0 && !bNoUnnamed) {
+        return errno;
+    }
+    // The directory exists now: its path is walked again, with the levels just made, before
+    // anything is named in it.
+    const int nChecked = CheckDirectory();
+    if (nChecked != 0) {
+        return nChecked;  // closing the descriptor frees the unnamed file
+    }
+    if (bNoUnnamed) {
+        return CreateWithTemporaryName(nChoice, tNow, pFile);
     }
     QarnRemoveLeftovers(m_pcDirectory, m_pcName);
     const int nResult = FillNewDayFile(nChoice, tNow, pFile, true);

@@ -153,3 +153,28 @@ INSTANTIATE_TEST_SUITE_P(
                       PathSymlinkCase{"own_before_missing_levels", 01777, false, "/logs/app", 0},
                       PathSymlinkCase{"another_users_in_a_private_directory", 0755, true, "", 0}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(DayFileTest, PathIsWalkedAgainWhenADayFileIsMade)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give the symlink to another user";
+    }
+    // The first record walks the path; a stranger's symlink that replaces a level later is
+    // found when the next day's file is made.
+    const std::string sShared = m_sDirectory + "/shared";
+    ASSERT_EQ(mkdir(sShared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(sShared.c_str(), 01777), 0);
+    ASSERT_EQ(mkdir((sShared + "/logs").c_str(), 0755), 0);
+    ASSERT_EQ(theLogWriter.SetDirectory((sShared + "/logs").c_str()), 0);
+    ASSERT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER, RECORD.c_str()), 0);
+
+    const std::string sTarget = m_sDirectory + "/target";
+    ASSERT_EQ(mkdir(sTarget.c_str(), 0755), 0);
+    ASSERT_EQ(rename((sShared + "/logs").c_str(), (m_sDirectory + "/old-logs").c_str()), 0);
+    ASSERT_EQ(symlink(sTarget.c_str(), (sShared + "/logs").c_str()), 0);
+    ASSERT_EQ(lchown((sShared + "/logs").c_str(), NOBODY, NOBODY), 0);
+    CQarn_Clock::SetFixedUtc(2004, 3, 6, 9, 0, 0, 0);
+    EXPECT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER, RECORD.c_str()),
+              CQarn_LogWriter::UNTRUSTED_SYMLINK);
+    EXPECT_FALSE(FileExists(sTarget + "/" + m_sName + "-06.xml"));
+}
