@@ -1,12 +1,7 @@
 // An insertion that fails part way and whose undoing fails too: the file size limit cuts the
 // write at a chosen byte, and a system call filter makes every ftruncate fail. The record
 // whose Write failed must never surface, whatever the next writer repairs.
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +12,7 @@
 
 #include "CQarn_LogWriter.h"
 #include "DayFileFixture.h"
+#include "SyscallFaults.h"
 
 namespace {
 std::string Record(int nId)
@@ -26,30 +22,6 @@ std::string Record(int nId)
            std::to_string(nId) + "\">\nrecord " + std::to_string(nId) + "\n</msg>\n";
 }
 
-// From here on, every ftruncate of this process fails with EIO; false when that cannot be set.
-bool FailEveryTruncate()
-{
-#if defined(__x86_64__)
-    constexpr unsigned ARCH = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr unsigned ARCH = AUDIT_ARCH_AARCH64;
-#else
-    return false;
-#endif
-    sock_filter astFilter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ARCH, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ftruncate, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EIO & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog stProgram{static_cast<unsigned short>(sizeof astFilter / sizeof astFilter[0]),
-                         astFilter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &stProgram) == 0;
-}
 }  // namespace
 
 // Where the failed write stops, in bytes of the insertion, and the state of the file before it.

@@ -2,6 +2,7 @@
 // name as its second name, and temporary files. The writer removes what is verifiably its own.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "CQarn_Clock.h"
 #include "CQarn_LogWriter.h"
 #include "DayFileFixture.h"
+#include "SyscallFaults.h"
 
 namespace {
 std::string Record(int nId)
@@ -141,4 +143,50 @@ TEST_F(LeftoverTest, OldTemporaryFilesOfOursGoWhenADayFileIsMade)
         EXPECT_EQ(FileExists(m_sDirectory + "/" + entry.sName), !entry.bRemoved) << entry.sName;
     }
     EXPECT_EQ(ParseDayFile(DayFile(5)).size(), 1u);
+}
+
+TEST_F(LeftoverTest, WriterKilledBetweenLinkAndUnlinkLeavesARandomNameThatTheNextOneRemoves)
+{
+    // In a child: a file system without unnamed files, so the day file is made under a
+    // temporary name, and an unlink that never happens, as if the writer died just before.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!FailUnnamedFilesAndUnlink()) {
+            _exit(2);
+        }
+        _exit(theLogWriter.Write(QARN_MSG_CUSTOMER, Record(1).c_str()) == EIO ? 0 : 3);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(nStatus)) << nStatus;
+    if (WEXITSTATUS(nStatus) == 2) {
+        GTEST_SKIP() << "cannot filter system calls here";
+    }
+    ASSERT_EQ(WEXITSTATUS(nStatus), 0) << "the unlink that failed was not reported";
+
+    // The day file with a second, hidden name: 16 random hex digits, nothing of the pid.
+    const std::string sFile = std::filesystem::path(DayFile(5)).filename().string();
+    std::string sSecond;
+    for (const auto& entry : std::filesystem::directory_iterator(m_sDirectory)) {
+        const std::string sEntry = entry.path().filename().string();
+        if (sEntry != sFile) {
+            sSecond = sEntry;
+        }
+    }
+    ASSERT_EQ(sSecond.size(), 1 + sFile.size() + 1 + 16) << sSecond;
+    EXPECT_EQ(sSecond.substr(0, sFile.size() + 2), "." + sFile + ".");
+    EXPECT_EQ(sSecond.find_first_not_of("0123456789abcdef", sFile.size() + 2), std::string::npos);
+    EXPECT_EQ(sSecond.find(std::to_string(pid)), std::string::npos);
+    struct stat st = {};
+    ASSERT_EQ(lstat(DayFile(5).c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+
+    EXPECT_EQ(theLogWriter.Write(QARN_MSG_CUSTOMER, Record(2).c_str()), 0);
+    EXPECT_FALSE(FileExists(m_sDirectory + "/" + sSecond));
+    ASSERT_EQ(lstat(DayFile(5).c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    const auto records = ParseDayFile(DayFile(5));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].attributes.at("id"), "2");
 }
