@@ -39,11 +39,11 @@ class CQarn_LogWriter
 public:
     // Result codes of BuildFilePath, AppendRecord and Write: 0 success; the two below; any
     // other value is the errno of the step that failed, among them
-    //   ENOSPC, EDQUOT, EFBIG  the insertion did not fit: the file is left exactly as it was;
-    //   EIO                    should the file not even be cut back to its old size, an end
-    //                          tag is written where the acknowledged records end, and the next
-    //                          writer's repair cuts the file there: the failed record never
-    //                          appears
+    //   ENOSPC, EDQUOT, EFBIG, EIO  the insertion did not fit or failed part way: the file is
+    //                          left exactly as it was. Should it not even be cut back to its
+    //                          old size, "</messages>" is written where the acknowledged
+    //                          records end, and the next writer's repair cuts the file at that
+    //                          last end tag: the failed record never appears
     //   EACCES, EROFS, ENOTDIR the day file or its directory cannot be made or opened
     //   ENAMETOOLONG           the composed path does not fit its 255 bytes
     //   EMSGSIZE               the record, its line ends stored as CR LF, does not fit 8 KB
