@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "CQarn_LogWriter.h"
@@ -120,7 +121,10 @@ TEST_P(LockHeldTest, RecordIsGivenUpWithETimedOutAndTheNextOneIsWritten)
     int nStatus = 0;
     EXPECT_EQ(waitpid(pid, &nStatus, WNOHANG), 0) << "the lock was given up before the write";
 
-    ASSERT_EQ(write(anToChild[1], "R", 1), 1);
+    // A child that has already gone (the failure above) must not end the test run: no SIGPIPE.
+    void (*pOldHandler)(int) = std::signal(SIGPIPE, SIG_IGN);
+    EXPECT_EQ(write(anToChild[1], "R", 1), 1);
+    std::signal(SIGPIPE, pOldHandler);
     ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
     EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
     close(anToChild[1]);
