@@ -15,31 +15,65 @@ struct stat;
 // section "General", key "debug level" (default -1), at every write of a type word other than
 // 0. The file is looked up beside the executable first; only where there is none there, in the
 // user's configuration directory ($XDG_CONFIG_HOME, else ~/.config), then in /etc. Anything but
-// a regular file of at most 64 KB at one of these names counts as none.
+// a regular file of at most 64 KB at one of these names counts as none. The same section's
+// "lock wait ms" (default 5000, at most 600000; a missing, non-numeric or negative value gives
+// the default) bounds the wait for a day file's lock; both are read at the start of Write.
+//
+// A program that may pass its file size limit (ulimit -f) should ignore SIGXFSZ
+// (signal(SIGXFSZ, SIG_IGN)): the insertion then fails with EFBIG and leaves the file as it
+// was, instead of the signal ending the program.
+//
+// A new day file is made complete (skeleton, creation mark) and locked before it gets its name:
+// unnamed (O_TMPFILE) and then linked, or, on a file system without that, under a random
+// hidden name that is linked and unlinked. Making one also removes the hidden temporary files
+// of this base name that are the effective user's and older than a minute.
 //
 // Locking: Write takes the writer's recursive lock (created once, at the first write, also when
 // threads race to it) around both file insertions, and each insertion holds an exclusive flock
-// on the day file, so several threads and several processes can write one file safely.
+// on the day file, so several threads and several processes can write one file safely. The wait
+// for that lock is bounded by "lock wait ms": a process that keeps it longer costs the record
+// (ETIMEDOUT, nothing of it on disk), and the next record tries again.
 // SetDirectory and SetName take no lock: call them before writing starts.
 class CQarn_LogWriter
 {
 public:
     // Result codes of BuildFilePath, AppendRecord and Write: 0 success; the two below; any
     // other value is the errno of the step that failed, among them
-    //   ENOSPC, EDQUOT, EFBIG  the insertion did not fit: the file is left exactly as it was
+    //   ENOSPC, EDQUOT, EFBIG, EIO  the insertion did not fit or failed part way: the file is
+    //                          left exactly as it was. Should it not even be cut back to its
+    //                          old size, "</messages>" is written where the acknowledged
+    //                          records end, and the next writer's repair cuts the file at that
+    //                          last end tag: the failed record never appears
     //   EACCES, EROFS, ENOTDIR the day file or its directory cannot be made or opened
     //   ENAMETOOLONG           the composed path does not fit its 255 bytes
     //   EMSGSIZE               the record, its line ends stored as CR LF, does not fit 8 KB
     //   EAGAIN                 other writers replaced the file at every one of 16 attempts
-    //   ELOOP, EISDIR, NOT_A_REGULAR_FILE, HARD_LINKED, NOT_A_DAY_FILE  refused, see below
+    //   ETIMEDOUT              another process kept the day file's lock beyond the lock wait
+    //   ELOOP, EISDIR, NOT_A_REGULAR_FILE, HARD_LINKED, NOT_A_DAY_FILE, FOREIGN_FILE,
+    //   UNTRUSTED_SYMLINK      refused, see below
     static constexpr int EMPTY_DIRECTORY = 1000;
     static constexpr int EMPTY_NAME = 1001;
     // The error numbers with which a name that is not the writer's own file is refused:
-    // ELOOP a symlink, EISDIR a directory (from the system's open), and these three.
+    // ELOOP a symlink, EISDIR a directory (from the system's open), and these.
     static constexpr int NOT_A_REGULAR_FILE = ENOTSUP;  // a FIFO, socket or device
-    static constexpr int HARD_LINKED = EMLINK;          // a regular file with another name too
-    static constexpr int NOT_A_DAY_FILE = EBADMSG;      // no day-file structure, or empty
-                                                        // without the writer's creation mark
+    // A day file that others can write to (mode o+w), or, in a directory that others can write
+    // to (a shared sticky directory such as one of mode 1777), a day file of another user than
+    // the writer's effective user (or the directory's owner): the rule of the kernel's
+    // protected_regular, which root obeys here too. Refused before its lock is waited for.
+    static constexpr int FOREIGN_FILE = EPERM;
+    // A symlink in the directory's path that lies in a directory others can write to and
+    // belongs to neither the writer's effective user, root nor that directory's owner (the
+    // rule of protected_symlinks). The path is walked when the directory is set, until it
+    // exists whole, and whenever a day file is made; not for every record.
+    static constexpr int UNTRUSTED_SYMLINK = ELOOP;
+    // A regular file with another name too, unless that name is a temporary name of the
+    // writer's beside it (".<file>.<suffix>", left by a crash of a writer that made the file
+    // under it): that name is removed and the file written.
+    static constexpr int HARD_LINKED = EMLINK;
+    // No day-file structure in the file's last 64 KB (a complete file ends with "</messages>";
+    // a torn one is searched back that far for the last end tag, never further, whatever its
+    // size), or an empty file without the writer's creation mark.
+    static constexpr int NOT_A_DAY_FILE = EBADMSG;
 
     CQarn_LogWriter();
     ~CQarn_LogWriter();
@@ -65,7 +99,8 @@ public:
     // EMPTY_NAME or ENAMETOOLONG. The missing directory levels are created by AppendRecord
     // when it finds them missing.
     int BuildFilePath(int nFileChoice);
-    // Reads the debug level from the configuration file into the debug level field; 0, or
+    // Reads the debug level and the lock wait from the configuration file into their fields
+    // (the defaults without a file); 0, or
     // ENAMETOOLONG (level -1) when no file was found and a configuration path did not fit
     // its 260 bytes. A writer without a name looks only beside the executable. The file is
     // parsed again whenever its status (inode, size, modification and change times) differs
@@ -89,6 +124,8 @@ public:
     // The path of the last write, and the debug level last read (for tests and tools).
     const char* GetPath() const { return m_pcPath; }
     int GetDebugLevel() const { return m_nDebugLevel; }
+    // The longest wait for a day file's lock, in milliseconds, as LoadDebugLevel last read it.
+    int GetLockWaitMs() const { return m_nLockWaitMs; }
 
 private:
     // What identifies one version of a file: a different version has a different stamp.
@@ -113,13 +150,18 @@ private:
     // Opens and locks the day file, creating it with the skeleton when it is missing.
     int OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Takes the exclusive lock of the open day file and reads its identity and size.
-    static int LockAndStat(CDayFile* pFile);
-    // Creates the missing day file exclusively, locked, with its skeleton and creation time.
+    // ETIMEDOUT when another process keeps the lock beyond the lock wait. bUnnamed: a new file
+    // that has no name yet. A second name that is a temporary name of ours is removed.
+    int LockAndStat(CDayFile* pFile, bool bUnnamed);
+    // Creates the missing day file exclusively, locked, with its skeleton and creation time:
+    // unnamed (O_TMPFILE) and then linked, where the file system allows it.
     int CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // CreateDayFile under a random temporary name that is linked and unlinked.
+    int CreateWithTemporaryName(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Creates a new, unique file beside the day file for CreateDayFile; its path in pcTemp.
     int OpenTemporaryFile(char* pcTemp, std::size_t nSize, int* pfd);
     // Locks a file this writer just created and writes the skeleton and creation time.
-    int FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
+    int FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile, bool bUnnamed);
     // CreateDayFile where the file system has no hard links: exclusively at the name itself.
     int CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Deletes a day file created in another month, so that the next attempt starts it anew; a
@@ -132,6 +174,10 @@ private:
     // way leaves the file exactly as it was.
     static int InsertRecord(const CDayFile& file, const char* pcRecord);
 
+    // Walks the directory's path (symlinks, whether others can write to it); 0 or a code.
+    int CheckDirectory();
+    // Whether a day file of this mode and owner is refused as FOREIGN_FILE.
+    bool IsForeign(unsigned int nMode, unsigned int uOwner) const;
     // Reads the level from the configuration file found at pcPath, whose status is st, unless
     // the cached value of that very version of the file still holds.
     void ReadConfig(const char* pcPath, const struct stat& st);
@@ -154,7 +200,15 @@ private:
     CFileStamp m_stConfig;
     bool m_bConfigValid;
     int m_nConfigLevel;
+    // The lock wait in use, and the one of the configuration file last read.
+    int m_nLockWaitMs;
+    int m_nConfigLockWaitMs;
     CCreationCache m_astCreation[2];
+    // The last walk of the directory's path (CheckDirectory), writer state under its lock.
+    bool m_bDirectoryChecked;
+    bool m_bDirectoryShared;
+    unsigned int m_uDirectoryOwner;
+    unsigned int m_uUser;
 };
 
 // The program's one writer; every CQarn_LogClient hands its records to it.

@@ -36,6 +36,12 @@ constexpr const char* QARN_SYSTEM_CONFIG_DIRECTORY = "/etc";
 constexpr const char* QARN_CONFIG_SECTION = "General";
 constexpr const char* QARN_CONFIG_DEBUG_LEVEL_KEY = "debug level";
 constexpr int QARN_DEFAULT_DEBUG_LEVEL = -1;
+// How long the writer waits for a day file's lock, in milliseconds, from the same section: a
+// missing, non-numeric or negative value gives the default, a bigger one than the maximum the
+// maximum.
+constexpr const char* QARN_CONFIG_LOCK_WAIT_KEY = "lock wait ms";
+constexpr int QARN_DEFAULT_LOCK_WAIT_MS = 5000;
+constexpr int QARN_MAX_LOCK_WAIT_MS = 600000;
 
 // Buffer sizes, counting the NUL.
 constexpr std::size_t QARN_MSG_SIZE = 4096;          // templates, record texts, error texts

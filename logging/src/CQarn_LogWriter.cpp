@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -13,10 +12,13 @@
 
 #include "CQarn_Clock.h"
 #include "CQarn_FileLock.h"
+#include "CQarn_LogWriterDayFile.h"
+#include "QarnDirectoryCheck.h"
 #include "QarnFileTime.h"
 #include "QarnMessageType.h"
 #include "QarnPath.h"
 #include "QarnProfile.h"
+#include "QarnTemporaryFiles.h"
 #include "QarnWinTypes.h"
 
 CQarn_LogWriter theLogWriter;
@@ -29,12 +31,12 @@ constexpr const char* RECORD_END_TAG = "</msg>";
 // Insertion buffer: a record of 4095 characters with every line feed doubled, a line end
 // before it for a repaired file, the separator and the end tag.
 constexpr std::size_t INSERT_BUFFER_SIZE = 2 * QARN_MSG_SIZE + 64;
+// How far from its end a torn day file is searched for the place of the next record: a
+// record as stored (at most INSERT_BUFFER_SIZE bytes) cut part way, with room to spare for
+// white space after the end tag. A file with no day file structure there is refused.
+constexpr off_t TAIL_SEARCH_SIZE = off_t{64} * 1024;
 // Seconds after its last change for which a configuration file is read at every record.
 constexpr std::time_t CONFIG_SETTLE_SECONDS = 2;
-// Attempts to open a day file that other writers keep replacing under our feet.
-constexpr int MAX_OPEN_ATTEMPTS = 16;
-// An opening step's answer that the file changed under it: start the attempt over.
-constexpr int TRY_AGAIN = -1;
 
 // Appends pcText to the buffer with each line feed stored as CR LF, as day files keep them; a
 // line feed that a CR already precedes stays one line end. Returns false when it does not fit.
@@ -93,16 +95,18 @@ bool ReadAll(int fd, char* pcData, std::size_t nLength, off_t nOffset)
     return true;
 }
 
-// The last offset at which pcNeedle starts in the file before nEnd, or -1; -2 on a read error.
-off_t FindLast(int fd, off_t nEnd, const char* pcNeedle)
+// The last offset in [nStart, nEnd) at which the whole of pcNeedle lies, or -1; -2 on a read
+// error.
+off_t FindLast(int fd, off_t nStart, off_t nEnd, const char* pcNeedle)
 {
     constexpr std::size_t CHUNK = 4096;
     const std::size_t nNeedle = std::strlen(pcNeedle);
     char pcChunk[CHUNK];
     off_t nChunkEnd = nEnd;
-    while (nChunkEnd >= static_cast<off_t>(nNeedle)) {
-        const off_t nChunkStart =
-            nChunkEnd > static_cast<off_t>(CHUNK) ? nChunkEnd - static_cast<off_t>(CHUNK) : 0;
+    while (nChunkEnd - nStart >= static_cast<off_t>(nNeedle)) {
+        const off_t nChunkStart = nChunkEnd - nStart > static_cast<off_t>(CHUNK)
+                                      ? nChunkEnd - static_cast<off_t>(CHUNK)
+                                      : nStart;
         const auto nChunk = static_cast<std::size_t>(nChunkEnd - nChunkStart);
         if (!ReadAll(fd, pcChunk, nChunk, nChunkStart)) {
             return -2;
@@ -112,7 +116,7 @@ off_t FindLast(int fd, off_t nEnd, const char* pcNeedle)
                 return nChunkStart + static_cast<off_t>(i);
             }
         }
-        if (nChunkStart == 0) {
+        if (nChunkStart == nStart) {
             break;
         }
         nChunkEnd = nChunkStart + static_cast<off_t>(nNeedle) - 1;  // overlap a split needle
@@ -122,10 +126,14 @@ off_t FindLast(int fd, off_t nEnd, const char* pcNeedle)
 
 // Where the next record goes in a day file of nSize bytes, and what must precede it there.
 // A complete file ends with "</messages>": the record goes over that tag. Any other file is
-// repaired, keeping every complete record: after a record's end tag, else after the root's
-// start tag. Returns 0, errno, or EBADMSG for a file that holds no day file structure at all.
+// repaired, keeping every acknowledged record: at the last "</messages>", whatever follows it
+// (a record after it is one whose insertion failed and could not be undone, see RestoreTail);
+// else after a record's end tag; else after the root's start tag. Only the file's last
+// TAIL_SEARCH_SIZE bytes are searched, whoever made it and however big it is. Returns 0, errno, or
+// EBADMSG for a file without day file structure there.
 int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
 {
+    const off_t nFloor = nSize > TAIL_SEARCH_SIZE ? nSize - TAIL_SEARCH_SIZE : 0;
     *ppcLead = "";
     if (nSize >= static_cast<off_t>(QARN_END_ROOT_LENGTH)) {
         char pcTail[QARN_END_ROOT_LENGTH];
@@ -137,12 +145,12 @@ int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
             return 0;
         }
     }
-    const off_t nRootEnd = FindLast(fd, nSize, QARN_END_ROOT_ELEMENT);
-    const off_t nRecordEnd = FindLast(fd, nSize, RECORD_END_TAG);
+    const off_t nRootEnd = FindLast(fd, nFloor, nSize, QARN_END_ROOT_ELEMENT);
+    const off_t nRecordEnd = FindLast(fd, nFloor, nSize, RECORD_END_TAG);
     if (nRootEnd == -2 || nRecordEnd == -2) {
         return errno;
     }
-    if (nRootEnd >= 0 && nRootEnd > nRecordEnd) {  // something after the end tag
+    if (nRootEnd >= 0) {  // something after the end tag
         *pnOffset = nRootEnd;
         return 0;
     }
@@ -151,7 +159,7 @@ int FindInsertion(int fd, off_t nSize, off_t* pnOffset, const char** ppcLead)
         *ppcLead = "\n\n";  // as text: AppendDiskText stores the line ends
         return 0;
     }
-    const off_t nRootStart = FindLast(fd, nSize, ROOT_START_TAG);
+    const off_t nRootStart = FindLast(fd, nFloor, nSize, ROOT_START_TAG);
     if (nRootStart == -2) {
         return errno;
     }
@@ -182,12 +190,28 @@ bool WriteSkeleton(int fd, off_t nSize)
 
 // Puts a file back as it was before a failed insertion at nOffset: its old size, which cuts
 // off what went beyond, and the nSaved bytes that the insertion overwrote. Both steps stay
-// within the blocks the file already had, so they need no free space.
-void RestoreTail(int fd, off_t nSize, const char* pcSaved, std::size_t nSaved, off_t nOffset)
+// within the blocks the file already had, so they need no free space. Where the file cannot be
+// cut back and the failed write went beyond its old end, the record's first bytes are
+// overwritten instead with the insertion's lead and "</messages>": the acknowledged records
+// end at that tag, and the next writer's repair cuts the file there (FindInsertion), so the
+// record whose write failed never surfaces. In a complete file that is the very end tag that
+// was there.
+void RestoreTail(int fd, off_t nSize, const char* pcSaved, std::size_t nSaved, off_t nOffset,
+                 const char* lpLead)
 {
-    if (ftruncate(fd, nSize) == 0) {
-        (void)WriteAll(fd, pcSaved, nSaved, nOffset);  // a failure here is the repair's to mend
+    if (ftruncate(fd, nSize) != 0) {
+        struct stat st = {};
+        if (fstat(fd, &st) != 0 || st.st_size > nSize) {
+            char pcMark[2 * QARN_END_ROOT_LENGTH + 8];
+            std::size_t nMark = 0;
+            if (AppendDiskText(pcMark, sizeof pcMark, &nMark, lpLead) &&
+                AppendDiskText(pcMark, sizeof pcMark, &nMark, QARN_END_ROOT_ELEMENT)) {
+                (void)WriteAll(fd, pcMark, nMark, nOffset);  // nothing more to try
+            }
+            return;
+        }
     }
+    (void)WriteAll(fd, pcSaved, nSaved, nOffset);  // a failure here is the repair's to mend
 }
 
 // Whether a file prefix is the beginning of the skeleton: a creation that was cut short.
@@ -202,6 +226,26 @@ bool IsSkeletonPrefix(int fd, off_t nSize)
     char pcHead[ROOT_START_END];
     return ReadAll(fd, pcHead, static_cast<std::size_t>(nSize), 0) &&
            std::memcmp(pcHead, pcSkeleton, static_cast<std::size_t>(nSize)) == 0;
+}
+
+// The lock wait of a configuration value: decimal digits only, at most the maximum; anything
+// else (empty, a sign, a letter) is the default.  "200" -> 200, "-5" -> 5000, "9999999" -> 600000
+int ParseLockWait(const char* pcValue)
+{
+    if (*pcValue == '\0') {
+        return QARN_DEFAULT_LOCK_WAIT_MS;
+    }
+    long long llWait = 0;
+    for (const char* pc = pcValue; *pc != '\0'; ++pc) {
+        if (*pc < '0' || *pc > '9') {
+            return QARN_DEFAULT_LOCK_WAIT_MS;
+        }
+        llWait = llWait * 10 + (*pc - '0');
+        if (llWait > QARN_MAX_LOCK_WAIT_MS) {
+            llWait = QARN_MAX_LOCK_WAIT_MS;  // and stays there: no overflow however long
+        }
+    }
+    return static_cast<int>(llWait);
 }
 
 int MonthOf(std::time_t tTime)
@@ -236,7 +280,13 @@ CQarn_LogWriter::CQarn_LogWriter()
       m_stConfig{},
       m_bConfigValid(false),
       m_nConfigLevel(QARN_DEFAULT_DEBUG_LEVEL),
-      m_astCreation{}
+      m_nLockWaitMs(QARN_DEFAULT_LOCK_WAIT_MS),
+      m_nConfigLockWaitMs(QARN_DEFAULT_LOCK_WAIT_MS),
+      m_astCreation{},
+      m_bDirectoryChecked(false),
+      m_bDirectoryShared(false),
+      m_uDirectoryOwner(0),
+      m_uUser(0)
 {
 }
 
@@ -270,7 +320,28 @@ int CopySetting(char* pcField, const char* pcValue)
 
 int CQarn_LogWriter::SetDirectory(const char* pcDirectory)
 {
+    m_bDirectoryChecked = false;  // a new path is walked again at the next record
     return CopySetting(m_pcDirectory, pcDirectory);
+}
+
+int CQarn_LogWriter::CheckDirectory()
+{
+    CQarn_DirectoryTrust stTrust{};
+    const int nResult = QarnCheckDirectoryPath(m_pcDirectory, &stTrust);
+    m_bDirectoryChecked = nResult == 0 && stTrust.bComplete;
+    m_bDirectoryShared = stTrust.bShared;
+    m_uDirectoryOwner = stTrust.uOwner;
+    m_uUser = stTrust.uUser;
+    return nResult;
+}
+
+bool CQarn_LogWriter::IsForeign(unsigned int nMode, unsigned int uOwner) const
+{
+    // Others could have written it, or, in a directory others can write to, it is another
+    // user's (but the directory owner's): the rule of the kernel's protected_regular, for root
+    // as well.
+    return (nMode & S_IWOTH) != 0 ||
+           (m_bDirectoryShared && uOwner != m_uUser && uOwner != m_uDirectoryOwner);
 }
 
 int CQarn_LogWriter::SetName(const char* pcName) { return CopySetting(m_pcName, pcName); }
@@ -302,6 +373,11 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
             nResult = nAppended;
         }
     };
+    // Read once, before either file: the lock wait it also gives holds for both. Every type word
+    // but 0 has the debug file considered, so this is the very read that the routing needs.
+    if (lType != 0) {
+        LoadDebugLevel();
+    }
     int lRouting = lType;
     if (lRouting & QARN_MSG_CUSTOMER) {
         Keep(AppendRecord(pcRecord, 0));
@@ -309,7 +385,6 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
     }
     lRouting &= ~QARN_MSG_CUSTOMER;
     if (lRouting != 0) {
-        LoadDebugLevel();
         const std::int64_t llLevel = m_nDebugLevel;
         if (llLevel >= 0 && (llLevel + QARN_MSG_INFO >= lRouting || (lRouting & QARN_MSG_ERROR) ||
                              (lRouting & QARN_MSG_WARNING))) {
@@ -378,39 +453,29 @@ bool CQarn_LogWriter::IsFromAnotherMonth(int fd, int nFileChoice, const CFileSta
     return MonthOf(tCreated) != MonthOf(tNow);
 }
 
-// One day file, open and locked by this writer for one insertion.
-struct CQarn_LogWriter::CDayFile
-{
-    int fd = -1;
-    off_t nSize = 0;
-    CFileStamp stFile{};
-    bool bBirth = false;
-    CDayFile() = default;
-    ~CDayFile()
-    {
-        if (fd >= 0) {
-            (void)close(fd);  // drops the lock too
-        }
-    }
-    CDayFile(const CDayFile&) = delete;
-    CDayFile& operator=(const CDayFile&) = delete;
-};
-
 int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
 {
     const int nPathResult = BuildFilePath(nFileChoice);
     if (nPathResult != 0) {
         return nPathResult;
     }
+    // The directory's path is walked when it is set and until all of it exists, and again
+    // whenever a day file is made, not for every record.
+    if (!m_bDirectoryChecked) {
+        const int nChecked = CheckDirectory();
+        if (nChecked != 0) {
+            return nChecked;
+        }
+    }
     const int nChoice = nFileChoice == 1 ? 1 : 0;
     const std::time_t tNow = QarnTime(nullptr);
-    for (int nAttempt = 0; nAttempt < MAX_OPEN_ATTEMPTS; ++nAttempt) {
+    for (int nAttempt = 0; nAttempt < QARN_MAX_OPEN_ATTEMPTS; ++nAttempt) {
         CDayFile file;
         int nResult = OpenDayFile(nChoice, tNow, &file);
         if (nResult == 0) {
             nResult = ReplaceIfFromAnotherMonth(nChoice, tNow, file);
         }
-        if (nResult == TRY_AGAIN) {
+        if (nResult == QARN_TRY_AGAIN) {
             continue;
         }
         if (nResult == 0) {
@@ -429,10 +494,10 @@ int CQarn_LogWriter::OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
     if (pFile->fd < 0) {
         return errno == ENOENT ? CreateDayFile(nChoice, tNow, pFile) : errno;
     }
-    return LockAndStat(pFile);
+    return LockAndStat(pFile, false);
 }
 
-int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
+int CQarn_LogWriter::LockAndStat(CDayFile* pFile, bool bUnnamed)
 {
     // Held until the descriptor is closed on the way out. Whoever else holds it, the type is
     // checked before waiting for it: a FIFO whose lock someone keeps must not hold us.
@@ -445,7 +510,13 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
         if (!S_ISREG(st.st_mode)) {
             return NOT_A_REGULAR_FILE;
         }
-        nLocked = CQarn_FileLock::Acquire(pFile->fd, CQarn_FileLock::EXCLUSIVE);
+        if (IsForeign(st.st_mode, st.st_uid)) {
+            return FOREIGN_FILE;  // whoever planted it must not hold us either
+        }
+        // Any process that can read the file can take its lock: the wait is bounded, and the
+        // record given up with ETIMEDOUT when the lock does not come.
+        nLocked =
+            CQarn_FileLock::AcquireWithin(pFile->fd, CQarn_FileLock::EXCLUSIVE, m_nLockWaitMs);
     }
     if (nLocked != 0) {
         return nLocked;
@@ -457,8 +528,22 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
     if (!S_ISREG(stx.stx_mode)) {
         return NOT_A_REGULAR_FILE;
     }
-    if (stx.stx_nlink == 0) {
-        return TRY_AGAIN;  // replaced by another writer while we waited for the lock
+    if (IsForeign(stx.stx_mode, stx.stx_uid)) {
+        return FOREIGN_FILE;
+    }
+    if (stx.stx_nlink == 0 && !bUnnamed) {
+        return QARN_TRY_AGAIN;  // replaced by another writer while we waited for the lock
+    }
+    if (stx.stx_nlink == 2 && !bUnnamed) {
+        // A writer killed between link and unlink of a temporary name left it as a second
+        // name: found beside the day file as the same inode, it is ours to remove. Under the
+        // lock no live writer is between those two steps, since it holds the lock throughout.
+        struct stat st = {};
+        if (fstat(pFile->fd, &st) == 0 &&
+            QarnUnlinkTemporaryName(m_pcPath, st.st_dev, st.st_ino) == 0 &&
+            statx(pFile->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
+            return errno;
+        }
     }
     if (stx.stx_nlink > 1) {
         return HARD_LINKED;  // the same file has another name: not ours alone to change
@@ -475,73 +560,9 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile)
     return 0;
 }
 
-int CQarn_LogWriter::CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
+int CQarn_LogWriter::FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile, bool bUnnamed)
 {
-    // The new file is made complete under a name of its own and then linked to the day file's
-    // name, which fails if anything at all has appeared there: no writer ever finds it empty,
-    // and nothing planted at the name is followed or overwritten.
-    char pcTemp[2 * QARN_PATH_SIZE];
-    int nResult = OpenTemporaryFile(pcTemp, sizeof pcTemp, &pFile->fd);
-    if (nResult == 0) {
-        nResult = FillNewDayFile(nChoice, tNow, pFile);
-    }
-    if (nResult != 0) {
-        if (pFile->fd >= 0) {
-            (void)_unlink(pcTemp);
-        }
-        return nResult;
-    }
-    const int nLinked = link(pcTemp, m_pcPath) == 0 ? 0 : errno;
-    if (_unlink(pcTemp) != 0 && nLinked == 0) {
-        // Two names would keep every writer off the file: take the day file's name back.
-        const int nError = errno;
-        (void)_unlink(m_pcPath);
-        return nError;
-    }
-    if (nLinked == EEXIST) {
-        return TRY_AGAIN;  // another writer, or something planted, was first
-    }
-    if (nLinked == EPERM || nLinked == ENOTSUP || nLinked == EOPNOTSUPP) {
-        (void)close(pFile->fd);
-        pFile->fd = -1;
-        return CreateInPlace(nChoice, tNow, pFile);  // a file system without hard links
-    }
-    return nLinked;
-}
-
-int CQarn_LogWriter::OpenTemporaryFile(char* pcTemp, std::size_t nSize, int* pfd)
-{
-    // "<dir>/.<file>.<pid>.<n>": beside the day file, hidden, and unique in the process.
-    static std::atomic<unsigned> s_nCounter{0};
-    const char* lpSlash = std::strrchr(m_pcPath, QARN_PATH_SEPARATOR);
-    const int nDirLength = lpSlash != nullptr ? static_cast<int>(lpSlash - m_pcPath) : 0;
-    const char* lpFile = lpSlash != nullptr ? lpSlash + 1 : m_pcPath;
-    for (int nAttempt = 0; nAttempt < MAX_OPEN_ATTEMPTS; ++nAttempt) {
-        const int nLength =
-            std::snprintf(pcTemp, nSize, "%.*s%c.%s.%ld.%u", nDirLength, m_pcPath,
-                          QARN_PATH_SEPARATOR, lpFile, static_cast<long>(getpid()), s_nCounter++);
-        if (nLength < 0 || static_cast<std::size_t>(nLength) >= nSize) {
-            return ENAMETOOLONG;
-        }
-        const int nFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        *pfd = open(pcTemp, nFlags, 0666);
-        if (*pfd < 0 && errno == ENOENT) {
-            CreateDirectories();
-            *pfd = open(pcTemp, nFlags, 0666);
-        }
-        if (*pfd >= 0) {
-            return 0;
-        }
-        if (errno != EEXIST) {
-            return errno;
-        }
-    }
-    return EAGAIN;
-}
-
-int CQarn_LogWriter::FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
-{
-    const int nStat = LockAndStat(pFile);
+    const int nStat = LockAndStat(pFile, bUnnamed);
     if (nStat != 0) {
         return nStat;
     }
@@ -556,17 +577,18 @@ int CQarn_LogWriter::FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFi
 
 int CQarn_LogWriter::CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFile)
 {
-    pFile->fd = open(m_pcPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    pFile->fd =
+        open(m_pcPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, QARN_NEW_DAY_FILE_MODE);
     if (pFile->fd < 0) {
-        return errno == EEXIST ? TRY_AGAIN : errno;
+        return errno == EEXIST ? QARN_TRY_AGAIN : errno;
     }
     // Marked at once: a writer that finds it empty knows it for one of ours cut short.
     (void)QarnSetFileCreationTime(pFile->fd, tNow);
-    int nResult = LockAndStat(pFile);
+    int nResult = LockAndStat(pFile, false);
     if (nResult != 0 || pFile->nSize != 0) {
         return nResult;  // another writer that opened it first has written it already
     }
-    nResult = FillNewDayFile(nChoice, tNow, pFile);
+    nResult = FillNewDayFile(nChoice, tNow, pFile, false);
     if (nResult != 0) {
         (void)_unlink(m_pcPath);  // as if never begun; a writer waiting for it starts over
     }
@@ -594,12 +616,12 @@ int CQarn_LogWriter::ReplaceIfFromAnotherMonth(int nChoice, std::time_t tNow, co
     struct stat stNamed = {};
     if (fstat(file.fd, &stHeld) != 0 || lstat(m_pcPath, &stNamed) != 0 ||
         stHeld.st_ino != stNamed.st_ino || stHeld.st_dev != stNamed.st_dev) {
-        return TRY_AGAIN;
+        return QARN_TRY_AGAIN;
     }
     if (_unlink(m_pcPath) != 0) {
         return errno;
     }
-    return TRY_AGAIN;  // the next attempt creates it anew, with a fresh creation time
+    return QARN_TRY_AGAIN;  // the next attempt creates it anew, with a fresh creation time
 }
 
 int CQarn_LogWriter::CompleteSkeleton(int nChoice, std::time_t tNow, CDayFile* pFile)
@@ -655,7 +677,7 @@ int CQarn_LogWriter::InsertRecord(const CDayFile& file, const char* pcRecord)
     if (!WriteAll(fd, pcInsert, nLength, nOffset) ||
         (nNewSize < nSize && ftruncate(fd, nNewSize) != 0)) {
         const int nError = errno;
-        RestoreTail(fd, nSize, pcSaved, nSaved, nOffset);
+        RestoreTail(fd, nSize, pcSaved, nSaved, nOffset, lpLead);
         return nError;
     }
     return 0;
@@ -714,10 +736,12 @@ int CQarn_LogWriter::LoadDebugLevel()
         }
         ReadConfig(pcConfigFilename, st);
         m_nDebugLevel = m_nConfigLevel;
+        m_nLockWaitMs = m_nConfigLockWaitMs;
         return 0;
     }
     m_bConfigValid = false;
     m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;  // no configuration file
+    m_nLockWaitMs = QARN_DEFAULT_LOCK_WAIT_MS;
     return bTooLong ? ENAMETOOLONG : 0;
 }
 
@@ -739,6 +763,10 @@ void CQarn_LogWriter::ReadConfig(const char* pcPath, const struct stat& st)
         // Read after the status was taken: a later edit changes the status again.
         m_nConfigLevel = GetPrivateProfileIntA(QARN_CONFIG_SECTION, QARN_CONFIG_DEBUG_LEVEL_KEY,
                                                QARN_DEFAULT_DEBUG_LEVEL, pcPath);
+        char pcWait[32];
+        GetPrivateProfileStringA(QARN_CONFIG_SECTION, QARN_CONFIG_LOCK_WAIT_KEY, "", pcWait,
+                                 sizeof pcWait, pcPath);
+        m_nConfigLockWaitMs = ParseLockWait(pcWait);
         m_stConfig = stConfig;
         const int nLength = std::snprintf(m_pcConfigPath, sizeof m_pcConfigPath, "%s", pcPath);
         m_bConfigValid = nLength > 0 && static_cast<std::size_t>(nLength) < sizeof m_pcConfigPath;

@@ -85,6 +85,29 @@ TEST_F(ProfileTest, IntegerValuesWithDefaults)
     EXPECT_EQ(GetPrivateProfileIntA("Other", "debug level", 9, sFile.c_str()), 9);
 }
 
+TEST_F(ProfileTest, TextValuesWithDefaultsCutToTheBuffer)
+{
+    const std::string sFile = m_sDirectory + "/p.config";
+    char pcValue[8];
+    EXPECT_EQ(
+        GetPrivateProfileStringA("General", "wait", "dflt", pcValue, sizeof pcValue, sFile.c_str()),
+        4u);
+    EXPECT_STREQ(pcValue, "dflt");
+    WriteBytes(sFile, "[general]\nWAIT = 12ab \nlong=0123456789\nwait=2\n");
+    EXPECT_EQ(
+        GetPrivateProfileStringA("General", "wait", "", pcValue, sizeof pcValue, sFile.c_str()),
+        4u);
+    EXPECT_STREQ(pcValue, "12ab");
+    EXPECT_EQ(
+        GetPrivateProfileStringA("General", "long", "", pcValue, sizeof pcValue, sFile.c_str()),
+        7u);
+    EXPECT_STREQ(pcValue, "0123456");
+    EXPECT_EQ(
+        GetPrivateProfileStringA("Other", "wait", nullptr, pcValue, sizeof pcValue, sFile.c_str()),
+        0u);
+    EXPECT_STREQ(pcValue, "");
+}
+
 // A configuration file is read only from a regular file of at most 64 KB; anything else at
 // its name counts as no file, and reading it never blocks.
 struct ConfigFileCase

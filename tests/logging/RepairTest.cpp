@@ -1,5 +1,6 @@
 // A day file that is not a complete document keeps its complete records and takes new ones.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,3 +110,70 @@ TEST_F(RepairTest, RepairedFileHasCrLfLineEndsOnly)
     ASSERT_EQ(theLogWriter.AppendRecord(Record("new").c_str(), 0), 0);
     EXPECT_EQ(ReadBytes(DayFile(5)), sHead + "\r\n" + OnDisk(Record("new")) + "\r\n</messages>");
 }
+
+namespace {
+// Bytes read by this process so far (rchar of /proc/self/io), or -1 when unknown.
+long long BytesReadSoFar()
+{
+    const std::string sIo = ReadBytes("/proc/self/io");
+    const std::size_t n = sIo.find("rchar: ");
+    return n == std::string::npos ? -1 : std::stoll(sIo.substr(n + 7));
+}
+}  // namespace
+
+// A file at the day file's name whose day file structure, if any, lies far from its end: the
+// writer looks only at the end, and refuses it without reading the rest.
+struct FarTailCase
+{
+    const char* name;
+    long long llSize;    // the file is cut or extended (sparse, with zeros) to this size
+    bool bCompleteHead;  // a complete day file of one record at its start, else the head alone
+    bool bRefused;
+};
+
+class FarTailTest : public RepairTest, public ::testing::WithParamInterface<FarTailCase>
+{
+};
+
+TEST_P(FarTailTest, IsRefusedUnchangedWhenTheStructureLiesOutsideTheEnd)
+{
+    const FarTailCase& c = GetParam();
+    theLogWriter.Write(QARN_MSG_CUSTOMER, Record("kept").c_str());
+    const std::string sFull = ReadBytes(DayFile(5));
+    const std::string sHead = c.bCompleteHead ? sFull : sFull.substr(0, 57);  // to <messages>
+    PutDayFile(sHead);
+    ASSERT_EQ(truncate(DayFile(5).c_str(), static_cast<off_t>(c.llSize)), 0);
+    struct stat stBefore = {};
+    ASSERT_EQ(stat(DayFile(5).c_str(), &stBefore), 0);
+
+    const long long llReadBefore = BytesReadSoFar();
+    const int nResult = theLogWriter.AppendRecord(Record("new").c_str(), 0);
+    const long long llRead = BytesReadSoFar() - llReadBefore;
+    if (!c.bRefused) {
+        EXPECT_EQ(nResult, 0);
+        EXPECT_EQ(ReadBytes(DayFile(5)),
+                  sFull.substr(0, sFull.size() - 11) + OnDisk(Record("new")) + "\r\n</messages>");
+        return;
+    }
+    EXPECT_EQ(nResult, CQarn_LogWriter::NOT_A_DAY_FILE);
+    EXPECT_LT(llRead, 1024 * 1024) << "the writer read the file far from its end";
+    struct stat stAfter = {};
+    ASSERT_EQ(stat(DayFile(5).c_str(), &stAfter), 0);
+    EXPECT_EQ(stAfter.st_size, stBefore.st_size);
+    EXPECT_EQ(stAfter.st_blocks, stBefore.st_blocks);
+    EXPECT_EQ(stAfter.st_mtim.tv_sec, stBefore.st_mtim.tv_sec);
+    EXPECT_EQ(stAfter.st_mtim.tv_nsec, stBefore.st_mtim.tv_nsec);
+    const int fd = open(DayFile(5).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string sStart(sHead.size(), '\0');
+    EXPECT_EQ(pread(fd, &sStart[0], sStart.size(), 0), static_cast<ssize_t>(sStart.size()));
+    close(fd);
+    EXPECT_EQ(sStart, sHead);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, FarTailTest,
+    ::testing::Values(FarTailCase{"head_then_four_sparse_gigabytes", 4LL << 30, false, true},
+                      FarTailCase{"day_file_then_a_sparse_megabyte", 1LL << 20, true, true},
+                      FarTailCase{"day_file_then_zeros_within_the_end", 60 * 1024, true, false}),
+    [](const auto& row) { return std::string(row.param.name); });

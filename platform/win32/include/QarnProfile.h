@@ -1,4 +1,4 @@
-// GetPrivateProfileInt stand-in: one integer value of an INI-style file.
+// GetPrivateProfileInt and GetPrivateProfileString stand-ins: one value of an INI-style file.
 #pragma once
 
 #include <cstddef>
@@ -15,3 +15,9 @@ constexpr std::size_t QARN_PROFILE_MAX_SIZE = std::size_t{64} * 1024;
 // device, a directory, a bigger file) counts as a missing file, and is never waited on. The
 // file is read anew at every call.
 int GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, int nDefault, LPCSTR lpFileName);
+// The text of lpKeyName in section lpAppName of lpFileName, as inih gives it (white space
+// around it removed), into lpReturnedString (nSize bytes, always NUL-terminated, cut to fit);
+// lpDefault (null: "") when the file, the section or the key is missing, by the same rules as
+// GetPrivateProfileIntA. Returns the number of characters stored, without the NUL.
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);

@@ -1,4 +1,4 @@
-// GetPrivateProfileInt on the inih parser.
+// GetPrivateProfileInt and GetPrivateProfileString on the inih parser.
 #include "QarnProfile.h"
 
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 
 #include "CQarn_FileDescriptor.h"
@@ -21,6 +22,9 @@ struct ProfileQuery
     LPCSTR lpKey;
     int nValue;
     bool bFound;
+    // Where the text of the value goes, for GetPrivateProfileString; null for the integer.
+    LPSTR lpText;
+    DWORD nTextSize;
 };
 
 // The decimal value as atol reads it (white space, sign, leading digits), saturated to the
@@ -46,6 +50,11 @@ int OnEntry(void* pUser, const char* pcSection, const char* pcKey, const char* p
         strcasecmp(pcKey, pQuery->lpKey) == 0) {
         pQuery->nValue = ToSaturatedInt(pcValue);
         pQuery->bFound = true;
+        if (pQuery->lpText != nullptr) {
+            // Cut to the buffer as the Windows call cuts it; the NUL always fits.
+            const int nLength = std::snprintf(pQuery->lpText, pQuery->nTextSize, "%s", pcValue);
+            pQuery->nValue = nLength < 0 ? 0 : nLength;
+        }
     }
     return 1;  // go on: a malformed line further down must not hide an earlier value
 }
@@ -120,7 +129,10 @@ private:
 
 }  // namespace
 
-int GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, int nDefault, LPCSTR lpFileName)
+namespace {
+// Reads the first value of the key into pQuery; false when the file is missing, not a regular
+// file within the bound, or could not be read whole.
+bool QueryProfile(LPCSTR lpFileName, ProfileQuery* pQuery)
 {
     // Non-blocking, so that a FIFO or a device at the name cannot hold the caller; only a
     // regular file of a bounded size is read at all.
@@ -128,13 +140,36 @@ int GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, int nDefault, LPCS
     struct stat st = {};
     if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size > static_cast<off_t>(QARN_PROFILE_MAX_SIZE)) {
-        return nDefault;  // missing, unreadable, or no file to read settings from
+        return false;  // missing, unreadable, or no file to read settings from
     }
-    ProfileQuery stQuery{lpAppName, lpKeyName, nDefault, false};
     CProfileReader reader(file.Get());
-    ini_parse_stream(&CProfileReader::ReadLine, &reader, OnEntry, &stQuery);
-    if (!reader.IsComplete()) {
-        return nDefault;  // a read error, or more than the bound: as if there were no file
+    ini_parse_stream(&CProfileReader::ReadLine, &reader, OnEntry, pQuery);
+    return reader.IsComplete();  // else a read error, or more than the bound: no file
+}
+}  // namespace
+
+int GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, int nDefault, LPCSTR lpFileName)
+{
+    ProfileQuery stQuery{lpAppName, lpKeyName, nDefault, false, nullptr, 0};
+    return QueryProfile(lpFileName, &stQuery) && stQuery.bFound ? stQuery.nValue : nDefault;
+}
+
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                               LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
+{
+    if (lpReturnedString == nullptr || nSize == 0) {
+        return 0;
     }
-    return stQuery.bFound ? stQuery.nValue : nDefault;
+    ProfileQuery stQuery{lpAppName, lpKeyName, 0, false, lpReturnedString, nSize};
+    if (QueryProfile(lpFileName, &stQuery) && stQuery.bFound) {
+        return static_cast<DWORD>(stQuery.nValue) < nSize ? static_cast<DWORD>(stQuery.nValue)
+                                                          : nSize - 1;
+    }
+    const int nLength =
+        std::snprintf(lpReturnedString, nSize, "%s", lpDefault != nullptr ? lpDefault : "");
+    if (nLength < 0) {
+        lpReturnedString[0] = '\0';
+        return 0;
+    }
+    return static_cast<DWORD>(nLength) < nSize ? static_cast<DWORD>(nLength) : nSize - 1;
 }
