@@ -6,22 +6,22 @@
 #include <QString>
 #include <QTreeView>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "QarnMfcDefs.h"
+#include "detail/QarnRowStore.h"
 
 struct QarnImageListData;
 
 #include "QarnMfcWidgets.h"
 
 // Cells show on one line (line feeds as spaces); the tooltip role gives the text as it is.
-// Rows keep their cell texts packed in one exact-size buffer ("text0\0text1\0...\0"), so a
-// row costs its texts plus about 40 bytes. Inserting at the top or at the end is constant
-// time (std::deque); texts become QStrings only when the view asks for a cell.
+// Rows keep their cell texts packed ("text0\0text1\0...\0") in a QarnRowStore, so a row costs
+// its texts plus 24 bytes. Inserting at the top or at the end is constant time; texts become
+// QStrings only when the view asks for a cell.
 class QarnListModel final : public QAbstractTableModel
 {
 public:
@@ -51,26 +51,13 @@ public:
     void SetRowDescription(std::function<std::string(int nRow)> describe);
 
 private:
-    struct Row
-    {
-        std::unique_ptr<char[]> pcCells;
-        std::uint32_t nBytes = 0;  // including the NUL after each cell
-        std::uint16_t nCells = 0;
-        std::int32_t nImage = -1;
-        DWORD_PTR dwData = 0;
-    };
     struct Column
     {
         QString stHeading;
         int nFormat;
     };
 
-    // Sets cell nCol of the row, adding empty cells before it when the row is shorter.
-    static void ReplaceCell(Row& row, int nCol, const char* pcText);
-    // Inserts an empty cell before cell nCol (< the row's cells).
-    static void InsertEmptyCell(Row& row, int nCol);
-
-    std::deque<Row> m_stRows;
+    QarnRowStore m_stRows;
     std::vector<Column> m_stColumns;
     std::shared_ptr<QarnImageListData> m_pImages;
     std::function<std::string(int nRow)> m_describe;

@@ -33,7 +33,7 @@ QarnListModel::~QarnListModel() = default;
 
 int QarnListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_stRows.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_stRows.Size());
 }
 
 int QarnListModel::columnCount(const QModelIndex& parent) const
@@ -70,7 +70,7 @@ QVariant QarnListModel::data(const QModelIndex& index, int nRole) const
             return data(index, Qt::DisplayRole);
         case Qt::DecorationRole:
             if (index.column() == 0 && m_pImages) {
-                const QIcon icon = m_pImages->IconAt(m_stRows[index.row()].nImage);
+                const QIcon icon = m_pImages->IconAt(m_stRows.At(index.row()).nImage);
                 if (!icon.isNull()) {
                     return icon;
                 }
@@ -79,7 +79,7 @@ QVariant QarnListModel::data(const QModelIndex& index, int nRole) const
         case Qt::TextAlignmentRole:
             return static_cast<int>(ColumnAlignment(m_stColumns[index.column()].nFormat));
         case QARN_IMAGE_ROLE:
-            return index.column() == 0 ? QVariant(m_stRows[index.row()].nImage) : QVariant();
+            return index.column() == 0 ? QVariant(m_stRows.At(index.row()).nImage) : QVariant();
         default:
             return QVariant();
     }
@@ -116,70 +116,11 @@ int QarnListModel::InsertColumn(int nCol, const QString& stHeading, int nFormat)
     const int nAt = nCol > nCount ? nCount : nCol;
     beginInsertColumns(QModelIndex(), nAt, nAt);
     m_stColumns.insert(m_stColumns.begin() + nAt, Column{stHeading, nFormat});
-    // Texts of later columns move one column on with their headings.
-    for (Row& row : m_stRows) {
-        if (nAt < row.nCells) {
-            InsertEmptyCell(row, nAt);
-        }
-    }
+    // Texts of later columns move one column on with their headings; a row that cannot be
+    // written anew for want of memory keeps its texts where they were.
+    static_cast<void>(m_stRows.InsertEmptyCell(static_cast<std::size_t>(nAt)));
     endInsertColumns();
     return nAt;
-}
-
-void QarnListModel::InsertEmptyCell(Row& row, int nCol)
-{
-    std::size_t nStart = 0;
-    for (int i = 0; i < nCol; ++i) {
-        nStart += std::strlen(row.pcCells.get() + nStart) + 1;
-    }
-    const std::size_t nNew = static_cast<std::size_t>(row.nBytes) + 1;
-    auto pcNew = std::make_unique<char[]>(nNew);
-    if (nStart > 0) {
-        std::memcpy(pcNew.get(), row.pcCells.get(), nStart);
-    }
-    pcNew[nStart] = '\0';
-    std::memcpy(pcNew.get() + nStart + 1, row.pcCells.get() + nStart, row.nBytes - nStart);
-    row.pcCells = std::move(pcNew);
-    row.nBytes = static_cast<std::uint32_t>(nNew);
-    ++row.nCells;
-}
-
-void QarnListModel::ReplaceCell(Row& row, int nCol, const char* pcText)
-{
-    const std::size_t nText = std::strlen(pcText);
-    const char* pcOld = row.pcCells.get();
-    const std::size_t nOld = row.nBytes;
-    // Offsets of the cell being replaced in the old buffer; past the end when it is new.
-    std::size_t nStart = nOld;
-    std::size_t nEnd = nOld;
-    int nCells = row.nCells;
-    std::size_t nEmptyCells = 0;
-    if (nCol < row.nCells) {
-        nStart = 0;
-        for (int i = 0; i < nCol; ++i) {
-            nStart += std::strlen(pcOld + nStart) + 1;
-        }
-        nEnd = nStart + std::strlen(pcOld + nStart) + 1;
-    } else {
-        nEmptyCells = static_cast<std::size_t>(nCol - row.nCells);
-        nCells = nCol + 1;
-    }
-    const std::size_t nNew = nStart + nEmptyCells + nText + 1 + (nOld - nEnd);
-    auto pcNew = std::make_unique<char[]>(nNew);
-    // The new buffer is zeroed, so the empty cells are in place already.
-    char* pcWrite = pcNew.get();
-    if (nStart > 0) {
-        std::memcpy(pcWrite, pcOld, nStart);
-    }
-    pcWrite += nStart + nEmptyCells;
-    std::memcpy(pcWrite, pcText, nText + 1);
-    pcWrite += nText + 1;
-    if (nOld > nEnd) {
-        std::memcpy(pcWrite, pcOld + nEnd, nOld - nEnd);
-    }
-    row.pcCells = std::move(pcNew);
-    row.nBytes = static_cast<std::uint32_t>(nNew);
-    row.nCells = static_cast<std::uint16_t>(nCells);
 }
 
 int QarnListModel::InsertRow(int nRow, const char* pcText, int nImage)
@@ -189,19 +130,10 @@ int QarnListModel::InsertRow(int nRow, const char* pcText, int nImage)
         return -1;
     }
     const int nAt = nRow > nCount ? nCount : nRow;
-    Row row;
-    row.nImage = nImage;
-    ReplaceCell(row, 0, pcText != nullptr ? pcText : "");
     beginInsertRows(QModelIndex(), nAt, nAt);
-    if (nAt == 0) {
-        m_stRows.push_front(std::move(row));
-    } else if (nAt == nCount) {
-        m_stRows.push_back(std::move(row));
-    } else {
-        m_stRows.insert(m_stRows.begin() + nAt, std::move(row));
-    }
+    const bool bInserted = m_stRows.Insert(static_cast<std::size_t>(nAt), pcText, nImage);
     endInsertRows();
-    return nAt;
+    return bInserted ? nAt : -1;
 }
 
 bool QarnListModel::SetCellText(int nRow, int nCol, const char* pcText)
@@ -209,13 +141,9 @@ bool QarnListModel::SetCellText(int nRow, int nCol, const char* pcText)
     if (nRow < 0 || nRow >= rowCount() || nCol < 0 || nCol >= columnCount()) {
         return false;
     }
-    Row& row = m_stRows[nRow];
-    const std::size_t nText = pcText != nullptr ? std::strlen(pcText) : 0;
-    if (static_cast<std::size_t>(row.nBytes) + nText + 1 + static_cast<std::size_t>(nCol) >
-        std::numeric_limits<std::uint32_t>::max()) {
+    if (!m_stRows.SetCell(static_cast<std::size_t>(nRow), static_cast<std::size_t>(nCol), pcText)) {
         return false;
     }
-    ReplaceCell(row, nCol, pcText != nullptr ? pcText : "");
     const QModelIndex cell = index(nRow, nCol);
     Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
     return true;
@@ -226,18 +154,7 @@ bool QarnListModel::CellBytes(int nRow, int nCol, const char*& pcBytes, std::siz
     if (nRow < 0 || nRow >= rowCount() || nCol < 0 || nCol >= columnCount()) {
         return false;
     }
-    const Row& row = m_stRows[nRow];
-    if (nCol >= row.nCells) {
-        pcBytes = "";
-        nBytes = 0;
-        return true;
-    }
-    const char* pcCell = row.pcCells.get();
-    for (int i = 0; i < nCol; ++i) {
-        pcCell += std::strlen(pcCell) + 1;
-    }
-    pcBytes = pcCell;
-    nBytes = std::strlen(pcCell);
+    m_stRows.Cell(static_cast<std::size_t>(nRow), static_cast<std::size_t>(nCol), pcBytes, nBytes);
     return true;
 }
 
@@ -246,8 +163,8 @@ bool QarnListModel::RowBytes(int nRow, const char*& pcBytes, std::size_t& nBytes
     if (nRow < 0 || nRow >= rowCount()) {
         return false;
     }
-    const Row& row = m_stRows[nRow];
-    pcBytes = row.pcCells.get();
+    const QarnRowStore::Row& row = m_stRows.At(static_cast<std::size_t>(nRow));
+    pcBytes = row.pcCells;
     nBytes = row.nBytes;
     return true;
 }
@@ -257,18 +174,18 @@ bool QarnListModel::SetRowData(int nRow, DWORD_PTR dwData)
     if (nRow < 0 || nRow >= rowCount()) {
         return false;
     }
-    m_stRows[nRow].dwData = dwData;
+    m_stRows.SetData(static_cast<std::size_t>(nRow), dwData);
     return true;
 }
 
 DWORD_PTR QarnListModel::RowData(int nRow) const
 {
-    return nRow >= 0 && nRow < rowCount() ? m_stRows[nRow].dwData : 0;
+    return nRow >= 0 && nRow < rowCount() ? m_stRows.At(static_cast<std::size_t>(nRow)).dwData : 0;
 }
 
 int QarnListModel::RowImage(int nRow) const
 {
-    return nRow >= 0 && nRow < rowCount() ? m_stRows[nRow].nImage : -1;
+    return nRow >= 0 && nRow < rowCount() ? m_stRows.At(static_cast<std::size_t>(nRow)).nImage : -1;
 }
 
 void QarnListModel::SetRowDescription(std::function<std::string(int nRow)> describe)
@@ -279,14 +196,14 @@ void QarnListModel::SetRowDescription(std::function<std::string(int nRow)> descr
 void QarnListModel::RemoveAllRows()
 {
     beginResetModel();
-    std::deque<Row>().swap(m_stRows);
+    m_stRows.Clear();
     endResetModel();
 }
 
 void QarnListModel::SetImages(std::shared_ptr<QarnImageListData> pImages)
 {
     m_pImages = std::move(pImages);
-    if (!m_stRows.empty()) {
+    if (m_stRows.Size() > 0) {
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
     }
 }
