@@ -75,7 +75,9 @@ BOOL CListCtrl::DeleteAllItems()
 int CListCtrl::GetItemCount() const
 {
     const QarnListModel* pModel = ModelOf(*this);
-    return pModel != nullptr ? pModel->rowCount() : 0;
+    // Counts the rows the view has not been told of yet, and tells it nothing: a load that
+    // appends asks for the count before every row.
+    return pModel != nullptr ? pModel->ItemCount() : 0;
 }
 
 CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
