@@ -64,7 +64,8 @@ private:
     // and a NUL (nText == npos: nothing but the NULs).
     bool Rewrite(std::size_t nRow, std::size_t nStart, std::size_t nEnd, std::size_t nFill,
                  const char* pcText, std::size_t nText);
-    // Copies every row into new blocks when old copies outweigh the live bytes.
+    // Copies every row into new blocks when old copies outweigh the live bytes (the caller's
+    // last step: every pointer into the blocks changes).
     void CompactIfWasteful();
 
     std::deque<Row> m_stRows;
@@ -73,4 +74,7 @@ private:
     std::size_t m_nFree = 0;
     std::size_t m_nLive = 0;   // bytes of the rows' current cells
     std::size_t m_nStale = 0;  // bytes of copies that rows have left behind
+    // The cells of the row whose bytes end at m_pcFree, when known.
+    static constexpr std::size_t UNKNOWN_CELLS = static_cast<std::size_t>(-1);
+    std::size_t m_nLastCells = UNKNOWN_CELLS;
 };

@@ -57,6 +57,7 @@ bool QarnRowStore::Insert(std::size_t nAt, const char* pcText, int nImage)
         std::memcpy(pcCells, pcText, nText);
     }
     pcCells[nText] = '\0';
+    m_nLastCells = 1;
     Row row;
     row.pcCells = pcCells;
     row.nBytes = static_cast<std::uint32_t>(nText + 1);
@@ -126,7 +127,6 @@ bool QarnRowStore::Rewrite(std::size_t nRow, std::size_t nStart, std::size_t nEn
     m_nLive += nNew;
     m_nLive -= nOld;
     m_nStale += nOld;
-    CompactIfWasteful();
     return true;
 }
 
@@ -137,22 +137,35 @@ bool QarnRowStore::SetCell(std::size_t nRow, std::size_t nCol, const char* pcTex
     }
     const Row& row = m_stRows[nRow];
     const std::size_t nOld = row.nBytes;
-    // Where cell nCol starts and ends; when the row has fewer cells, the empty ones to add.
+    // Where cell nCol starts and ends; when the row has fewer cells, the empty ones to add. The
+    // row written last, filled column after column, needs no walk over its cells.
     std::size_t nStart = 0;
     std::size_t nCol0 = 0;
-    while (nCol0 < nCol && nStart < nOld) {
-        nStart += std::strlen(row.pcCells + nStart) + 1;
-        ++nCol0;
+    if (row.pcCells + nOld == m_pcFree && m_nLastCells != UNKNOWN_CELLS && nCol >= m_nLastCells) {
+        nStart = nOld;
+        nCol0 = m_nLastCells;
+    } else {
+        while (nCol0 < nCol && nStart < nOld) {
+            nStart += std::strlen(row.pcCells + nStart) + 1;
+            ++nCol0;
+        }
     }
     std::size_t nEnd = nStart;
     std::size_t nFill = 0;
-    if (nStart < nOld) {
+    const bool bAppended = nStart >= nOld;
+    if (!bAppended) {
         nEnd = nStart + std::strlen(row.pcCells + nStart) + 1;
     } else {
         nFill = nCol - nCol0;
     }
     const char* pcSafe = pcText != nullptr ? pcText : "";
-    return Rewrite(nRow, nStart, nEnd, nFill, pcSafe, std::strlen(pcSafe));
+    if (!Rewrite(nRow, nStart, nEnd, nFill, pcSafe, std::strlen(pcSafe))) {
+        return false;
+    }
+    // The row is the one written last now; its cells are known when the new one was its last.
+    m_nLastCells = bAppended ? nCol + 1 : UNKNOWN_CELLS;
+    CompactIfWasteful();
+    return true;
 }
 
 bool QarnRowStore::InsertEmptyCell(std::size_t nCol)
@@ -166,9 +179,12 @@ bool QarnRowStore::InsertEmptyCell(std::size_t nCol)
             ++nCol0;
         }
         if (nStart < row.nBytes && !Rewrite(nRow, nStart, nStart, 1, nullptr, NO_TEXT)) {
+            m_nLastCells = UNKNOWN_CELLS;
             return false;
         }
     }
+    m_nLastCells = UNKNOWN_CELLS;
+    CompactIfWasteful();
     return true;
 }
 
@@ -221,6 +237,7 @@ void QarnRowStore::CompactIfWasteful()
     m_pcFree = fresh.m_pcFree;
     m_nFree = fresh.m_nFree;
     m_nStale = 0;
+    m_nLastCells = UNKNOWN_CELLS;
 }
 
 void QarnRowStore::Clear()
@@ -231,4 +248,5 @@ void QarnRowStore::Clear()
     m_nFree = 0;
     m_nLive = 0;
     m_nStale = 0;
+    m_nLastCells = UNKNOWN_CELLS;
 }
