@@ -336,3 +336,43 @@ TEST_F(ViewerTest, RowsReadBeforeAFailureBoxAreShownWithIt)
         EXPECT_EQ(c.ColumnTexts(ID_BATCH_LIST, 0), (std::vector<std::string>{"first", "second"}));
     });
 }
+
+// Texts set again and again leave copies behind, which are given back once they outweigh the
+// rows: every cell keeps its text through that, and a row's packed bytes stay readable.
+TEST_F(ViewerTest, CellsSetAgainAndAgainKeepTheirTexts)
+{
+    CBatchDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_BATCH_LIST, list);
+        list.InsertColumn(0, "A");
+        list.InsertColumn(1, "B");
+        list.InsertColumn(2, "C");
+        for (int i = 0; i < 3; ++i) {
+            list.InsertItem(i, ("row " + std::to_string(i)).c_str(), i);
+            list.SetItemText(i, 2, ("third " + std::to_string(i)).c_str());
+        }
+        // 200 texts of 64 KB in the middle row's middle cell: 12 MB of copies left behind.
+        std::string stLast;
+        for (int n = 0; n < 200; ++n) {
+            stLast = std::string(65536, static_cast<char>('a' + n % 26)) + std::to_string(n);
+            ASSERT_TRUE(list.SetItemText(1, 1, stLast.c_str()));
+        }
+        std::vector<char> pcCell(70000);
+        EXPECT_EQ(list.GetItemText(1, 1, pcCell.data(), static_cast<int>(pcCell.size())),
+                  static_cast<int>(stLast.size()));
+        EXPECT_EQ(std::string(pcCell.data()), stLast);
+        for (int i = 0; i < 3; ++i) {
+            list.GetItemText(i, 0, pcCell.data(), static_cast<int>(pcCell.size()));
+            EXPECT_EQ(std::string(pcCell.data()), "row " + std::to_string(i));
+            list.GetItemText(i, 2, pcCell.data(), static_cast<int>(pcCell.size()));
+            EXPECT_EQ(std::string(pcCell.data()), "third " + std::to_string(i));
+            EXPECT_EQ(list.GetItemImage(i), i);
+        }
+        const char* pcBytes = nullptr;
+        std::size_t nBytes = 0;
+        ASSERT_TRUE(QarnListRowBytes(list, 0, pcBytes, nBytes));
+        EXPECT_EQ(std::string(pcBytes, nBytes), std::string("row 0\0\0third 0\0", 15));
+    });
+}
