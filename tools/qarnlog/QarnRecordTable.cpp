@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -68,6 +69,61 @@ std::size_t IdLength(std::int32_t lId)
         ++nLength;
     }
     return nLength;
+}
+
+bool IsPrintableAscii(std::string_view s)
+{
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string_view TrimmedRight(std::string_view s)
+{
+    while (!s.empty() && s.back() == ' ') {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// The pieces of one line of printable ASCII for a column of nWidth (> 0) columns, cut as
+// QarnWrapText cuts them (one column a byte), without a copy: after the last space that
+// follows a visible character and fits, else after the last byte that fits.
+void WrapAsciiLine(std::string_view sLine, std::size_t nWidth,
+                   std::vector<std::string_view>& rPieces)
+{
+    for (bool bFirst = true; bFirst || !sLine.empty(); bFirst = false) {
+        if (!bFirst) {
+            while (!sLine.empty() && sLine[0] == ' ') {
+                sLine.remove_prefix(1);
+            }
+            if (sLine.empty()) {
+                return;
+            }
+        }
+        if (sLine.size() <= nWidth) {
+            rPieces.push_back(TrimmedRight(sLine));
+            return;
+        }
+        std::size_t nBreak = 0;
+        bool bSeenVisible = false;
+        for (std::size_t i = 0; i < nWidth; ++i) {
+            if (sLine[i] != ' ') {
+                bSeenVisible = true;
+            } else if (bSeenVisible) {
+                nBreak = i + 1;
+            }
+        }
+        if (sLine[nWidth] == ' ' && bSeenVisible) {
+            nBreak = nWidth;  // the words so far fill the column exactly
+        }
+        const std::size_t nCut = nBreak > 0 ? nBreak : nWidth;
+        rPieces.push_back(TrimmedRight(sLine.substr(0, nCut)));
+        sLine.remove_prefix(nCut);
+    }
 }
 
 std::uint32_t Columns(std::size_t nColumns)
@@ -173,15 +229,32 @@ void CQarn_RecordTable::AppendRows(const CQarn_ToolRecord& rReady, const CQarn_T
     // Without a terminal's width nothing is wrapped; a longer message only pushes its row on.
     const std::size_t nWrap = m_nLineWidth == 0 ? 0 : nMessageWidth;
     const std::string_view sText(rReady.sText);
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
+    std::deque<std::string> stWrapped;  // pieces of lines that are not plain ASCII
     std::string_view sFirst;
     std::size_t nFirstWidth = 0;
     const bool bWraps = nWrap != 0 && widths.nLongestLine > nWrap;
     if (bWraps) {
         // The text is made of terminal lines already, which QarnWrapText keeps as they are.
-        lines = QarnWrapText(sText, nWrap);
+        for (std::size_t nStart = 0;;) {
+            const std::size_t nEnd = sText.find('\n', nStart);
+            const std::string_view sLine = sText.substr(
+                nStart, nEnd == std::string_view::npos ? std::string_view::npos : nEnd - nStart);
+            if (IsPrintableAscii(sLine)) {
+                WrapAsciiLine(sLine, nWrap, lines);
+            } else {
+                for (std::string& rsPiece : QarnWrapText(sLine, nWrap)) {
+                    stWrapped.push_back(std::move(rsPiece));
+                    lines.push_back(stWrapped.back());
+                }
+            }
+            if (nEnd == std::string_view::npos) {
+                break;
+            }
+            nStart = nEnd + 1;
+        }
         sFirst = lines.front();
-        nFirstWidth = QarnDisplayWidth(sFirst);
+        nFirstWidth = stWrapped.empty() ? sFirst.size() : QarnDisplayWidth(sFirst);
     } else {
         // Every line fits: each is the line itself without its trailing spaces.
         sFirst = sText.substr(0, sText.find('\n'));
