@@ -72,7 +72,8 @@ private:
     // The rows that the view knows: the stored ones but those waiting at either end.
     int ShownRows() const
     {
-        return static_cast<int>(m_stRows.Size() - m_nWaitingTop - m_nWaitingBottom);
+        return static_cast<int>(m_stRows.Size() - m_nWaitingTop - m_nWaitingBottom) -
+               (m_nHiddenRow >= 0 ? 1 : 0);
     }
     // Publish from a reading of the model through Qt, which must see every row.
     void PublishForReader() const;
@@ -84,6 +85,7 @@ private:
     std::size_t m_nWaitingBottom = 0;  // the same at the end
     bool m_bPublishing = false;        // telling the view, or resetting: no publishing within
     bool m_bPublishPosted = false;     // a Publish waits in the event queue
+    int m_nHiddenRow = -1;             // a row between two others that the view is told of now
     std::vector<Column> m_stColumns;
     std::shared_ptr<QarnImageListData> m_pImages;
     std::function<std::string(int nRow)> m_describe;

@@ -88,7 +88,10 @@ QVariant QarnListModel::data(const QModelIndex& index, int nRole) const
     }
     // The view's row nRow is the list's row nRow once nothing waits at the top; while the view
     // is being told of the rows at the top, those rows lie before its own.
-    const std::size_t nRow = static_cast<std::size_t>(index.row()) + m_nWaitingTop;
+    std::size_t nRow = static_cast<std::size_t>(index.row()) + m_nWaitingTop;
+    if (m_nHiddenRow >= 0 && nRow >= static_cast<std::size_t>(m_nHiddenRow)) {
+        ++nRow;
+    }
     switch (nRole) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole: {
@@ -173,12 +176,18 @@ int QarnListModel::InsertRow(int nRow, const char* pcText, int nImage)
     }
     const int nAt = nRow > nCount ? nCount : nRow;
     if (nAt != 0 && nAt != nCount) {
-        // Between two rows: the view learns of everything before, then of this row alone.
+        // Between two rows: the view learns of everything before, then of this row alone. The
+        // row is stored first, so that a failure tells the view nothing, and kept from readers
+        // until the view is told of it.
         Publish();
+        if (!m_stRows.Insert(static_cast<std::size_t>(nAt), pcText, nImage)) {
+            return -1;
+        }
+        m_nHiddenRow = nAt;
         beginInsertRows(QModelIndex(), nAt, nAt);
-        const bool bInserted = m_stRows.Insert(static_cast<std::size_t>(nAt), pcText, nImage);
+        m_nHiddenRow = -1;
         endInsertRows();
-        return bInserted ? nAt : -1;
+        return nAt;
     }
     // While the view shows no row, every waiting row counts as at the end: one run of rows
     // however they were inserted, told in one insertion.
