@@ -24,12 +24,23 @@
 //                 the write to the new row on screen is reported (ms), with the reload's cost
 //                 per row (ns_per_row)
 //
+// Before those, rounds at the largest size alternate the two orders, each load beside its own
+// parser read, and give the medians against the targets, each with "met" or "missed" and the
+// load average when it was measured:
+//   load / read          at most 1.3
+//   bytes a row          the heap that the filled list holds after the load (model rows and the
+//                        view's items), above the program before it: at most 200
+//   first painted rows   from the click to the first paint of the list with its rows (the load,
+//                        then the view's layout and paint): at most 1.3 times the read
+//
 // Options besides Google Benchmark's:
 //   --qarn_records=N,N,...  the sizes (default 100000,1000000; or QARN_BENCH_RECORDS)
+//   --qarn_rounds=N         the rounds at the largest size (default 3; 0: none)
 // The 1,000,000-record file is about 230 MB; the parser's document of it takes a few GB while
 // it is read.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -38,12 +49,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,10 +71,14 @@
 namespace {
 
 constexpr double TARGET_READ_RATIO = 1.5;
+constexpr double TARGET_ROUND_READ_RATIO = 1.3;
+constexpr double TARGET_BYTES_PER_ROW = 200;
+constexpr double TARGET_FIRST_PAINT_RATIO = 1.3;
 constexpr double TARGET_FLATNESS = 1.5;
 using Clock = std::chrono::steady_clock;
 
 std::vector<long> g_stSizes = {100000, 1000000};
+long g_nRounds = 3;
 constexpr double TARGET_FIND_NS_PER_ROW = 300;
 constexpr long FIND_RECORDS = 1000000;
 constexpr long FOLLOW_RECORDS = 100000;
@@ -372,6 +389,146 @@ void BM_Follow(benchmark::State& state)
     state.counters["ns_per_row"] = 1e9 * dTotal / dIterations / static_cast<double>(nRows);
 }
 
+// The 1-minute load average, or -1 when it cannot be read.
+double LoadAverage()
+{
+    double dLoad = 0;
+    return getloadavg(&dLoad, 1) == 1 ? dLoad : -1;
+}
+
+// Notes when the list's viewport is painted while it shows rows.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QTreeView& list) : m_list(list)
+    {
+        list.viewport()->installEventFilter(this);
+    }
+    ~PaintWatch() override { m_list.viewport()->removeEventFilter(this); }
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+    bool Painted() const { return m_bPainted; }
+    Clock::time_point When() const { return m_when; }
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Paint && !m_bPainted && m_list.model()->rowCount() > 0) {
+            m_bPainted = true;
+            m_when = Clock::now();
+        }
+        return QObject::eventFilter(pObject, pEvent);
+    }
+
+private:
+    QTreeView& m_list;
+    bool m_bPainted = false;
+    Clock::time_point m_when;
+};
+
+// One load of a round, and the load average after each figure.
+struct RoundLoad
+{
+    double dLoad;
+    double dRead;
+    double dFirstPaint;
+    double dBytesPerRow;
+    double dLoadAverage;
+};
+
+// The median by one figure.
+template <typename Figure>
+RoundLoad MedianBy(std::vector<RoundLoad> stLoads, Figure figure)
+{
+    std::sort(stLoads.begin(), stLoads.end(),
+              [&](const RoundLoad& a, const RoundLoad& b) { return figure(a) < figure(b); });
+    return stLoads[stLoads.size() / 2];
+}
+
+RoundLoad LoadOnce(long nRecords, int nOrder)
+{
+    const std::string& stFile = DayFile(nRecords);
+    auto* pList = qobject_cast<QTreeView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
+    Control<QCheckBox>(IDC_CHECK_CUSTOMER)->setChecked(false);
+    Control<QCheckBox>(IDC_CHECK_OLDERFIRST)->setChecked(nOrder == 1);
+    QLineEdit* pPath = Control<QLineEdit>(IDC_EDIT_LOGFILE);
+    // An empty list first; the parser's read, whose leftovers are the program's, not the list's.
+    pPath->setText(QString());
+    Control<QPushButton>(IDC_LOAD)->click();
+    QCoreApplication::processEvents();
+    RoundLoad stLoad{};
+    stLoad.dRead = ParserReadSeconds(stFile, nRecords);
+    const double dHeapBefore = HeapInUse();
+    pPath->setText(QString::fromStdString(stFile));
+    PaintWatch watch(*pList);
+    const Clock::time_point start = Clock::now();
+    Control<QPushButton>(IDC_LOAD)->click();
+    stLoad.dLoad = std::chrono::duration<double>(Clock::now() - start).count();
+    while (!watch.Painted() && std::chrono::duration<double>(Clock::now() - start).count() < 60) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    stLoad.dFirstPaint = watch.Painted()
+                             ? std::chrono::duration<double>(watch.When() - start).count()
+                             : std::numeric_limits<double>::infinity();
+    QCoreApplication::processEvents();
+    stLoad.dBytesPerRow = (HeapInUse() - dHeapBefore) / static_cast<double>(nRecords);
+    stLoad.dLoadAverage = LoadAverage();
+    if (pList->model()->rowCount() != nRecords) {
+        static_cast<void>(std::fprintf(stderr, "the list does not hold every record\n"));
+        std::exit(1);
+    }
+    return stLoad;
+}
+
+// Rounds at the largest size, the two orders alternating; the medians against the targets.
+void RunRounds()
+{
+    if (g_nRounds <= 0 || g_stSizes.empty()) {
+        return;
+    }
+    const long nRecords = *std::max_element(g_stSizes.begin(), g_stSizes.end());
+    std::map<int, std::vector<RoundLoad>> stLoads;
+    std::printf("rounds at %ld records (load average %.1f at the start)\n", nRecords,
+                LoadAverage());
+    for (long nRound = 0; nRound < g_nRounds; ++nRound) {
+        for (const int nOrder : {0, 1}) {
+            const RoundLoad stLoad = LoadOnce(nRecords, nOrder);
+            stLoads[nOrder].push_back(stLoad);
+            std::printf(
+                "round %ld %-13s load %6.0f ms  read %6.0f ms  first paint %6.0f ms  "
+                "%5.0f bytes a row  (load average %.1f)\n",
+                nRound + 1, nOrder == 0 ? "newest_first" : "oldest_first", 1e3 * stLoad.dLoad,
+                1e3 * stLoad.dRead, 1e3 * stLoad.dFirstPaint, stLoad.dBytesPerRow,
+                stLoad.dLoadAverage);
+        }
+    }
+    std::printf("\nmedians of %ld rounds at %ld records:\n", g_nRounds, nRecords);
+    for (const auto& [nOrder, stOrder] : stLoads) {
+        const char* pcOrder = nOrder == 0 ? "newest_first" : "oldest_first";
+        const RoundLoad stRatio =
+            MedianBy(stOrder, [](const RoundLoad& r) { return r.dLoad / r.dRead; });
+        const double dRatio = stRatio.dLoad / stRatio.dRead;
+        std::printf("%-13s load / read         %6.2f  target <= %.1f   %-6s  (load average %.1f)\n",
+                    pcOrder, dRatio, TARGET_ROUND_READ_RATIO,
+                    dRatio <= TARGET_ROUND_READ_RATIO ? "met" : "missed", stRatio.dLoadAverage);
+        const RoundLoad stBytes =
+            MedianBy(stOrder, [](const RoundLoad& r) { return r.dBytesPerRow; });
+        std::printf("%-13s bytes a row         %6.0f  target <= %.0f   %-6s  (load average %.1f)\n",
+                    pcOrder, stBytes.dBytesPerRow, TARGET_BYTES_PER_ROW,
+                    stBytes.dBytesPerRow <= TARGET_BYTES_PER_ROW ? "met" : "missed",
+                    stBytes.dLoadAverage);
+        const RoundLoad stPaint =
+            MedianBy(stOrder, [](const RoundLoad& r) { return r.dFirstPaint / r.dRead; });
+        const double dPaint = stPaint.dFirstPaint / stPaint.dRead;
+        std::printf(
+            "%-13s first painted rows  %6.0f ms, %.2f of the read  target <= %.1f   %-6s  "
+            "(load average %.1f)\n",
+            pcOrder, 1e3 * stPaint.dFirstPaint, dPaint, TARGET_FIRST_PAINT_RATIO,
+            dPaint <= TARGET_FIRST_PAINT_RATIO ? "met" : "missed", stPaint.dLoadAverage);
+    }
+    std::printf("\n");
+}
+
 void RegisterBenchmarks()
 {
     for (const long nRecords : g_stSizes) {
@@ -436,6 +593,13 @@ void ReadSizes(int& argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--qarn_records=", 15) == 0) {
             pcSizes = argv[i] + 15;
+        } else if (std::strncmp(argv[i], "--qarn_rounds=", 14) == 0) {
+            char* pcEnd = nullptr;
+            g_nRounds = std::strtol(argv[i] + 14, &pcEnd, 10);
+            if (pcEnd == argv[i] + 14 || *pcEnd != '\0' || g_nRounds < 0) {
+                static_cast<void>(std::fprintf(stderr, "bad --qarn_rounds: %s\n", argv[i] + 14));
+                std::exit(2);
+            }
         } else {
             argv[nOut++] = argv[i];
         }
@@ -484,6 +648,7 @@ int main(int argc, char** argv)
     QarnSetMessageBoxHook([](LPCTSTR, LPCTSTR, UINT) { return IDOK; });
     QarnSetModalHook([](CDialog& dlg) {
         g_pDialog = &dlg;
+        RunRounds();
         benchmark::RunSpecifiedBenchmarks();
         PrintSummary();
         Control<QPushButton>(IDCANCEL)->click();

@@ -61,6 +61,33 @@ void CQarn_ListRun::PrintRecord(const CQarn_ToolRecord& rRecord)
     }
 }
 
+void CQarn_ListRun::PrintReadyRecords(const std::vector<CQarn_ToolRecord>& records,
+                                      const std::vector<CQarn_TableWidths>& widths)
+{
+    // The rows go out a few hundred kilobytes at a time.
+    constexpr std::size_t OUTPUT_CHUNK = std::size_t{256} << 10;
+    std::string sOut;
+    sOut.reserve(2 * OUTPUT_CHUNK);
+    const auto PrintAt = [&](std::size_t i) {
+        m_tally.Add(records[i].nCategory);
+        m_table.AppendRows(records[i], widths[i], sOut);
+        if (sOut.size() >= OUTPUT_CHUNK) {
+            QarnPrint(m_pOut, sOut);
+            sOut.clear();
+        }
+    };
+    if (m_rOptions.bOldestFirst) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            PrintAt(i);
+        }
+    } else {
+        for (std::size_t i = records.size(); i-- > 0;) {
+            PrintAt(i);
+        }
+    }
+    QarnPrint(m_pOut, sOut);
+}
+
 int CQarn_ListRun::Run()
 {
     if (m_rOptions.bJson && std::setlocale(LC_CTYPE, QARN_UTF8_LOCALE) == nullptr) {
@@ -135,16 +162,25 @@ CQarn_ReadOutcome CQarn_ListRun::ReadWholeFile(std::vector<CQarn_ToolRecord>& rR
     return outcome;
 }
 
-void CQarn_ListRun::PrintFirstRecords(const std::vector<CQarn_ToolRecord>& records)
+void CQarn_ListRun::PrintFirstRecords(std::vector<CQarn_ToolRecord>& records)
 {
     if (!m_rOptions.bJson) {
-        for (const CQarn_ToolRecord& rRecord : records) {
-            m_table.Measure(rRecord);
+        // One pass over the texts makes them terminal lines and measures them for the columns.
+        std::vector<CQarn_TableWidths> widths;
+        widths.reserve(records.size());
+        for (CQarn_ToolRecord& rRecord : records) {
+            widths.push_back(m_table.Measure(rRecord));
         }
         m_table.SetOpenEnded(m_rOptions.bFollow);
         if (!records.empty() || m_rOptions.bFollow) {
             QarnPrint(m_pOut, m_table.Heading());
         }
+        // Records come oldest first; the viewer puts each new one at the top unless asked not to.
+        PrintReadyRecords(records, widths);
+        m_nPrinted = records.size();
+        QarnPrint(m_pOut, m_tally.StatusLine() + "\n");
+        QarnFlush(m_pOut);
+        return;
     }
     // Records come oldest first; the viewer puts each new one at the top unless asked not to.
     if (m_rOptions.bOldestFirst) {

@@ -28,8 +28,12 @@ private:
 
     // The whole file, read again should it be replaced meanwhile; notes its identity.
     CQarn_ReadOutcome ReadWholeFile(std::vector<CQarn_ToolRecord>& rRecords);
-    // The heading, the records in the order asked for, the status line.
-    void PrintFirstRecords(const std::vector<CQarn_ToolRecord>& records);
+    // The heading, the records in the order asked for, the status line. The table makes the
+    // records' texts terminal lines in place.
+    void PrintFirstRecords(std::vector<CQarn_ToolRecord>& records);
+    // The rows of records that the table measured, in the order asked for, counted.
+    void PrintReadyRecords(const std::vector<CQarn_ToolRecord>& records,
+                           const std::vector<CQarn_TableWidths>& widths);
     int ReportOpenFailure(int nOpen);
     bool IsNotADayFile(const CQarn_ReadOutcome& rOutcome);
     void PrintRecord(const CQarn_ToolRecord& rRecord);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -30,16 +31,18 @@ constexpr const char* HEAD_ID = "Nb";
 constexpr const char* HEAD_CLASS = "Class";
 constexpr const char* HEAD_METHOD = "Method";
 
-// A one-line field (class, method, timestamp): line feeds become spaces too.
-std::string SingleLine(std::string_view sText) { return QarnTerminalLine(sText); }
-
-void AppendPadded(std::string& rsOut, const std::string& sText, std::size_t nWidth)
+void AppendPadded(std::string& rsOut, std::string_view sText, std::size_t nTextWidth,
+                  std::size_t nWidth)
 {
     rsOut += sText;
-    const std::size_t nTextWidth = QarnDisplayWidth(sText);
     if (nTextWidth < nWidth) {
         rsOut.append(nWidth - nTextWidth, ' ');
     }
+}
+
+void AppendPadded(std::string& rsOut, std::string_view sText, std::size_t nWidth)
+{
+    AppendPadded(rsOut, sText, QarnDisplayWidth(sText), nWidth);
 }
 
 void AppendRightAligned(std::string& rsOut, const std::string& sText, std::size_t nWidth)
@@ -58,20 +61,76 @@ std::string IdText(std::int32_t lId)
     return nLength > 0 && static_cast<std::size_t>(nLength) < sizeof pcId ? pcId : "?";
 }
 
-std::size_t LongestLine(std::string_view sText)
+// The characters of lId in decimal, as IdText writes it.   -1000 -> 5
+std::size_t IdLength(std::int32_t lId)
 {
-    std::size_t nLongest = 0;
-    while (true) {
-        const std::size_t nEnd = sText.find('\n');
-        nLongest = std::max(nLongest, QarnDisplayWidth(QarnTerminalLine(sText.substr(0, nEnd))));
-        if (nEnd == std::string_view::npos) {
-            return nLongest;
+    std::size_t nLength = lId < 0 ? 2 : 1;
+    for (std::int64_t l = lId < 0 ? -static_cast<std::int64_t>(lId) : lId; l >= 10; l /= 10) {
+        ++nLength;
+    }
+    return nLength;
+}
+
+bool IsPrintableAscii(std::string_view s)
+{
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
+            return false;
         }
-        sText.remove_prefix(nEnd + 1);
+    }
+    return true;
+}
+
+std::string_view TrimmedRight(std::string_view s)
+{
+    while (!s.empty() && s.back() == ' ') {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// The pieces of one line of printable ASCII for a column of nWidth (> 0) columns, cut as
+// QarnWrapText cuts them (one column a byte), without a copy: after the last space that
+// follows a visible character and fits, else after the last byte that fits.
+void WrapAsciiLine(std::string_view sLine, std::size_t nWidth,
+                   std::vector<std::string_view>& rPieces)
+{
+    for (bool bFirst = true; bFirst || !sLine.empty(); bFirst = false) {
+        if (!bFirst) {
+            while (!sLine.empty() && sLine[0] == ' ') {
+                sLine.remove_prefix(1);
+            }
+            if (sLine.empty()) {
+                return;
+            }
+        }
+        if (sLine.size() <= nWidth) {
+            rPieces.push_back(TrimmedRight(sLine));
+            return;
+        }
+        std::size_t nBreak = 0;
+        bool bSeenVisible = false;
+        for (std::size_t i = 0; i < nWidth; ++i) {
+            if (sLine[i] != ' ') {
+                bSeenVisible = true;
+            } else if (bSeenVisible) {
+                nBreak = i + 1;
+            }
+        }
+        if (sLine[nWidth] == ' ' && bSeenVisible) {
+            nBreak = nWidth;  // the words so far fill the column exactly
+        }
+        const std::size_t nCut = nBreak > 0 ? nBreak : nWidth;
+        rPieces.push_back(TrimmedRight(sLine.substr(0, nCut)));
+        sLine.remove_prefix(nCut);
     }
 }
-}  // namespace
 
+std::uint32_t Columns(std::size_t nColumns)
+{
+    return nColumns < UINT32_MAX ? static_cast<std::uint32_t>(nColumns) : UINT32_MAX;
+}
+}  // namespace
 const char* QarnKindName(int nCategory)
 {
     constexpr int nKinds = static_cast<int>(sizeof KIND_NAMES / sizeof KIND_NAMES[0]);
@@ -90,14 +149,29 @@ CQarn_RecordTable::CQarn_RecordTable(std::size_t nLineWidth)
 {
 }
 
-void CQarn_RecordTable::Measure(const CQarn_ToolRecord& rRecord)
+CQarn_TableWidths CQarn_RecordTable::Prepare(CQarn_ToolRecord& rRecord)
 {
-    m_nKind = std::max(m_nKind, QarnDisplayWidth(QarnKindName(rRecord.nCategory)));
-    m_nTimeStamp = std::max(m_nTimeStamp, QarnDisplayWidth(SingleLine(rRecord.sTimeStamp)));
-    m_nLongestMessage = std::max(m_nLongestMessage, LongestLine(rRecord.sText));
-    m_nId = std::max(m_nId, IdText(rRecord.lId).size());
-    m_nClass = std::max(m_nClass, QarnDisplayWidth(SingleLine(rRecord.sClass)));
-    m_nMethod = std::max(m_nMethod, QarnDisplayWidth(SingleLine(rRecord.sMethod)));
+    // Class, method and timestamp are one line each: their line feeds become spaces too.
+    CQarn_TableWidths widths;
+    widths.nTimeStamp = Columns(QarnMakeTerminalLine(rRecord.sTimeStamp));
+    widths.nClass = Columns(QarnMakeTerminalLine(rRecord.sClass));
+    widths.nMethod = Columns(QarnMakeTerminalLine(rRecord.sMethod));
+    std::size_t nFirst = 0;
+    widths.nLongestLine = Columns(QarnMakeTerminalLines(rRecord.sText, nFirst));
+    widths.nFirstLine = Columns(nFirst);
+    return widths;
+}
+
+CQarn_TableWidths CQarn_RecordTable::Measure(CQarn_ToolRecord& rRecord)
+{
+    const CQarn_TableWidths widths = Prepare(rRecord);
+    m_nKind = std::max(m_nKind, std::char_traits<char>::length(QarnKindName(rRecord.nCategory)));
+    m_nTimeStamp = std::max<std::size_t>(m_nTimeStamp, widths.nTimeStamp);
+    m_nLongestMessage = std::max<std::size_t>(m_nLongestMessage, widths.nLongestLine);
+    m_nId = std::max(m_nId, IdLength(rRecord.lId));
+    m_nClass = std::max<std::size_t>(m_nClass, widths.nClass);
+    m_nMethod = std::max<std::size_t>(m_nMethod, widths.nMethod);
+    return widths;
 }
 
 void CQarn_RecordTable::SetOpenEnded(bool bOpenEnded)
@@ -141,33 +215,100 @@ std::string CQarn_RecordTable::Heading() const
 
 std::string CQarn_RecordTable::Rows(const CQarn_ToolRecord& rRecord) const
 {
+    CQarn_ToolRecord ready = rRecord;
+    const CQarn_TableWidths widths = Prepare(ready);
+    std::string sRows;
+    AppendRows(ready, widths, sRows);
+    return sRows;
+}
+
+void CQarn_RecordTable::AppendRows(const CQarn_ToolRecord& rReady, const CQarn_TableWidths& widths,
+                                   std::string& rsOut) const
+{
     const std::size_t nMessageWidth = MessageWidth();
     // Without a terminal's width nothing is wrapped; a longer message only pushes its row on.
-    const std::vector<std::string> lines =
-        QarnWrapText(rRecord.sText, m_nLineWidth == 0 ? 0 : nMessageWidth);
-    std::string sRows;
-    std::string sLine;
-    AppendPadded(sLine, QarnKindName(rRecord.nCategory), m_nKind);
-    sLine += COLUMN_GAP;
-    AppendPadded(sLine, SingleLine(rRecord.sTimeStamp), m_nTimeStamp);
-    sLine += COLUMN_GAP;
-    AppendPadded(sLine, lines.front(), nMessageWidth);
-    sLine += COLUMN_GAP;
-    AppendRightAligned(sLine, IdText(rRecord.lId), m_nId);
-    sLine += COLUMN_GAP;
-    AppendPadded(sLine, SingleLine(rRecord.sClass), m_nClass);
-    sLine += COLUMN_GAP;
-    sLine += SingleLine(rRecord.sMethod);
-    QarnTrimRight(sLine);
-    sRows += sLine;
-    sRows += '\n';
-    const std::size_t nIndent = m_nKind + m_nTimeStamp + 2 * COLUMN_GAP_WIDTH;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (!lines[i].empty()) {
-            sRows.append(nIndent, ' ');
-            sRows += lines[i];
+    const std::size_t nWrap = m_nLineWidth == 0 ? 0 : nMessageWidth;
+    const std::string_view sText(rReady.sText);
+    std::vector<std::string_view> lines;
+    std::deque<std::string> stWrapped;  // pieces of lines that are not plain ASCII
+    std::string_view sFirst;
+    std::size_t nFirstWidth = 0;
+    const bool bWraps = nWrap != 0 && widths.nLongestLine > nWrap;
+    if (bWraps) {
+        // The text is made of terminal lines already, which QarnWrapText keeps as they are.
+        for (std::size_t nStart = 0;;) {
+            const std::size_t nEnd = sText.find('\n', nStart);
+            const std::string_view sLine = sText.substr(
+                nStart, nEnd == std::string_view::npos ? std::string_view::npos : nEnd - nStart);
+            if (IsPrintableAscii(sLine)) {
+                WrapAsciiLine(sLine, nWrap, lines);
+            } else {
+                for (std::string& rsPiece : QarnWrapText(sLine, nWrap)) {
+                    stWrapped.push_back(std::move(rsPiece));
+                    lines.push_back(stWrapped.back());
+                }
+            }
+            if (nEnd == std::string_view::npos) {
+                break;
+            }
+            nStart = nEnd + 1;
         }
-        sRows += '\n';
+        sFirst = lines.front();
+        nFirstWidth = stWrapped.empty() ? sFirst.size() : QarnDisplayWidth(sFirst);
+    } else {
+        // Every line fits: each is the line itself without its trailing spaces.
+        sFirst = sText.substr(0, sText.find('\n'));
+        const std::size_t nUntrimmed = sFirst.size();
+        while (!sFirst.empty() && sFirst.back() == ' ') {
+            sFirst.remove_suffix(1);
+        }
+        nFirstWidth = widths.nFirstLine - (nUntrimmed - sFirst.size());
     }
-    return sRows;
+    const std::size_t nRowStart = rsOut.size();
+    const char* pcKind = QarnKindName(rReady.nCategory);
+    const std::size_t nKind = std::char_traits<char>::length(pcKind);
+    rsOut += pcKind;
+    if (nKind < m_nKind) {
+        rsOut.append(m_nKind - nKind, ' ');
+    }
+    rsOut += COLUMN_GAP;
+    AppendPadded(rsOut, rReady.sTimeStamp, widths.nTimeStamp, m_nTimeStamp);
+    rsOut += COLUMN_GAP;
+    AppendPadded(rsOut, sFirst, nFirstWidth, nMessageWidth);
+    rsOut += COLUMN_GAP;
+    const std::string sId = IdText(rReady.lId);
+    if (sId.size() < m_nId) {
+        rsOut.append(m_nId - sId.size(), ' ');
+    }
+    rsOut += sId;
+    rsOut += COLUMN_GAP;
+    AppendPadded(rsOut, rReady.sClass, widths.nClass, m_nClass);
+    rsOut += COLUMN_GAP;
+    rsOut += rReady.sMethod;
+    while (rsOut.size() > nRowStart && rsOut.back() == ' ') {
+        rsOut.pop_back();
+    }
+    rsOut += '\n';
+    const std::size_t nIndent = m_nKind + m_nTimeStamp + 2 * COLUMN_GAP_WIDTH;
+    const auto AppendLine = [&](std::string_view sLine) {
+        while (!sLine.empty() && sLine.back() == ' ') {
+            sLine.remove_suffix(1);
+        }
+        if (!sLine.empty()) {
+            rsOut.append(nIndent, ' ');
+            rsOut += sLine;
+        }
+        rsOut += '\n';
+    };
+    if (bWraps) {
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            AppendLine(lines[i]);
+        }
+        return;
+    }
+    for (std::size_t nEnd = sText.find('\n'); nEnd != std::string_view::npos;) {
+        const std::size_t nStart = nEnd + 1;
+        nEnd = sText.find('\n', nStart);
+        AppendLine(sText.substr(nStart, nEnd == std::string_view::npos ? nEnd : nEnd - nStart));
+    }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "QarnToolRecord.h"
@@ -9,6 +10,16 @@
 // The kind shown for a display category: 0 "customer", 1 "warning", 2 "error",
 // 3 to 8 "info 0" to "info 5", anything else "?".
 const char* QarnKindName(int nCategory);
+
+// The columns that the texts of a record take once Measure has made them terminal lines.
+struct CQarn_TableWidths
+{
+    std::uint32_t nTimeStamp = 0;
+    std::uint32_t nClass = 0;
+    std::uint32_t nMethod = 0;
+    std::uint32_t nLongestLine = 0;  // of the message's lines
+    std::uint32_t nFirstLine = 0;
+};
 
 // The rows of a terminal: column widths are learnt from the records (Measure), then every
 // record is laid out with them. Columns are separated by two spaces:
@@ -25,8 +36,10 @@ public:
     // nLineWidth: the terminal's width (0: no limit), which bounds the message column.
     explicit CQarn_RecordTable(std::size_t nLineWidth);
 
-    // Widens the columns for rRecord.
-    void Measure(const CQarn_ToolRecord& rRecord);
+    // Makes the texts of rRecord terminal lines in place (QarnTerminalLine; the message keeps
+    // its line feeds), in one pass that also measures them, and widens the columns for it.
+    // The widths are those that Rows takes with the record.
+    CQarn_TableWidths Measure(CQarn_ToolRecord& rRecord);
     // For records still to come (--follow): kind and timestamp get the width of their longest
     // values, and the message column takes the whole room left.
     void SetOpenEnded(bool bOpenEnded);
@@ -35,10 +48,16 @@ public:
     std::string Heading() const;
     // The lines of one record, each with its line feed.
     std::string Rows(const CQarn_ToolRecord& rRecord) const;
+    // The same for a record that Measure made ready, appended to rsOut.
+    void AppendRows(const CQarn_ToolRecord& rReady, const CQarn_TableWidths& widths,
+                    std::string& rsOut) const;
 
     std::size_t MessageWidth() const;
 
 private:
+    // The widths of rRecord's texts, made terminal lines in place, without widening a column.
+    static CQarn_TableWidths Prepare(CQarn_ToolRecord& rRecord);
+
     std::size_t m_nLineWidth;
     std::size_t m_nKind;
     std::size_t m_nTimeStamp;

@@ -1,6 +1,7 @@
 // Terminal texts of qarnlog: display widths by the locale, control characters, wrapping.
 #include "QarnToolText.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "QarnUtf8.h"
@@ -42,6 +43,52 @@ CharCells NextChar(std::string_view s)
     const int nWidth = wcwidth(wc);
     return {nBytes, nWidth < 0 ? 1 : static_cast<std::size_t>(nWidth),
             QarnIsC1Control(static_cast<unsigned long>(wc))};
+}
+
+bool IsPrintableAscii(unsigned char c) { return c >= 0x20 && c < 0x7F; }
+
+// Appends QarnTerminalLine(sLine) to rsOut; its columns.
+std::size_t AppendTerminalLine(std::string_view sLine, std::string& rsOut)
+{
+    std::size_t nColumn = 0;
+    while (!sLine.empty()) {
+        const auto c = static_cast<unsigned char>(sLine[0]);
+        if (IsPrintableAscii(c)) {
+            // A run of printable ASCII: one column a byte, copied at once.
+            std::size_t nRun = 1;
+            while (nRun < sLine.size() &&
+                   IsPrintableAscii(static_cast<unsigned char>(sLine[nRun]))) {
+                ++nRun;
+            }
+            rsOut.append(sLine.data(), nRun);
+            nColumn += nRun;
+            sLine.remove_prefix(nRun);
+            continue;
+        }
+        if (c == '\t') {
+            const std::size_t nSpaces = TAB_STOP - nColumn % TAB_STOP;
+            rsOut.append(nSpaces, ' ');
+            nColumn += nSpaces;
+            sLine.remove_prefix(1);
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            rsOut.push_back(' ');
+            ++nColumn;
+            sLine.remove_prefix(1);
+            continue;
+        }
+        const CharCells cells = NextChar(sLine);
+        if (cells.bC1Control) {
+            rsOut.push_back(' ');
+            ++nColumn;
+        } else {
+            rsOut.append(sLine.data(), cells.nBytes);
+            nColumn += cells.nColumns;
+        }
+        sLine.remove_prefix(cells.nBytes);
+    }
+    return nColumn;
 }
 
 // Splits one terminal line into pieces of at most nWidth columns.
@@ -138,6 +185,73 @@ std::string QarnTerminalLine(std::string_view sLine)
         sLine.remove_prefix(cells.nBytes);
     }
     return sOut;
+}
+
+std::size_t QarnMakeTerminalLine(std::string& rsLine)
+{
+    std::size_t nClean = 0;
+    while (nClean < rsLine.size() && IsPrintableAscii(static_cast<unsigned char>(rsLine[nClean]))) {
+        ++nClean;
+    }
+    if (nClean == rsLine.size()) {
+        return nClean;
+    }
+    std::string sOut;
+    sOut.reserve(rsLine.size());
+    const std::size_t nColumns = AppendTerminalLine(rsLine, sOut);
+    rsLine.swap(sOut);
+    return nColumns;
+}
+
+std::size_t QarnMakeTerminalLines(std::string& rsText, std::size_t& rnFirst)
+{
+    // Printable ASCII and line feeds only: the widths are the distances between line feeds.
+    std::size_t nLongest = 0;
+    std::size_t nStart = 0;
+    bool bFirst = true;
+    std::size_t i = 0;
+    for (; i < rsText.size(); ++i) {
+        const auto c = static_cast<unsigned char>(rsText[i]);
+        if (c == '\n') {
+            nLongest = std::max(nLongest, i - nStart);
+            if (bFirst) {
+                rnFirst = i - nStart;
+                bFirst = false;
+            }
+            nStart = i + 1;
+        } else if (!IsPrintableAscii(c)) {
+            break;
+        }
+    }
+    if (i == rsText.size()) {
+        nLongest = std::max(nLongest, i - nStart);
+        if (bFirst) {
+            rnFirst = i - nStart;
+        }
+        return nLongest;
+    }
+    // Something to change or to decode: every line anew.
+    std::string sOut;
+    sOut.reserve(rsText.size() + 8);
+    std::string_view sRest(rsText);
+    nLongest = 0;
+    bFirst = true;
+    while (true) {
+        const std::size_t nEnd = sRest.find('\n');
+        const std::size_t nColumns = AppendTerminalLine(sRest.substr(0, nEnd), sOut);
+        nLongest = std::max(nLongest, nColumns);
+        if (bFirst) {
+            rnFirst = nColumns;
+            bFirst = false;
+        }
+        if (nEnd == std::string_view::npos) {
+            break;
+        }
+        sOut.push_back('\n');
+        sRest.remove_prefix(nEnd + 1);
+    }
+    rsText.swap(sOut);
+    return nLongest;
 }
 
 std::vector<std::string> QarnWrapText(std::string_view sText, std::size_t nWidth)

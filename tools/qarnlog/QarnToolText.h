@@ -30,5 +30,15 @@ std::string QarnTerminalLine(std::string_view sLine);
 //   ("Disk full on /var\n\tretrying", 10) -> "Disk full", "on /var", "        re", "trying"
 std::vector<std::string> QarnWrapText(std::string_view sText, std::size_t nWidth);
 
+// QarnTerminalLine and the columns of its result in one pass: rsLine becomes its terminal line
+// and the result is QarnDisplayWidth of that line. A line of printable ASCII, most of every
+// record, is measured without a character decoded and left as it is, without a copy.
+std::size_t QarnMakeTerminalLine(std::string& rsLine);
+
+// The same for each line of a message (the parts between its line feeds, which stay): the
+// columns of its widest line, and those of its first in rnFirst.
+//   "a\tb\nxy" -> "a       b\nxy", 9 (rnFirst 9)
+std::size_t QarnMakeTerminalLines(std::string& rsText, std::size_t& rnFirst);
+
 // Drops the spaces at the end of rs.
 void QarnTrimRight(std::string& rs);

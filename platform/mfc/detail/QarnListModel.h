@@ -6,22 +6,30 @@
 #include <QString>
 #include <QTreeView>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "QarnMfcDefs.h"
+#include "detail/QarnRowStore.h"
 
 struct QarnImageListData;
 
+#include "QarnControls.h"
 #include "QarnMfcWidgets.h"
 
 // Cells show on one line (line feeds as spaces); the tooltip role gives the text as it is.
-// Rows keep their cell texts packed in one exact-size buffer ("text0\0text1\0...\0"), so a
-// row costs its texts plus about 40 bytes. Inserting at the top or at the end is constant
-// time (std::deque); texts become QStrings only when the view asks for a cell.
+// Rows keep their cell texts packed ("text0\0text1\0...\0") in a QarnRowStore, so a row costs
+// its texts plus 24 bytes. Inserting at the top or at the end is constant time; texts become
+// QStrings only when the view asks for a cell.
+//
+// Rows inserted at the top or at the end reach the view in batches: they are in the list at
+// once for the list's own operations (which take the list's row numbers, all rows counted),
+// and the view is told of them by one insertion per end when the event loop next runs, when
+// QARN_LIST_BATCH_ROWS of them wait, or when anything asks the model through Qt (rowCount,
+// index) or changes it otherwise. So a load of a million rows costs two notifications, not a
+// million, and whoever reads the model sees every row inserted so far.
 class QarnListModel final : public QAbstractTableModel
 {
 public:
@@ -37,6 +45,10 @@ public:
 
     int InsertColumn(int nCol, const QString& stHeading, int nFormat);
     int InsertRow(int nRow, const char* pcText, int nImage);
+    // Every row, those the view has not been told of yet included.
+    int ItemCount() const { return static_cast<int>(m_stRows.Size()); }
+    // Tells the view of the rows it has not been told of.
+    void Publish();
     bool SetCellText(int nRow, int nCol, const char* pcText);
     // The bytes of a cell (not NUL-terminated) and their number; false when there is none.
     bool CellBytes(int nRow, int nCol, const char*& pcBytes, std::size_t& nBytes) const;
@@ -51,26 +63,29 @@ public:
     void SetRowDescription(std::function<std::string(int nRow)> describe);
 
 private:
-    struct Row
-    {
-        std::unique_ptr<char[]> pcCells;
-        std::uint32_t nBytes = 0;  // including the NUL after each cell
-        std::uint16_t nCells = 0;
-        std::int32_t nImage = -1;
-        DWORD_PTR dwData = 0;
-    };
     struct Column
     {
         QString stHeading;
         int nFormat;
     };
 
-    // Sets cell nCol of the row, adding empty cells before it when the row is shorter.
-    static void ReplaceCell(Row& row, int nCol, const char* pcText);
-    // Inserts an empty cell before cell nCol (< the row's cells).
-    static void InsertEmptyCell(Row& row, int nCol);
+    // The rows that the view knows: the stored ones but those waiting at either end.
+    int ShownRows() const
+    {
+        return static_cast<int>(m_stRows.Size() - m_nWaitingTop - m_nWaitingBottom) -
+               (m_nHiddenRow >= 0 ? 1 : 0);
+    }
+    // Publish from a reading of the model through Qt, which must see every row.
+    void PublishForReader() const;
+    // Whether row nRow (the list's number) is one the view knows.
+    bool IsShown(int nRow) const;
 
-    std::deque<Row> m_stRows;
+    QarnRowStore m_stRows;
+    std::size_t m_nWaitingTop = 0;     // rows at the top the view has not been told of
+    std::size_t m_nWaitingBottom = 0;  // the same at the end
+    bool m_bPublishing = false;        // telling the view, or resetting: no publishing within
+    bool m_bPublishPosted = false;     // a Publish waits in the event queue
+    int m_nHiddenRow = -1;             // a row between two others that the view is told of now
     std::vector<Column> m_stColumns;
     std::shared_ptr<QarnImageListData> m_pImages;
     std::function<std::string(int nRow)> m_describe;

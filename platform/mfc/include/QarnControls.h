@@ -38,10 +38,15 @@ public:
     int GetCount() const;
 };
 
+// Rows inserted at the top or at the end that the view learns of at once, at most.
+constexpr int QARN_LIST_BATCH_ROWS = 65536;
+
 // A report view: rows of texts in columns, with an optional image in column 0. The rows live
 // in a table model over a double-ended queue, so inserting at the top or at the end costs
 // constant time also while the list is shown; the view lays out its rows once, when the
-// program returns to the event loop.
+// program returns to the event loop. Rows inserted at either end reach the view in batches
+// (when the event loop next runs, every QARN_LIST_BATCH_ROWS rows, or when the view or another
+// reader asks); every operation here sees every row inserted so far.
 class CListCtrl : public CWnd
 {
 public:

@@ -1,5 +1,6 @@
 // CListCtrl: the report list's operations on its model and view.
 #include <QHeaderView>
+#include <typeinfo>
 
 #include "QarnControls.h"
 #include "detail/QarnListModel.h"
@@ -10,7 +11,12 @@ namespace {
 
 QarnListView* ViewOf(const CWnd& wnd)
 {
-    return dynamic_cast<QarnListView*>(QarnStateOf(wnd).pWidget.data());
+    // The view's class is final, so its exact type says it all: cheaper than a dynamic_cast
+    // for calls made for every cell of a large load.
+    QWidget* pWidget = QarnStateOf(wnd).pWidget.data();
+    return pWidget != nullptr && typeid(*pWidget) == typeid(QarnListView)
+               ? static_cast<QarnListView*>(pWidget)
+               : nullptr;
 }
 
 QarnListModel* ModelOf(const CWnd& wnd)
@@ -75,7 +81,9 @@ BOOL CListCtrl::DeleteAllItems()
 int CListCtrl::GetItemCount() const
 {
     const QarnListModel* pModel = ModelOf(*this);
-    return pModel != nullptr ? pModel->rowCount() : 0;
+    // Counts the rows the view has not been told of yet, and tells it nothing: a load that
+    // appends asks for the count before every row.
+    return pModel != nullptr ? pModel->ItemCount() : 0;
 }
 
 CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)

@@ -33,7 +33,47 @@ QarnListModel::~QarnListModel() = default;
 
 int QarnListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_stRows.size());
+    if (parent.isValid()) {
+        return 0;
+    }
+    PublishForReader();
+    return ShownRows();
+}
+
+void QarnListModel::PublishForReader() const
+{
+    if ((m_nWaitingTop > 0 || m_nWaitingBottom > 0) && !m_bPublishing) {
+        // The model is never const itself; only Qt's reading functions are.
+        const_cast<QarnListModel*>(this)->Publish();
+    }
+}
+
+void QarnListModel::Publish()
+{
+    if (m_bPublishing || (m_nWaitingTop == 0 && m_nWaitingBottom == 0)) {
+        return;
+    }
+    // Whoever the view's signals reach may read the model meanwhile: it sees the rows it has
+    // been told of, and the shown rows start after those waiting at the top.
+    m_bPublishing = true;
+    if (m_nWaitingTop > 0) {
+        beginInsertRows(QModelIndex(), 0, static_cast<int>(m_nWaitingTop) - 1);
+        m_nWaitingTop = 0;
+        endInsertRows();
+    }
+    if (m_nWaitingBottom > 0) {
+        const int nFirst = ShownRows();
+        beginInsertRows(QModelIndex(), nFirst, nFirst + static_cast<int>(m_nWaitingBottom) - 1);
+        m_nWaitingBottom = 0;
+        endInsertRows();
+    }
+    m_bPublishing = false;
+}
+
+bool QarnListModel::IsShown(int nRow) const
+{
+    return static_cast<std::size_t>(nRow) >= m_nWaitingTop &&
+           static_cast<std::size_t>(nRow) < m_stRows.Size() - m_nWaitingBottom;
 }
 
 int QarnListModel::columnCount(const QModelIndex& parent) const
@@ -43,17 +83,21 @@ int QarnListModel::columnCount(const QModelIndex& parent) const
 
 QVariant QarnListModel::data(const QModelIndex& index, int nRole) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
+    if (!index.isValid() || index.row() >= ShownRows() || index.column() >= columnCount()) {
         return QVariant();
+    }
+    // The view's row nRow is the list's row nRow once nothing waits at the top; while the view
+    // is being told of the rows at the top, those rows lie before its own.
+    std::size_t nRow = static_cast<std::size_t>(index.row()) + m_nWaitingTop;
+    if (m_nHiddenRow >= 0 && nRow >= static_cast<std::size_t>(m_nHiddenRow)) {
+        ++nRow;
     }
     switch (nRole) {
         case Qt::DisplayRole:
         case Qt::ToolTipRole: {
             const char* pcBytes = nullptr;
             std::size_t nBytes = 0;
-            if (!CellBytes(index.row(), index.column(), pcBytes, nBytes)) {
-                return QVariant();
-            }
+            m_stRows.Cell(nRow, static_cast<std::size_t>(index.column()), pcBytes, nBytes);
             QString stText = QString::fromLocal8Bit(pcBytes, static_cast<qsizetype>(nBytes));
             if (nRole == Qt::DisplayRole) {
                 // A report view shows each cell on one line; the tooltip keeps the lines.
@@ -65,12 +109,12 @@ QVariant QarnListModel::data(const QModelIndex& index, int nRole) const
         }
         case Qt::AccessibleTextRole:
             if (index.column() == 0 && m_describe) {
-                return QString::fromLocal8Bit(m_describe(index.row()));
+                return QString::fromLocal8Bit(m_describe(static_cast<int>(nRow)));
             }
             return data(index, Qt::DisplayRole);
         case Qt::DecorationRole:
             if (index.column() == 0 && m_pImages) {
-                const QIcon icon = m_pImages->IconAt(m_stRows[index.row()].nImage);
+                const QIcon icon = m_pImages->IconAt(m_stRows.At(nRow).nImage);
                 if (!icon.isNull()) {
                     return icon;
                 }
@@ -79,7 +123,7 @@ QVariant QarnListModel::data(const QModelIndex& index, int nRole) const
         case Qt::TextAlignmentRole:
             return static_cast<int>(ColumnAlignment(m_stColumns[index.column()].nFormat));
         case QARN_IMAGE_ROLE:
-            return index.column() == 0 ? QVariant(m_stRows[index.row()].nImage) : QVariant();
+            return index.column() == 0 ? QVariant(m_stRows.At(nRow).nImage) : QVariant();
         default:
             return QVariant();
     }
@@ -114,161 +158,130 @@ int QarnListModel::InsertColumn(int nCol, const QString& stHeading, int nFormat)
         return -1;
     }
     const int nAt = nCol > nCount ? nCount : nCol;
+    Publish();
     beginInsertColumns(QModelIndex(), nAt, nAt);
     m_stColumns.insert(m_stColumns.begin() + nAt, Column{stHeading, nFormat});
-    // Texts of later columns move one column on with their headings.
-    for (Row& row : m_stRows) {
-        if (nAt < row.nCells) {
-            InsertEmptyCell(row, nAt);
-        }
-    }
+    // Texts of later columns move one column on with their headings; a row that cannot be
+    // written anew for want of memory keeps its texts where they were.
+    static_cast<void>(m_stRows.InsertEmptyCell(static_cast<std::size_t>(nAt)));
     endInsertColumns();
     return nAt;
 }
 
-void QarnListModel::InsertEmptyCell(Row& row, int nCol)
-{
-    std::size_t nStart = 0;
-    for (int i = 0; i < nCol; ++i) {
-        nStart += std::strlen(row.pcCells.get() + nStart) + 1;
-    }
-    const std::size_t nNew = static_cast<std::size_t>(row.nBytes) + 1;
-    auto pcNew = std::make_unique<char[]>(nNew);
-    if (nStart > 0) {
-        std::memcpy(pcNew.get(), row.pcCells.get(), nStart);
-    }
-    pcNew[nStart] = '\0';
-    std::memcpy(pcNew.get() + nStart + 1, row.pcCells.get() + nStart, row.nBytes - nStart);
-    row.pcCells = std::move(pcNew);
-    row.nBytes = static_cast<std::uint32_t>(nNew);
-    ++row.nCells;
-}
-
-void QarnListModel::ReplaceCell(Row& row, int nCol, const char* pcText)
-{
-    const std::size_t nText = std::strlen(pcText);
-    const char* pcOld = row.pcCells.get();
-    const std::size_t nOld = row.nBytes;
-    // Offsets of the cell being replaced in the old buffer; past the end when it is new.
-    std::size_t nStart = nOld;
-    std::size_t nEnd = nOld;
-    int nCells = row.nCells;
-    std::size_t nEmptyCells = 0;
-    if (nCol < row.nCells) {
-        nStart = 0;
-        for (int i = 0; i < nCol; ++i) {
-            nStart += std::strlen(pcOld + nStart) + 1;
-        }
-        nEnd = nStart + std::strlen(pcOld + nStart) + 1;
-    } else {
-        nEmptyCells = static_cast<std::size_t>(nCol - row.nCells);
-        nCells = nCol + 1;
-    }
-    const std::size_t nNew = nStart + nEmptyCells + nText + 1 + (nOld - nEnd);
-    auto pcNew = std::make_unique<char[]>(nNew);
-    // The new buffer is zeroed, so the empty cells are in place already.
-    char* pcWrite = pcNew.get();
-    if (nStart > 0) {
-        std::memcpy(pcWrite, pcOld, nStart);
-    }
-    pcWrite += nStart + nEmptyCells;
-    std::memcpy(pcWrite, pcText, nText + 1);
-    pcWrite += nText + 1;
-    if (nOld > nEnd) {
-        std::memcpy(pcWrite, pcOld + nEnd, nOld - nEnd);
-    }
-    row.pcCells = std::move(pcNew);
-    row.nBytes = static_cast<std::uint32_t>(nNew);
-    row.nCells = static_cast<std::uint16_t>(nCells);
-}
-
 int QarnListModel::InsertRow(int nRow, const char* pcText, int nImage)
 {
-    const int nCount = rowCount();
+    const int nCount = ItemCount();
     if (nRow < 0 || nCount == std::numeric_limits<int>::max()) {
         return -1;
     }
     const int nAt = nRow > nCount ? nCount : nRow;
-    Row row;
-    row.nImage = nImage;
-    ReplaceCell(row, 0, pcText != nullptr ? pcText : "");
-    beginInsertRows(QModelIndex(), nAt, nAt);
-    if (nAt == 0) {
-        m_stRows.push_front(std::move(row));
-    } else if (nAt == nCount) {
-        m_stRows.push_back(std::move(row));
-    } else {
-        m_stRows.insert(m_stRows.begin() + nAt, std::move(row));
+    if (nAt != 0 && nAt != nCount) {
+        // Between two rows: the view learns of everything before, then of this row alone. The
+        // row is stored first, so that a failure tells the view nothing, and kept from readers
+        // until the view is told of it.
+        Publish();
+        if (!m_stRows.Insert(static_cast<std::size_t>(nAt), pcText, nImage)) {
+            return -1;
+        }
+        m_nHiddenRow = nAt;
+        beginInsertRows(QModelIndex(), nAt, nAt);
+        m_nHiddenRow = -1;
+        endInsertRows();
+        return nAt;
     }
-    endInsertRows();
+    // While the view shows no row, every waiting row counts as at the end: one run of rows
+    // however they were inserted, told in one insertion.
+    const bool bTop = nAt == 0 && ShownRows() > 0;
+    if (!m_stRows.Insert(static_cast<std::size_t>(nAt), pcText, nImage)) {
+        return -1;
+    }
+    if (bTop) {
+        ++m_nWaitingTop;
+    } else {
+        ++m_nWaitingBottom;
+    }
+    if (m_nWaitingTop + m_nWaitingBottom >= static_cast<std::size_t>(QARN_LIST_BATCH_ROWS)) {
+        Publish();
+    } else if (!m_bPublishPosted) {
+        // After the handler that inserts, before the view paints (its updates are posted with
+        // a lower priority).
+        m_bPublishPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                m_bPublishPosted = false;
+                Publish();
+            },
+            Qt::QueuedConnection);
+    }
     return nAt;
 }
 
 bool QarnListModel::SetCellText(int nRow, int nCol, const char* pcText)
 {
-    if (nRow < 0 || nRow >= rowCount() || nCol < 0 || nCol >= columnCount()) {
+    if (nRow < 0 || nRow >= ItemCount() || nCol < 0 || nCol >= columnCount()) {
         return false;
     }
-    Row& row = m_stRows[nRow];
-    const std::size_t nText = pcText != nullptr ? std::strlen(pcText) : 0;
-    if (static_cast<std::size_t>(row.nBytes) + nText + 1 + static_cast<std::size_t>(nCol) >
-        std::numeric_limits<std::uint32_t>::max()) {
+    if (!m_stRows.SetCell(static_cast<std::size_t>(nRow), static_cast<std::size_t>(nCol), pcText)) {
         return false;
     }
-    ReplaceCell(row, nCol, pcText != nullptr ? pcText : "");
-    const QModelIndex cell = index(nRow, nCol);
-    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+    // A waiting row reaches the view whole; a shown one is repainted.
+    if (IsShown(nRow)) {
+        Publish();  // so that the view's row numbers are the list's
+        const QModelIndex cell = createIndex(nRow, nCol);
+        Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+    }
     return true;
 }
 
 bool QarnListModel::CellBytes(int nRow, int nCol, const char*& pcBytes, std::size_t& nBytes) const
 {
-    if (nRow < 0 || nRow >= rowCount() || nCol < 0 || nCol >= columnCount()) {
+    if (nRow < 0 || nRow >= ItemCount() || nCol < 0 || nCol >= columnCount()) {
         return false;
     }
-    const Row& row = m_stRows[nRow];
-    if (nCol >= row.nCells) {
-        pcBytes = "";
-        nBytes = 0;
-        return true;
-    }
-    const char* pcCell = row.pcCells.get();
-    for (int i = 0; i < nCol; ++i) {
-        pcCell += std::strlen(pcCell) + 1;
-    }
-    pcBytes = pcCell;
-    nBytes = std::strlen(pcCell);
+    PublishForReader();
+    m_stRows.Cell(static_cast<std::size_t>(nRow), static_cast<std::size_t>(nCol), pcBytes, nBytes);
     return true;
 }
 
 bool QarnListModel::RowBytes(int nRow, const char*& pcBytes, std::size_t& nBytes) const
 {
-    if (nRow < 0 || nRow >= rowCount()) {
+    if (nRow < 0 || nRow >= ItemCount()) {
         return false;
     }
-    const Row& row = m_stRows[nRow];
-    pcBytes = row.pcCells.get();
+    // A reader of the list's rows may go on to the view's current row: the same numbers.
+    PublishForReader();
+    const QarnRowStore::Row& row = m_stRows.At(static_cast<std::size_t>(nRow));
+    pcBytes = row.pcCells;
     nBytes = row.nBytes;
     return true;
 }
 
 bool QarnListModel::SetRowData(int nRow, DWORD_PTR dwData)
 {
-    if (nRow < 0 || nRow >= rowCount()) {
+    if (nRow < 0 || nRow >= ItemCount()) {
         return false;
     }
-    m_stRows[nRow].dwData = dwData;
+    m_stRows.SetData(static_cast<std::size_t>(nRow), dwData);
     return true;
 }
 
 DWORD_PTR QarnListModel::RowData(int nRow) const
 {
-    return nRow >= 0 && nRow < rowCount() ? m_stRows[nRow].dwData : 0;
+    if (nRow < 0 || nRow >= ItemCount()) {
+        return 0;
+    }
+    PublishForReader();
+    return m_stRows.At(static_cast<std::size_t>(nRow)).dwData;
 }
 
 int QarnListModel::RowImage(int nRow) const
 {
-    return nRow >= 0 && nRow < rowCount() ? m_stRows[nRow].nImage : -1;
+    if (nRow < 0 || nRow >= ItemCount()) {
+        return -1;
+    }
+    PublishForReader();
+    return m_stRows.At(static_cast<std::size_t>(nRow)).nImage;
 }
 
 void QarnListModel::SetRowDescription(std::function<std::string(int nRow)> describe)
@@ -278,16 +291,24 @@ void QarnListModel::SetRowDescription(std::function<std::string(int nRow)> descr
 
 void QarnListModel::RemoveAllRows()
 {
+    // Rows still waiting go with the others, and the view is never told of them: whoever reads
+    // the model during the reset sees the rows it knows.
+    m_bPublishing = true;
     beginResetModel();
-    std::deque<Row>().swap(m_stRows);
+    m_stRows.Clear();
+    m_nWaitingTop = 0;
+    m_nWaitingBottom = 0;
     endResetModel();
+    m_bPublishing = false;
 }
 
 void QarnListModel::SetImages(std::shared_ptr<QarnImageListData> pImages)
 {
     m_pImages = std::move(pImages);
-    if (!m_stRows.empty()) {
-        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+    Publish();
+    if (m_stRows.Size() > 0) {
+        Q_EMIT dataChanged(createIndex(0, 0), createIndex(ItemCount() - 1, 0),
+                           {Qt::DecorationRole});
     }
 }
 

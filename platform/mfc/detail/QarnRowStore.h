@@ -1,0 +1,80 @@
+// The rows of a report list without Qt: each row's cells packed in large shared blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "QarnMfcDefs.h"
+
+// Rows in a double-ended queue, so that inserting at the top or at the end is constant time.
+// A row is 24 bytes: its image, the program's value, and where its cells lie. The cells of a
+// row are packed ("text0\0text1\0...\0") in blocks of a megabyte shared by many rows, with no
+// allocation of their own. A cell added after the last cell of the row that was written last
+// is appended in place, so a row filled cell by cell from its first to its last column is
+// written once; any other change writes the row anew in the blocks, and the old copy is
+// reclaimed when such copies pass the live bytes (every pointer into the blocks then changes).
+// Every operation that can fail returns false and leaves the rows as they were; none throws.
+class QarnRowStore
+{
+public:
+    struct Row
+    {
+        const char* pcCells = nullptr;  // nBytes bytes in a block
+        DWORD_PTR dwData = 0;
+        std::uint32_t nBytes = 0;  // including the NUL after each cell
+        std::int32_t nImage = -1;
+    };
+
+    QarnRowStore();
+    ~QarnRowStore();
+    QarnRowStore(const QarnRowStore&) = delete;
+    QarnRowStore& operator=(const QarnRowStore&) = delete;
+
+    std::size_t Size() const { return m_stRows.size(); }
+    const Row& At(std::size_t nRow) const { return m_stRows[nRow]; }
+    void SetData(std::size_t nRow, DWORD_PTR dwData) { m_stRows[nRow].dwData = dwData; }
+
+    // Inserts a row whose only cell is pcText before row nAt (at most Size()).
+    bool Insert(std::size_t nAt, const char* pcText, int nImage);
+    // Sets cell nCol of row nRow (< Size()), adding empty cells before it when the row is
+    // shorter. False when memory is short or the row would pass 4 GB.
+    bool SetCell(std::size_t nRow, std::size_t nCol, const char* pcText);
+    // Inserts an empty cell before cell nCol in every row that has a cell nCol.
+    bool InsertEmptyCell(std::size_t nCol);
+    // The bytes of cell nCol of row nRow (< Size()), not NUL-terminated; an empty cell past the
+    // row's last one.
+    void Cell(std::size_t nRow, std::size_t nCol, const char*& pcBytes, std::size_t& nBytes) const;
+    // Removes every row and gives the blocks back.
+    void Clear();
+
+private:
+    struct FreeBlock
+    {
+        void operator()(char* pc) const { std::free(pc); }
+    };
+    using Block = std::unique_ptr<char, FreeBlock>;
+
+    // nBytes of room in the current block, or in a new one; nullptr when memory is short.
+    char* Allocate(std::size_t nBytes);
+    // Row nRow with its bytes [nStart, nEnd) replaced by nFill NULs, then nText bytes of pcText
+    // and a NUL (nText == npos: nothing but the NULs).
+    bool Rewrite(std::size_t nRow, std::size_t nStart, std::size_t nEnd, std::size_t nFill,
+                 const char* pcText, std::size_t nText);
+    // Copies every row into new blocks when old copies outweigh the live bytes (the caller's
+    // last step: every pointer into the blocks changes).
+    void CompactIfWasteful();
+
+    std::deque<Row> m_stRows;
+    std::vector<Block> m_stBlocks;
+    char* m_pcFree = nullptr;  // the free end of the last block
+    std::size_t m_nFree = 0;
+    std::size_t m_nLive = 0;   // bytes of the rows' current cells
+    std::size_t m_nStale = 0;  // bytes of copies that rows have left behind
+    // The cells of the row whose bytes end at m_pcFree, when known.
+    static constexpr std::size_t UNKNOWN_CELLS = static_cast<std::size_t>(-1);
+    std::size_t m_nLastCells = UNKNOWN_CELLS;
+};

@@ -1,0 +1,378 @@
+// The list filled in batches: after a load it holds what the parser reads, row for row, and
+// rows inserted without a return to the event loop are seen at once by every reader.
+#include <QSignalSpy>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+
+#include "CQarn_LogParser.h"
+#include "QarnDayFileGenerator.h"
+#include "QarnMessageType.h"
+#include "QuorvelDlg.h"
+#include "ViewerFixture.h"
+
+namespace {
+
+// One row as the user sees it: the five texts as they are (the tooltip's), and the icon.
+struct ShownRow
+{
+    std::vector<QString> stCells;
+    int nImage;
+    bool operator==(const ShownRow& other) const
+    {
+        return stCells == other.stCells && nImage == other.nImage;
+    }
+};
+
+// A load: a file, the boxes checked, the level chosen and the order.
+struct BatchCase
+{
+    std::string name;
+    std::string stFile;  // "bulk": a generated file larger than one batch; else a fixture
+    bool bCustomer;
+    bool bError;
+    bool bWarning;
+    bool bInfo;
+    int nLevel;
+    bool bOlderFirst;
+};
+void PrintTo(const BatchCase& row, std::ostream* pStream) { *pStream << row.name; }
+
+// Records in the generated file: more than QARN_LIST_BATCH_ROWS, so that a load of it is told
+// to the view in more than one batch.
+constexpr long BULK_RECORDS = 70000;
+
+struct Filter
+{
+    const char* pcName;
+    bool bCustomer, bError, bWarning, bInfo;
+    int nLevel;
+};
+constexpr Filter FILTERS[] = {
+    {"none", false, false, false, false, 0},  {"customer", true, false, false, false, 0},
+    {"error", false, true, false, false, 0},  {"warning", false, false, true, false, 0},
+    {"info_0", false, false, false, true, 0}, {"info_3", false, false, false, true, 3},
+    {"info_5", false, false, false, true, 5}, {"all_info_2", true, true, true, true, 2},
+};
+
+std::vector<BatchCase> Cases()
+{
+    std::vector<BatchCase> stCases;
+    const char* const pcFixtures[] = {"latin1", "char_refs", "trimming", "missing_attributes",
+                                      "numbers"};
+    for (const char* pcFile : pcFixtures) {
+        for (const Filter& f : FILTERS) {
+            for (const bool bOlder : {false, true}) {
+                stCases.push_back({std::string(pcFile) + "_" + f.pcName +
+                                       (bOlder ? "_oldest_first" : "_newest_first"),
+                                   pcFile, f.bCustomer, f.bError, f.bWarning, f.bInfo, f.nLevel,
+                                   bOlder});
+            }
+        }
+    }
+    // The large file on a few settings: it is the one that crosses a batch.
+    for (const Filter& f : {FILTERS[0], FILTERS[3], FILTERS[7]}) {
+        for (const bool bOlder : {false, true}) {
+            stCases.push_back(
+                {std::string("bulk_") + f.pcName + (bOlder ? "_oldest_first" : "_newest_first"),
+                 "bulk", f.bCustomer, f.bError, f.bWarning, f.bInfo, f.nLevel, bOlder});
+        }
+    }
+    return stCases;
+}
+
+class ListBatchTest : public ViewerTest, public ::testing::WithParamInterface<BatchCase>
+{
+protected:
+    std::string FileOf(const BatchCase& param)
+    {
+        const std::string stPath = Path(param.stFile + ".xml");
+        if (param.stFile == "bulk") {
+            EXPECT_TRUE(QarnWriteBulkDayFile(stPath, BULK_RECORDS, 7));
+        } else {
+            std::filesystem::copy_file(
+                std::string(QARN_READER_FIXTURES) + "/" + param.stFile + ".xml", stPath);
+        }
+        return stPath;
+    }
+};
+
+// The rows the parser gives for the filter word, in the list's order, and the status line.
+std::vector<ShownRow> ParserRows(const std::string& stFile, long lFilter, bool bOlderFirst,
+                                 std::string& rsStatus)
+{
+    CQarn_LogParser parser;
+    std::vector<ShownRow> stRows;
+    EXPECT_EQ(parser.Open(stFile.c_str()), 0);
+    parser.SetFilter("type", lFilter);
+    LogElement st;
+    long lWarnings = 0;
+    long lErrors = 0;
+    while (parser.GetLogElement(st) == 0) {
+        lWarnings += st.nCategory == QARN_CATEGORY_WARNING ? 1 : 0;
+        lErrors += st.nCategory == QARN_CATEGORY_ERROR ? 1 : 0;
+        stRows.push_back({{QString::fromLocal8Bit(st.pcTimeStamp),
+                           QString::fromLocal8Bit(st.pcText), QString::number(st.lId),
+                           QString::fromLocal8Bit(st.pcClass), QString::fromLocal8Bit(st.pcMethod)},
+                          st.nCategory});
+    }
+    parser.ReleaseDocument();
+    if (!bOlderFirst) {
+        std::reverse(stRows.begin(), stRows.end());
+    }
+    rsStatus = std::to_string(stRows.size()) + " lines : " + std::to_string(lWarnings) +
+               " warnings - " + std::to_string(lErrors) + " errors";
+    return stRows;
+}
+
+std::vector<ShownRow> ListRows(const QAbstractItemModel& model)
+{
+    std::vector<ShownRow> stRows;
+    for (int nRow = 0; nRow < model.rowCount(); ++nRow) {
+        ShownRow row{{}, model.index(nRow, 0).data(QARN_IMAGE_ROLE).toInt()};
+        for (int nCol = 0; nCol < 5; ++nCol) {
+            row.stCells.push_back(model.index(nRow, nCol).data(Qt::ToolTipRole).toString());
+        }
+        stRows.push_back(std::move(row));
+    }
+    return stRows;
+}
+
+}  // namespace
+
+TEST_P(ListBatchTest, ListHoldsWhatTheParserReads)
+{
+    const BatchCase& param = GetParam();
+    const std::string stFile = FileOf(param);
+    long lFilter = 0;
+    lFilter |= param.bCustomer ? QARN_MSG_CUSTOMER : 0;
+    lFilter |= param.bError ? QARN_MSG_ERROR : 0;
+    lFilter |= param.bWarning ? QARN_MSG_WARNING : 0;
+    lFilter |= param.bInfo ? QARN_MSG_INFO + param.nLevel : 0;
+    std::string stStatus;
+    const std::vector<ShownRow> stExpected =
+        ParserRows(stFile, lFilter, param.bOlderFirst, stStatus);
+
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stFile));
+        c.Check(IDC_CHECK_CUSTOMER)->setChecked(param.bCustomer);
+        c.Check(IDC_CHECK_ERROR)->setChecked(param.bError);
+        c.Check(IDC_CHECK_WARNING)->setChecked(param.bWarning);
+        c.Check(IDC_CHECK_INFO)->setChecked(param.bInfo);
+        c.Combo(IDC_COMBO_INFOLEVEL)->setCurrentIndex(param.nLevel);
+        c.Check(IDC_CHECK_OLDERFIRST)->setChecked(param.bOlderFirst);
+        c.Click(IDC_LOAD);
+        const std::vector<ShownRow> stShown = ListRows(*c.List(IDC_LIST_MESSAGES)->model());
+        ASSERT_EQ(stShown.size(), stExpected.size());
+        for (std::size_t i = 0; i < stShown.size(); ++i) {
+            ASSERT_EQ(stShown[i], stExpected[i])
+                << "row " << i << ": " << stShown[i].stCells[1].toStdString() << " / "
+                << stExpected[i].stCells[1].toStdString();
+        }
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text().toStdString(), stStatus);
+    });
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, ListBatchTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& row) { return row.param.name; });
+
+namespace {
+
+constexpr int IDD_BATCH = 9201;
+constexpr int ID_BATCH_LIST = 9202;
+
+constexpr QarnDialogItem s_batchItems[] = {
+    {ID_BATCH_LIST, QarnControlKind::ListView, nullptr, 4, 4, 150, 60,
+     LVS_REPORT | LVS_SINGLESEL | WS_BORDER | WS_TABSTOP, 0},
+    {IDCANCEL, QarnControlKind::Button, "Close", 100, 70, 40, 14, BS_PUSHBUTTON | WS_TABSTOP, 0},
+};
+constexpr QarnDialogResource s_batchDialogs[] = {
+    {IDD_BATCH, "Batch", "MS Shell Dlg", 8, 160, 90, WS_POPUP | WS_CAPTION | DS_SETFONT, 0,
+     s_batchItems, sizeof(s_batchItems) / sizeof(s_batchItems[0]), nullptr, 0},
+};
+constexpr QarnResourceTable s_batchTable = {s_batchDialogs, 1, nullptr, 0};
+const QarnResourceRegistration s_batchRegistration(s_batchTable);
+
+class CBatchDlg : public CDialog
+{
+public:
+    CBatchDlg() : CDialog(IDD_BATCH) { InitCommonControls(); }
+};
+
+// Rows inserted in one go, without a return to the event loop: where each goes, and how many.
+struct InsertCase
+{
+    const char* name;
+    int nShownFirst;  // rows inserted and shown by the view before
+    int nRows;
+    const char* pcPattern;  // one letter a row, repeated: 't' at the top, 'b' at the end
+    int nNotifications;     // the view's insertions of the rows once the event loop has run
+};
+void PrintTo(const InsertCase& row, std::ostream* pStream) { *pStream << row.name; }
+
+class InsertBatchTest : public ViewerTest, public ::testing::WithParamInterface<InsertCase>
+{
+};
+
+}  // namespace
+
+TEST_P(InsertBatchTest, EveryReaderSeesTheRowsAndTheViewLearnsOfThemOnce)
+{
+    const InsertCase& param = GetParam();
+    CBatchDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_BATCH_LIST, list);
+        ASSERT_EQ(list.InsertColumn(0, "A"), 0);
+        ASSERT_EQ(list.InsertColumn(1, "B"), 1);
+        QAbstractItemModel* pModel = DialogControls(d).List(ID_BATCH_LIST)->model();
+        std::deque<std::string> stMirror;
+        for (int i = 0; i < param.nShownFirst; ++i) {
+            stMirror.push_back("shown " + std::to_string(i));
+            list.InsertItem(i, stMirror.back().c_str(), 0);
+            list.SetItemText(i, 1, ("second " + stMirror.back()).c_str());
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(pModel->rowCount(), param.nShownFirst);
+        QSignalSpy inserted(pModel, &QAbstractItemModel::rowsInserted);
+        const std::size_t nPattern = std::strlen(param.pcPattern);
+        for (int i = 0; i < param.nRows; ++i) {
+            const bool bTop = param.pcPattern[static_cast<std::size_t>(i) % nPattern] == 't';
+            const std::string stText = "row " + std::to_string(i);
+            SCOPED_TRACE(stText);
+            const int nAt = bTop ? 0 : list.GetItemCount();
+            const int nItem = list.InsertItem(nAt, stText.c_str(), i % 9);
+            ASSERT_EQ(nItem, nAt);
+            ASSERT_TRUE(list.SetItemText(nItem, 1, ("second " + stText).c_str()));
+            if (bTop) {
+                stMirror.push_front(stText);
+            } else {
+                stMirror.push_back(stText);
+            }
+            ASSERT_EQ(list.GetItemCount(), static_cast<int>(stMirror.size()));
+        }
+        // The list's own reads see every row before the event loop runs.
+        char pcCell[32];
+        for (std::size_t i = 0; i < stMirror.size(); ++i) {
+            list.GetItemText(static_cast<int>(i), 0, pcCell, sizeof pcCell);
+            ASSERT_EQ(stMirror[i], pcCell) << "row " << i;
+            list.GetItemText(static_cast<int>(i), 1, pcCell, sizeof pcCell);
+            ASSERT_EQ("second " + stMirror[i], pcCell) << "row " << i;
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(inserted.count(), param.nNotifications);
+        ASSERT_EQ(pModel->rowCount(), static_cast<int>(stMirror.size()));
+        for (std::size_t i = 0; i < stMirror.size(); ++i) {
+            ASSERT_EQ(pModel->index(static_cast<int>(i), 0).data().toString().toStdString(),
+                      stMirror[i])
+                << "row " << i;
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, InsertBatchTest,
+    ::testing::Values(InsertCase{"top_only", 0, 1000, "t", 1},
+                      InsertCase{"end_only", 0, 1000, "b", 1},
+                      InsertCase{"both_ends_into_an_empty_list", 0, 1000, "tbb", 1},
+                      InsertCase{"top_above_shown_rows", 3, 1000, "t", 1},
+                      InsertCase{"both_ends_around_shown_rows", 3, 1000, "tbb", 2},
+                      InsertCase{"end_past_one_batch", 0, QARN_LIST_BATCH_ROWS + 10, "b", 2},
+                      InsertCase{"top_past_one_batch", 3, QARN_LIST_BATCH_ROWS + 10, "t", 2}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A reader through Qt in the middle of a fill (a box that looks at the list, the view asked
+// for its rows) sees every row so far, and the rows after it follow in order.
+TEST_F(ViewerTest, ReaderInTheMiddleOfAFillSeesTheRowsSoFar)
+{
+    CBatchDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_BATCH_LIST, list);
+        list.InsertColumn(0, "A");
+        const DialogControls c(d);
+        for (const char* pcText : {"one", "two", "three"}) {
+            list.InsertItem(0, pcText, 0);
+        }
+        EXPECT_EQ(c.ColumnTexts(ID_BATCH_LIST, 0),
+                  (std::vector<std::string>{"three", "two", "one"}));
+        list.InsertItem(0, "four", 1);
+        list.InsertItem(list.GetItemCount(), "zero", 2);
+        EXPECT_EQ(c.ColumnTexts(ID_BATCH_LIST, 0),
+                  (std::vector<std::string>{"four", "three", "two", "one", "zero"}));
+        EXPECT_EQ(c.Images(ID_BATCH_LIST), (std::vector<int>{1, 0, 0, 0, 2}));
+        EXPECT_EQ(list.GetItemImage(4), 2);
+    });
+}
+
+// A load that stops at a failure keeps its rows: those read before the box are in the list
+// when the box shows, and stay after it.
+TEST_F(ViewerTest, RowsReadBeforeAFailureBoxAreShownWithIt)
+{
+    CBatchDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_BATCH_LIST, list);
+        list.InsertColumn(0, "A");
+        const DialogControls c(d);
+        std::vector<std::string> stAtTheBox;
+        QarnSetMessageBoxHook([&](LPCTSTR, LPCTSTR, UINT) {
+            stAtTheBox = c.ColumnTexts(ID_BATCH_LIST, 0);
+            return IDOK;
+        });
+        list.InsertItem(list.GetItemCount(), "first", 0);
+        list.InsertItem(list.GetItemCount(), "second", 0);
+        d.MessageBox("Error getting log element (error 1004)", "Error", MB_OK | MB_ICONERROR);
+        QarnSetMessageBoxHook(nullptr);
+        EXPECT_EQ(stAtTheBox, (std::vector<std::string>{"first", "second"}));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.ColumnTexts(ID_BATCH_LIST, 0), (std::vector<std::string>{"first", "second"}));
+    });
+}
+
+// Texts set again and again leave copies behind, which are given back once they outweigh the
+// rows: every cell keeps its text through that, and a row's packed bytes stay readable.
+TEST_F(ViewerTest, CellsSetAgainAndAgainKeepTheirTexts)
+{
+    CBatchDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_BATCH_LIST, list);
+        list.InsertColumn(0, "A");
+        list.InsertColumn(1, "B");
+        list.InsertColumn(2, "C");
+        for (int i = 0; i < 3; ++i) {
+            list.InsertItem(i, ("row " + std::to_string(i)).c_str(), i);
+            list.SetItemText(i, 2, ("third " + std::to_string(i)).c_str());
+        }
+        // 200 texts of 64 KB in the middle row's middle cell: 12 MB of copies left behind.
+        std::string stLast;
+        for (int n = 0; n < 200; ++n) {
+            stLast = std::string(65536, static_cast<char>('a' + n % 26)) + std::to_string(n);
+            ASSERT_TRUE(list.SetItemText(1, 1, stLast.c_str()));
+        }
+        std::vector<char> pcCell(70000);
+        EXPECT_EQ(list.GetItemText(1, 1, pcCell.data(), static_cast<int>(pcCell.size())),
+                  static_cast<int>(stLast.size()));
+        EXPECT_EQ(std::string(pcCell.data()), stLast);
+        for (int i = 0; i < 3; ++i) {
+            list.GetItemText(i, 0, pcCell.data(), static_cast<int>(pcCell.size()));
+            EXPECT_EQ(std::string(pcCell.data()), "row " + std::to_string(i));
+            list.GetItemText(i, 2, pcCell.data(), static_cast<int>(pcCell.size()));
+            EXPECT_EQ(std::string(pcCell.data()), "third " + std::to_string(i));
+            EXPECT_EQ(list.GetItemImage(i), i);
+        }
+        const char* pcBytes = nullptr;
+        std::size_t nBytes = 0;
+        ASSERT_TRUE(QarnListRowBytes(list, 0, pcBytes, nBytes));
+        EXPECT_EQ(std::string(pcBytes, nBytes), std::string("row 0\0\0third 0\0", 15));
+    });
+}
