@@ -370,9 +370,8 @@ TEST_F(ViewerTest, CellsSetAgainAndAgainKeepTheirTexts)
             EXPECT_EQ(std::string(pcCell.data()), "third " + std::to_string(i));
             EXPECT_EQ(list.GetItemImage(i), i);
         }
-        const char* pcBytes = nullptr;
-        std::size_t nBytes = 0;
-        ASSERT_TRUE(QarnListRowBytes(list, 0, pcBytes, nBytes));
-        EXPECT_EQ(std::string(pcBytes, nBytes), std::string("row 0\0\0third 0\0", 15));
+        QarnListRow row;
+        ASSERT_TRUE(QarnListReadRow(list, 0, row));
+        EXPECT_EQ(row.stCells, (std::vector<std::string>{"row 0", "", "third 0"}));
     });
 }
