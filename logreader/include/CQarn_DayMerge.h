@@ -12,13 +12,13 @@
 
 // At most this many files in one merge: a record's files are the bits of a 32-bit mask.
 constexpr int QARN_MERGE_MAX_FILES = 32;
-// The records of one file with one and the same timestamp that are held at once to pair
-// them with another file's; a longer run is paired in runs of this length.
+// How far into another file's records of one and the same timestamp the copy of a record is
+// looked for (and read ahead): a copy beyond them is not paired.
 constexpr int QARN_MERGE_MAX_RUN = 1024;
 
 // Merges the records of several day files by timestamp, streaming: each file has its own
 // CQarn_LogParser, which holds its document; the merge keeps only each file's next record and
-// the records that share the timestamp being handed out.
+// those read ahead of it to find the copies of a record, all of the timestamp being handed out.
 //
 // Order: a timestamp "DD/MM/YYYY hh:mm:ss.mmm" (UTC) is read into a sortable key, one that
 // does not read as such sorts before every other. At each step the files' next records are

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <utility>
@@ -137,8 +138,16 @@ int QarnParseDayFilePath(const char* pcPath, QarnDayFilePath& rst)
     return 0;
 }
 
-// One file of the merge: its parser, its next record and the run of records with the
-// timestamp being handed out.
+// One record read ahead: the parser's record, its key, and whether it was paired with an
+// earlier file's record (then it is dropped when it comes to the front, never handed out).
+struct QarnMergeEntry
+{
+    std::unique_ptr<LogElement> pst;
+    std::uint64_t ullKey;
+    bool bTaken;
+};
+
+// One file of the merge: its parser and the records read ahead of it, oldest first.
 struct QarnMergeFile
 {
     std::string sPath;
@@ -147,14 +156,8 @@ struct QarnMergeFile
     int nOpen = 0;
     int nEnd = 0;
     std::string sFailure;
-    // slots[0 .. nRun) the run of the current group, slots[nRun] the next record when bHead.
-    // Slots are swapped, never copied, when a group is done.
-    std::vector<std::unique_ptr<LogElement>> slots;
-    std::vector<std::uint64_t> keys;
-    std::vector<std::uint32_t> masks;  // per run record: its files; 0: paired with an earlier
-                                       // file's record, not handed out of its own
-    std::size_t nRun = 0;
-    bool bHead = false;
+    std::deque<QarnMergeEntry> ahead;
+    bool bEnded = true;  // no record left to read from the parser
 };
 
 struct CQarn_DayMerge::Impl
@@ -162,144 +165,112 @@ struct CQarn_DayMerge::Impl
     std::vector<std::function<void(CQarn_LogParser&)>> filters;
     int nWorkers = -1;  // -1: the parser's own default
     std::vector<QarnMergeFile> files;
-    bool bStarted = false;
-    bool bInGroup = false;
-    std::size_t nCursorFile = 0;
-    std::size_t nCursorRecord = 0;
+    // Record buffers not in use, and the one handed out last (valid until the next record).
+    std::vector<std::unique_ptr<LogElement>> spare;
+    std::unique_ptr<LogElement> pLast;
 
-    // Reads the file's next record into slots[nRun].
-    void ReadHead(QarnMergeFile& rFile);
-    // The first record of every file.
-    void Start();
-    // Gathers the next group (the runs of the smallest key) and pairs its copies; false when
-    // every file has ended.
-    bool NextGroup();
-    // The next record of the group, or nullptr when it is done.
-    const LogElement* NextInGroup(std::uint32_t& rulFiles);
-    // Gives the next record: nullptr at the end.
+    // Reads the file's next record behind those read ahead; false when it has none.
+    bool ReadAhead(QarnMergeFile& rFile);
+    // The file's next record that is not a paired copy, or nullptr at its end.
+    QarnMergeEntry* Front(QarnMergeFile& rFile);
+    // Marks the first record of the file equal to st among its records of key ullKey at its
+    // front (reading ahead as far as they go) as paired; true if there was one.
+    bool TakeCopy(QarnMergeFile& rFile, const LogElement& st, std::uint64_t ullKey);
+    // The next record of the merge and its files; nullptr at the end of every file.
     const LogElement* Next(std::uint32_t& rulFiles);
 };
 
-void CQarn_DayMerge::Impl::ReadHead(QarnMergeFile& rFile)
+bool CQarn_DayMerge::Impl::ReadAhead(QarnMergeFile& rFile)
 {
-    if (rFile.slots.size() <= rFile.nRun) {
-        rFile.slots.push_back(std::make_unique<LogElement>());
-        rFile.keys.push_back(0);
-        rFile.masks.push_back(0);
-    }
-    LogElement& st = *rFile.slots[rFile.nRun];
-    const int nResult = rFile.pParser->GetLogElement(st);
-    if (nResult == QARN_PARSER_OK) {
-        rFile.keys[rFile.nRun] = QarnTimeStampKey(st.pcTimeStamp);
-        rFile.bHead = true;
-        return;
-    }
-    rFile.bHead = false;
-    rFile.nEnd = nResult;
-    if (nResult != QARN_PARSER_END) {
-        rFile.sFailure = rFile.pParser->GetLastFailureText();
-        rFile.pParser->ReleaseDocument();
-    }
-}
-
-void CQarn_DayMerge::Impl::Start()
-{
-    bStarted = true;
-    for (QarnMergeFile& rFile : files) {
-        if (rFile.nOpen == QARN_PARSER_OK) {
-            ReadHead(rFile);
-        }
-    }
-}
-
-bool CQarn_DayMerge::Impl::NextGroup()
-{
-    // The heads of the group just handed out become the first slots.
-    for (QarnMergeFile& rFile : files) {
-        if (rFile.nRun > 0) {
-            std::swap(rFile.slots[0], rFile.slots[rFile.nRun]);
-            std::swap(rFile.keys[0], rFile.keys[rFile.nRun]);
-            rFile.nRun = 0;
-        }
-    }
-    bool bAny = false;
-    std::uint64_t ullKey = 0;
-    for (const QarnMergeFile& rFile : files) {
-        if (rFile.bHead && (!bAny || rFile.keys[0] < ullKey)) {
-            ullKey = rFile.keys[0];
-            bAny = true;
-        }
-    }
-    if (!bAny) {
+    if (rFile.bEnded) {
         return false;
     }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        QarnMergeFile& rFile = files[i];
-        while (rFile.bHead && rFile.keys[rFile.nRun] == ullKey &&
-               rFile.nRun < static_cast<std::size_t>(QARN_MERGE_MAX_RUN)) {
-            rFile.masks[rFile.nRun] = 1u << i;
-            ++rFile.nRun;
-            ReadHead(rFile);
-        }
+    std::unique_ptr<LogElement> pst;
+    if (spare.empty()) {
+        pst = std::make_unique<LogElement>();
+    } else {
+        pst = std::move(spare.back());
+        spare.pop_back();
     }
-    // Pairs each record with the first equal record still unpaired of every later file.
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        QarnMergeFile& rFile = files[i];
-        for (std::size_t p = 0; p < rFile.nRun; ++p) {
-            if (rFile.masks[p] == 0) {
-                continue;
-            }
-            for (std::size_t j = i + 1; j < files.size(); ++j) {
-                QarnMergeFile& rLater = files[j];
-                for (std::size_t q = 0; q < rLater.nRun; ++q) {
-                    if (rLater.masks[q] == (1u << j) &&
-                        SameRecord(*rFile.slots[p], *rLater.slots[q])) {
-                        rFile.masks[p] |= 1u << j;
-                        rLater.masks[q] = 0;
-                        break;
-                    }
-                }
-            }
+    const int nResult = rFile.pParser->GetLogElement(*pst);
+    if (nResult != QARN_PARSER_OK) {
+        spare.push_back(std::move(pst));
+        rFile.bEnded = true;
+        rFile.nEnd = nResult;
+        if (nResult != QARN_PARSER_END) {
+            rFile.sFailure = rFile.pParser->GetLastFailureText();
+            rFile.pParser->ReleaseDocument();
         }
+        return false;
     }
-    nCursorFile = 0;
-    nCursorRecord = 0;
+    const std::uint64_t ullKey = QarnTimeStampKey(pst->pcTimeStamp);
+    rFile.ahead.push_back(QarnMergeEntry{std::move(pst), ullKey, false});
     return true;
 }
 
-const LogElement* CQarn_DayMerge::Impl::NextInGroup(std::uint32_t& rulFiles)
+QarnMergeEntry* CQarn_DayMerge::Impl::Front(QarnMergeFile& rFile)
 {
-    for (; nCursorFile < files.size(); ++nCursorFile, nCursorRecord = 0) {
-        QarnMergeFile& rFile = files[nCursorFile];
-        while (nCursorRecord < rFile.nRun) {
-            const std::size_t p = nCursorRecord++;
-            if (rFile.masks[p] != 0) {
-                rulFiles = rFile.masks[p];
-                return rFile.slots[p].get();
-            }
+    while (true) {
+        if (rFile.ahead.empty() && !ReadAhead(rFile)) {
+            return nullptr;
+        }
+        if (!rFile.ahead.front().bTaken) {
+            return &rFile.ahead.front();
+        }
+        spare.push_back(std::move(rFile.ahead.front().pst));
+        rFile.ahead.pop_front();
+    }
+}
+
+bool CQarn_DayMerge::Impl::TakeCopy(QarnMergeFile& rFile, const LogElement& st,
+                                    std::uint64_t ullKey)
+{
+    for (std::size_t i = 0; i < static_cast<std::size_t>(QARN_MERGE_MAX_RUN); ++i) {
+        if (i == rFile.ahead.size() && !ReadAhead(rFile)) {
+            return false;
+        }
+        QarnMergeEntry& rEntry = rFile.ahead[i];
+        if (rEntry.ullKey != ullKey) {
+            return false;  // the records of that key at the file's front are over
+        }
+        if (!rEntry.bTaken && SameRecord(*rEntry.pst, st)) {
+            rEntry.bTaken = true;
+            return true;
         }
     }
-    return nullptr;
+    return false;
 }
 
 const LogElement* CQarn_DayMerge::Impl::Next(std::uint32_t& rulFiles)
 {
-    if (!bStarted) {
-        Start();
+    if (pLast != nullptr) {
+        spare.push_back(std::move(pLast));
     }
-    while (true) {
-        if (bInGroup) {
-            const LogElement* pst = NextInGroup(rulFiles);
-            if (pst != nullptr) {
-                return pst;
-            }
-            bInGroup = false;
+    // The smallest key at the files' fronts, ties to the file added first.
+    std::size_t nBest = files.size();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const QarnMergeEntry* pEntry = Front(files[i]);
+        if (pEntry != nullptr &&
+            (nBest == files.size() || pEntry->ullKey < files[nBest].ahead.front().ullKey)) {
+            nBest = i;
         }
-        if (!NextGroup()) {
-            return nullptr;
-        }
-        bInGroup = true;
     }
+    if (nBest == files.size()) {
+        return nullptr;
+    }
+    QarnMergeFile& rBest = files[nBest];
+    const std::uint64_t ullKey = rBest.ahead.front().ullKey;
+    pLast = std::move(rBest.ahead.front().pst);
+    rBest.ahead.pop_front();
+    // Its copies in later files: the earlier files' copies came before it, ties going to them.
+    std::uint32_t ulFiles = 1u << nBest;
+    for (std::size_t j = nBest + 1; j < files.size(); ++j) {
+        if (TakeCopy(files[j], *pLast, ullKey)) {
+            ulFiles |= 1u << j;
+        }
+    }
+    rulFiles = ulFiles;
+    return pLast.get();
 }
 
 CQarn_DayMerge::CQarn_DayMerge() : m_pImpl(std::make_unique<Impl>()) {}
@@ -362,14 +333,13 @@ int CQarn_DayMerge::AddFile(const char* pcPath)
         for (const auto& rApply : r.filters) {
             rApply(*file.pParser);
         }
-        file.slots.push_back(std::make_unique<LogElement>());
-        file.keys.push_back(0);
-        file.masks.push_back(0);
         r.files.reserve(r.files.size() + 1);  // so that the push below cannot throw
         file.nOpen = file.pParser->Open(pcPath);
         if (file.nOpen != QARN_PARSER_OK) {
             file.sFailure = file.pParser->GetLastFailureText();
             file.nEnd = file.nOpen;
+        } else {
+            file.bEnded = false;
         }
         const int nOpen = file.nOpen;
         r.files.push_back(std::move(file));
@@ -442,10 +412,10 @@ int CQarn_DayMerge::ReleaseDocuments()
     Impl& r = *m_pImpl;
     for (QarnMergeFile& rFile : r.files) {
         rFile.pParser->ReleaseDocument();
-        rFile.bHead = false;
-        rFile.nRun = 0;
+        rFile.ahead.clear();
+        rFile.bEnded = true;
     }
-    r.bStarted = true;
-    r.bInGroup = false;
+    r.pLast.reset();
+    r.spare.clear();
     return 0;
 }

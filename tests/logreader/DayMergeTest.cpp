@@ -310,6 +310,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {At("05/03/2004 14:07:05.000", "late"), At("05/03/2004 14:07:01.000", "early")}},
                   {nullptr, {At("05/03/2004 14:07:03.000", "mid")}}},
                  {"mid:1", "late:0", "early:0"}},
+        // A file going back in time right after a tie: its earlier record beats the tie of
+        // the next file, as the heads' merge gives it.
+        HandCase{
+            "going_back_after_a_tie_comes_first",
+            {{nullptr, {At("05/03/2004 14:07:05.000", "A"), At("05/03/2004 14:07:01.000", "B")}},
+             {nullptr, {At("05/03/2004 14:07:05.000", "C")}}},
+            {"A:0", "B:0", "C:1"}},
         HandCase{"empty_file_said_others_merged",
                  {{nullptr, {At("05/03/2004 14:07:00.000", "A")}}, {EMPTY_FILE, {}}},
                  {"A:0"}},
