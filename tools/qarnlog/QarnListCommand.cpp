@@ -7,6 +7,7 @@
 #include <string>
 
 #include "QarnListRun.h"
+#include "QarnMergedList.h"
 #include "QarnReadableFile.h"
 #include "QarnToolPrint.h"
 
@@ -201,6 +202,9 @@ void CQarn_ListRun::PrintFirstRecords(std::vector<CQarn_ToolRecord>& records)
 
 int QarnRunList(const CQarn_ToolOptions& rOptions, std::FILE* pOut, std::FILE* pErr)
 {
+    if (rOptions.files.size() > 1 || rOptions.bDay) {
+        return QarnRunMergedList(rOptions, pOut, pErr);
+    }
     CQarn_ListRun run(rOptions, pOut, pErr);
     return run.Run();
 }

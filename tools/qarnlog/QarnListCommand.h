@@ -1,4 +1,5 @@
-// qarnlog's command "list FILE": the records of a day file, and with --follow those to come.
+// qarnlog's command "list FILE": the records of a day file, and with --follow those to come;
+// with several files or --day, their merge (QarnMergedList.h).
 #pragma once
 
 #include <cstdio>

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "CQarn_DayMerge.h"
 #include "QarnMessageType.h"
 
 namespace {
@@ -30,6 +31,7 @@ enum class QarnOptionId
     OLDEST_FIRST,
     JSON,
     FOLLOW,
+    DAY,
     DEBUG_FILE,
     HELP
 };
@@ -51,6 +53,7 @@ constexpr QarnOptionSpec OPTIONS[] = {
     {"--oldest-first", QarnOptionId::OLDEST_FIRST, false, FOR_LIST},
     {"--json", QarnOptionId::JSON, false, FOR_LIST},
     {"--follow", QarnOptionId::FOLLOW, false, FOR_LIST},
+    {"--day", QarnOptionId::DAY, false, FOR_LIST},
     {"--debug", QarnOptionId::DEBUG_FILE, false, FOR_FIND},
     {"--help", QarnOptionId::HELP, false, FOR_LIST | FOR_FIND},
     {"-h", QarnOptionId::HELP, false, FOR_LIST | FOR_FIND},
@@ -126,6 +129,9 @@ int ApplyOption(const QarnOptionSpec& rSpec, const std::string& sValue, CQarn_To
         case QarnOptionId::FOLLOW:
             rOptions.bFollow = true;
             break;
+        case QarnOptionId::DAY:
+            rOptions.bDay = true;
+            break;
         case QarnOptionId::DEBUG_FILE:
             rOptions.bDebug = true;
             break;
@@ -143,10 +149,20 @@ int TakeOperands(const std::vector<std::string>& operands, CQarn_ToolOptions& rO
         if (operands.empty()) {
             return UsageError(rsError, "list needs the day file to read");
         }
-        if (operands.size() > 1) {
-            return UsageError(rsError, "unexpected argument '" + operands[1] + "'");
+        if (rOptions.bFollow && (operands.size() > 1 || rOptions.bDay)) {
+            return UsageError(rsError, "--follow follows one day file, without --day");
+        }
+        if (rOptions.bDay) {
+            for (const std::string& rsFile : operands) {
+                QarnDayFilePath stPath;
+                if (QarnParseDayFilePath(rsFile.c_str(), stPath) != 0) {
+                    return UsageError(
+                        rsError, "--day needs day files such as app-05.xml, not '" + rsFile + "'");
+                }
+            }
         }
         rOptions.sFile = operands[0];
+        rOptions.files = operands;
         return QARN_EXIT_OK;
     }
     if (operands.size() < 3) {

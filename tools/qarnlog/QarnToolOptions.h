@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Exit statuses of qarnlog.
 constexpr int QARN_EXIT_OK = 0;
@@ -25,8 +26,10 @@ struct CQarn_ToolOptions
 {
     QarnToolCommand eCommand = QarnToolCommand::NONE;
 
-    // list FILE
-    std::string sFile;
+    // list FILE...
+    std::string sFile;               // the first file
+    std::vector<std::string> files;  // every file, in the order given
+    bool bDay = false;               // each file with the other file of its day
     bool bCustomer = false;
     bool bError = false;
     bool bWarning = false;
