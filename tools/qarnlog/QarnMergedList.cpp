@@ -166,7 +166,9 @@ int QarnRunMergedList(const CQarn_ToolOptions& rOptions, std::FILE* pOut, std::F
     CQarn_RecordTable table(nWidth == 0 ? 0 : (nWidth > nFileRoom ? nWidth - nFileRoom : 1));
     if (!rOptions.bJson) {
         for (const CQarn_MergedRecord& rMerged : records) {
-            table.Measure(rMerged.record);
+            // Measure cleans the texts it measures; the rows are made from the record as read.
+            CQarn_ToolRecord measured = rMerged.record;
+            table.Measure(measured);
         }
         if (!records.empty()) {
             QarnPrint(pOut, WithFileColumn(table.Heading(), HEAD_FILE, nFileWidth));
