@@ -12,11 +12,11 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "CQarn_FileDescriptor.h"
 #include "CQarn_FileLock.h"
+#include "QarnThreadGroup.h"
 
 namespace {
 // A day file that is being replaced (deleted and created again) while Open waits for its lock
@@ -50,7 +50,7 @@ void CheckRegularFile(int fd)
 // Reads bytes [0, nSize) of fd into pBytes with nReaders threads, each a share; returns how
 // many bytes from the start were read (fewer when the file was shorter). Throws
 // std::system_error on a read error. A thread that cannot be started leaves its share to the
-// sequential read that follows.
+// calling thread.
 std::size_t ReadInParallel(int fd, unsigned char* pBytes, std::size_t nSize, std::size_t nReaders)
 {
     struct Share
@@ -80,19 +80,21 @@ std::size_t ReadInParallel(int fd, unsigned char* pBytes, std::size_t nSize, std
             r.nRead += static_cast<std::size_t>(n);
         }
     };
-    std::vector<std::thread> readers;
-    try {
-        readers.reserve(shares.size());
-        for (std::size_t i = 1; i < shares.size(); ++i) {
-            readers.emplace_back(ReadShare, std::ref(shares[i]));
+    // Each share that gets no thread of its own is read here, after the first.
+    CQarn_ThreadGroup readers;
+    std::vector<std::size_t> unstarted;
+    unstarted.reserve(shares.size());
+    for (std::size_t i = 1; i < shares.size(); ++i) {
+        Share* const pShare = &shares[i];
+        if (!readers.Start([pShare, &ReadShare] { ReadShare(*pShare); })) {
+            unstarted.push_back(i);
         }
-    } catch (const std::system_error&) {
-        // No more threads: the shares without one are read below, or after the call.
     }
     ReadShare(shares[0]);
-    for (std::thread& rReader : readers) {
-        rReader.join();
+    for (std::size_t i : unstarted) {
+        ReadShare(shares[i]);
     }
+    readers.JoinAll();
     // The bytes read from the start without a gap.
     std::size_t nDone = 0;
     for (const Share& r : shares) {

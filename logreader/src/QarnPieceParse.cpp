@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "QarnRecordHandler.h"
+#include "QarnThreadGroup.h"
 
 using namespace xercesc;
 
@@ -199,13 +199,19 @@ std::size_t QarnReadersFor(int nWorkers)
     return nWorkers == 1 ? 1 : std::min(UsableCores(), MAX_AUTO_PIECES);
 }
 
+// What makes the pieces' records exactly those of a sequential parse:
+//   - the record handler keeps no position and no state from one record to the next: a record
+//     is what lies between its start tag and its end tag, so the records that a piece gives
+//     are those that the same bytes give in the whole file;
+//   - a piece is accepted only when it parses as a whole document (header, body, end tag)
+//     without a fatal error: a cut inside a comment, a CDATA section or a nested element makes
+//     some piece fail, and then all of them are given up for the sequential parse.
 bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
                        const char* pcFileName, CQarn_CompactDocument& rDocument) noexcept
 {
     const std::size_t nPieces = plan.Pieces();
     std::atomic<bool> stop{false};
     std::unique_ptr<QarnPiece[]> pPieces;
-    std::vector<std::thread> workers;
     try {
         const std::string sTail =
             "</" + std::string(reinterpret_cast<const char*>(plan.pcRootName), plan.nRootLength) +
@@ -213,19 +219,22 @@ bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
         const QarnPieceInput input{pcBytes, plan, sTail, pcFileName};
         pPieces = std::make_unique<QarnPiece[]>(nPieces);
         QarnPiece* const pieces = pPieces.get();
-        workers.reserve(nPieces - 1);
-        try {
-            for (std::size_t i = 1; i < nPieces; ++i) {
-                workers.emplace_back(ParsePiece, std::cref(input), i, std::ref(stop),
-                                     std::ref(pieces[i]));
+        // Declared after all that its threads use: whatever happens, it is joined before any
+        // of that goes.
+        CQarn_ThreadGroup workers;
+        for (std::size_t i = 1; i < nPieces && !stop.load(); ++i) {
+            QarnPiece* const pPiece = &pieces[i];
+            if (!workers.Start(
+                    [&input, i, &stop, pPiece] { ParsePiece(input, i, stop, *pPiece); })) {
+                // A thread that could not be started: the split is given up, the others end
+                // early, and the caller parses sequentially.
+                stop.store(true);
             }
+        }
+        if (!stop.load()) {
             ParsePiece(input, 0, stop, pieces[0]);
-        } catch (...) {
-            stop.store(true);  // a thread that could not be started: the others end early
         }
-        for (std::thread& rWorker : workers) {
-            rWorker.join();
-        }
+        workers.JoinAll();
         if (stop.load() ||
             std::any_of(pieces, pieces + nPieces, [](const QarnPiece& r) { return !r.bParsed; })) {
             return false;
@@ -235,12 +244,8 @@ bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
         }
         return true;
     } catch (...) {
-        // Memory for the join: no document rather than half of one.
-        for (std::thread& rWorker : workers) {
-            if (rWorker.joinable()) {
-                rWorker.join();
-            }
-        }
+        // Memory for the tail or the join: no document rather than half of one. The workers
+        // were joined on the way out.
         rDocument.Clear();
         return false;
     }
