@@ -97,10 +97,9 @@ private:
 class CQarn_PieceSource : public InputSource
 {
 public:
-    CQarn_PieceSource(const char* pcFileName, CQarn_PieceStream::Span header,
-                      CQarn_PieceStream::Span body, CQarn_PieceStream::Span tail,
-                      const std::atomic<bool>& rStop)
-        : InputSource(pcFileName, XMLPlatformUtils::fgMemoryManager),
+    CQarn_PieceSource(CQarn_PieceStream::Span header, CQarn_PieceStream::Span body,
+                      CQarn_PieceStream::Span tail, const std::atomic<bool>& rStop)
+        : InputSource(QARN_MEMORY_SYSTEM_ID, XMLPlatformUtils::fgMemoryManager),
           m_header(header),
           m_body(body),
           m_tail(tail),
@@ -148,7 +147,6 @@ struct QarnPieceInput
     const unsigned char* pcBytes;
     const QarnSplitPlan& rPlan;
     const std::string& sTail;
-    const char* pcFileName;
 };
 
 // Parses piece i into rPiece; on any failure sets rStop, so that the others end too.
@@ -163,7 +161,7 @@ void ParsePiece(const QarnPieceInput& rInput, std::size_t i, std::atomic<bool>& 
         CQarn_RecordHandler handler(rPiece.document);
         CQarn_PieceErrors errors;
         CQarn_SaxReader reader(handler, errors);
-        const CQarn_PieceSource input(rInput.pcFileName, {rInput.pcBytes, rPlan.nHeaderEnd},
+        const CQarn_PieceSource input({rInput.pcBytes, rPlan.nHeaderEnd},
                                       {rInput.pcBytes + rPlan.Begin(i), nBody},
                                       {reinterpret_cast<const unsigned char*>(rInput.sTail.data()),
                                        bLast ? 0 : rInput.sTail.size()},
@@ -207,7 +205,7 @@ std::size_t QarnReadersFor(int nWorkers)
 //     without a fatal error: a cut inside a comment, a CDATA section or a nested element makes
 //     some piece fail, and then all of them are given up for the sequential parse.
 bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
-                       const char* pcFileName, CQarn_CompactDocument& rDocument) noexcept
+                       CQarn_CompactDocument& rDocument) noexcept
 {
     const std::size_t nPieces = plan.Pieces();
     std::atomic<bool> stop{false};
@@ -216,7 +214,7 @@ bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
         const std::string sTail =
             "</" + std::string(reinterpret_cast<const char*>(plan.pcRootName), plan.nRootLength) +
             ">";
-        const QarnPieceInput input{pcBytes, plan, sTail, pcFileName};
+        const QarnPieceInput input{pcBytes, plan, sTail};
         pPieces = std::make_unique<QarnPiece[]>(nPieces);
         QarnPiece* const pieces = pPieces.get();
         // Declared after all that its threads use: whatever happens, it is joined before any

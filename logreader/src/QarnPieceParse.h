@@ -23,4 +23,4 @@ std::size_t QarnReadersFor(int nWorkers);
 // The bytes are only read, by all workers at once. The workers have ended, and their stacks
 // are gone, when it returns; never throws.
 bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
-                       const char* pcFileName, CQarn_CompactDocument& rDocument) noexcept;
+                       CQarn_CompactDocument& rDocument) noexcept;

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,23 +19,23 @@
 #include "ReaderFixture.h"
 
 namespace {
-// Whether some process waits for a flock on the file with this inode (the kernel lists waiters
-// with "->" in /proc/locks).
-bool SomeoneWaitsForLock(ino_t nInode)
+// How many descriptors of this process are open on the file with this device and inode.
+int DescriptorsOn(dev_t nDevice, ino_t nInode)
 {
-    std::ifstream locks("/proc/locks");
-    const std::string sInode = ":" + std::to_string(nInode) + " ";
-    std::string sLine;
-    while (std::getline(locks, sLine)) {
-        if (sLine.find("->") != std::string::npos && sLine.find("FLOCK") != std::string::npos &&
-            sLine.find(sInode) != std::string::npos) {
-            return true;
+    int nCount = 0;
+    for (const auto& rEntry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat st = {};
+        if (::stat(rEntry.path().c_str(), &st) == 0 && st.st_dev == nDevice &&
+            st.st_ino == nInode) {
+            ++nCount;
         }
     }
-    return false;
+    return nCount;
 }
 
-// Waits (boundedly) until the reader blocks on the lock; false if it never does.
+// Waits (boundedly) until the reader has the file open while this test holds its lock: from
+// then on the reader can only be waiting for the lock (it polls for it, so the kernel lists
+// no waiter). False if it never opens the file.
 bool WaitUntilBlocked(int fd)
 {
     struct stat st = {};
@@ -43,7 +43,7 @@ bool WaitUntilBlocked(int fd)
         return false;
     }
     for (int i = 0; i < 20000; ++i) {
-        if (SomeoneWaitsForLock(st.st_ino)) {
+        if (DescriptorsOn(st.st_dev, st.st_ino) >= 2) {  // this test's and the reader's
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
