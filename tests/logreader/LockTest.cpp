@@ -336,17 +336,18 @@ TEST_F(ReaderLockTest, NegativeLockWaitIsOneTry)
 
 TEST_F(ReaderLockTest, OpenDoesNotChaseAWriterThatAppendsWithoutLocking)
 {
-    // Large enough that its read lasts a while: the appender grows the file during it.
+    // Large enough that its read lasts a while (8 MB): the appender grows the file during it.
     std::vector<RecordSpec> records;
-    for (int i = 0; i < 120000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
         records.push_back(RecordSpec().Id(std::to_string(i)).Body(std::string(160, 'a')));
     }
     const std::string sPath = WriteDayFile("day.xml", records);
-    // Zero bytes, sparse: no disk is used, and a read that took any of them would fail.
+    // Zero bytes, sparse: no disk is used. A step a millisecond outgrows any read.
     constexpr off_t STEP = off_t{16} << 20;
     constexpr off_t CAP = off_t{1} << 30;  // the most the file ever grows by
     CQarn_TestWatchdog watchdog(120);
     std::atomic<bool> bStop{false};
+    std::atomic<off_t> nGrown{0};
     std::thread appender([&] {
         const int fdGrow = ::open(sPath.c_str(), O_WRONLY | O_CLOEXEC);
         const int fdProbe = ::open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -369,10 +370,10 @@ TEST_F(ReaderLockTest, OpenDoesNotChaseAWriterThatAppendsWithoutLocking)
         // The reader has its lock, and has long taken the file's size when the growth starts;
         // it is still reading.
         std::this_thread::sleep_for(std::chrono::microseconds(500));
-        for (off_t nGrown = 0; !bStop && nGrown < CAP && LockedByReader(); nGrown += STEP) {
-            if (::ftruncate(fdGrow, st.st_size + nGrown + STEP) != 0) {
-                break;
-            }
+        while (!bStop && nGrown < CAP && LockedByReader() &&
+               ::ftruncate(fdGrow, st.st_size + nGrown + STEP) == 0) {
+            nGrown += STEP;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (int fd : {fdGrow, fdProbe}) {
             if (fd >= 0) {
@@ -383,11 +384,15 @@ TEST_F(ReaderLockTest, OpenDoesNotChaseAWriterThatAppendsWithoutLocking)
     CQarn_LogParser parser;
     parser.SetWorkers(1);
     const ReadResult result = ReadFile(parser, sPath);
+    const off_t nGrownWhenDone = nGrown;
     bStop = true;
     appender.join();
 
     // What was appended after the size was taken is not read: the file as it was then.
     ASSERT_EQ(result.nOpen, 0) << parser.GetLastFailureText();
     ASSERT_EQ(result.records.size(), records.size());
-    EXPECT_EQ(result.records.back().lId, 119999);
+    EXPECT_EQ(result.records.back().lId, 29999);
+    // The appender grows the file for as long as the reader holds its lock: only while it
+    // reads what it found, had it not read on after it.
+    EXPECT_LT(nGrownWhenDone, CAP / 2) << "Open read on while the file grew";
 }
