@@ -209,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Open under an address-space limit: what fits sequentially fits on eight workers, and after
 
+#if !defined(QARN_TEST_SANITIZED)
 namespace {
 // The address space mapped by this process now, in bytes.
 std::uint64_t MappedBytes()
@@ -236,6 +237,7 @@ enum ChildExit
     CHILD_KEPT_MEMORY = 14    // a failed split left the address space larger than before it
 };
 }  // namespace
+#endif
 
 using ReaderAddressSpaceTest = ReaderTest;
 
