@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "CQarn_FileDescriptor.h"
 
@@ -120,7 +121,7 @@ std::uint64_t ControlGroupRoom() noexcept
             if (nControllers == 0) {
                 nRoom = std::min(nRoom, GroupRoom("/sys/fs/cgroup", pcGroup, nGroup, "memory.max",
                                                   "memory.current"));
-            } else if (nControllers == 6 && std::strncmp(pcFirst + 1, "memory", 6) == 0) {
+            } else if (std::string_view(pcFirst + 1, nControllers) == "memory") {
                 nRoom =
                     std::min(nRoom, GroupRoom("/sys/fs/cgroup/memory", pcGroup, nGroup,
                                               "memory.limit_in_bytes", "memory.usage_in_bytes"));
