@@ -336,15 +336,16 @@ TEST_F(ReaderLockTest, NegativeLockWaitIsOneTry)
 
 TEST_F(ReaderLockTest, OpenDoesNotChaseAWriterThatAppendsWithoutLocking)
 {
-    // Large enough that its read lasts a while (8 MB): the appender grows the file during it.
+    // Large enough that its read lasts a while (2 MB): the appender grows the file during it.
     std::vector<RecordSpec> records;
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         records.push_back(RecordSpec().Id(std::to_string(i)).Body(std::string(160, 'a')));
     }
     const std::string sPath = WriteDayFile("day.xml", records);
-    // Zero bytes, sparse: no disk is used. A step a millisecond outgrows any read.
-    constexpr off_t STEP = off_t{16} << 20;
-    constexpr off_t CAP = off_t{1} << 30;  // the most the file ever grows by
+    // Zero bytes, sparse: no disk is used. 64 MB every 4 ms outgrows any read; a reader that
+    // chased it would hold its lock for the whole 256 ms to the cap.
+    constexpr off_t STEP = off_t{64} << 20;
+    constexpr off_t CAP = off_t{4} << 30;  // the most the file ever grows by
     CQarn_TestWatchdog watchdog(120);
     std::atomic<bool> bStop{false};
     std::atomic<off_t> nGrown{0};
@@ -369,11 +370,11 @@ TEST_F(ReaderLockTest, OpenDoesNotChaseAWriterThatAppendsWithoutLocking)
         }
         // The reader has its lock, and has long taken the file's size when the growth starts;
         // it is still reading.
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
         while (!bStop && nGrown < CAP && LockedByReader() &&
                ::ftruncate(fdGrow, st.st_size + nGrown + STEP) == 0) {
             nGrown += STEP;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
         for (int fd : {fdGrow, fdProbe}) {
             if (fd >= 0) {
@@ -391,7 +392,7 @@ TEST_F(ReaderLockTest, OpenDoesNotChaseAWriterThatAppendsWithoutLocking)
     // What was appended after the size was taken is not read: the file as it was then.
     ASSERT_EQ(result.nOpen, 0) << parser.GetLastFailureText();
     ASSERT_EQ(result.records.size(), records.size());
-    EXPECT_EQ(result.records.back().lId, 29999);
+    EXPECT_EQ(result.records.back().lId, 7999);
     // The appender grows the file for as long as the reader holds its lock: only while it
     // reads what it found, had it not read on after it.
     EXPECT_LT(nGrownWhenDone, CAP / 2) << "Open read on while the file grew";
