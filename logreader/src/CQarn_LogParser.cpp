@@ -108,6 +108,7 @@ CQarn_LogParser::Impl::Impl(CQarn_LogParser& rOwner)
     : m_rOwner(rOwner),
       m_errors(m_converter),
       m_nWorkers(WorkersFromEnvironment()),
+      m_nLockWaitMs(QARN_PARSER_DEFAULT_LOCK_WAIT_MS),
       m_report{0, false},
       m_bOpen(false),
       m_bStarted(false),
@@ -130,39 +131,33 @@ void CQarn_LogParser::Impl::ReleaseDocument()
 
 bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
 {
-    const bool bRead = m_snapshot.Read(pcFileName, QarnReadersFor(m_nWorkers));
-    const std::size_t nPieces = bRead ? QarnPiecesFor(m_nWorkers, m_snapshot.Size()) : 1;
+    // The library is given only these bytes, never the name.
+    m_snapshot.Read(pcFileName, QarnReadersFor(m_nWorkers), m_nLockWaitMs);
+    const std::size_t nPieces = QarnPiecesFor(m_nWorkers, m_snapshot.Size());
     if (nPieces > 1) {
         const QarnSplitPlan plan = QarnPlanSplit(m_snapshot.Bytes(), m_snapshot.Size(), nPieces);
         m_report.nPieces = static_cast<int>(plan.Pieces());
-        if (plan.Pieces() > 1 &&
-            QarnParseInPieces(m_snapshot.Bytes(), plan, pcFileName, m_document)) {
+        if (plan.Pieces() > 1 && QarnParseInPieces(m_snapshot.Bytes(), plan, m_document)) {
             m_report.bSplitUsed = true;
             m_snapshot.Release();
             return true;
         }
     }
-    return ParseSequentially(pcFileName, bRead);
+    return ParseSequentially();
 }
 
-bool CQarn_LogParser::Impl::ParseSequentially(const char* pcFileName, bool bRead)
+bool CQarn_LogParser::Impl::ParseSequentially()
 {
     CQarn_RecordHandler handler(m_document);
     // The reader is made for each parse and gone before the document is read.
     auto pReader = std::make_unique<CQarn_SaxReader>(handler, m_errors);
-    if (bRead) {
-        // Every unit of the strings kept comes from at least one byte of the file, and most
-        // lie narrow, one byte each, so this much room is seldom outgrown; the pages that stay
-        // unused are never touched. The allocation is bounded so that a file of many
-        // gigabytes is not refused for it.
-        m_document.Reserve(std::min(m_snapshot.Size(), ARENA_RESERVE_BYTES));
-        CQarn_SnapshotSource input(m_snapshot, pcFileName);
-        pReader->parse(input);
-    } else {
-        // Not a file that can be opened here (missing, or a URI): the library resolves the
-        // name and reports what it finds.
-        pReader->parse(pcFileName);
-    }
+    // Every unit of the strings kept comes from at least one byte of the file, and most lie
+    // narrow, one byte each, so this much room is seldom outgrown; the pages that stay unused
+    // are never touched. The allocation is bounded so that a file of many gigabytes is not
+    // refused for it.
+    m_document.Reserve(std::min(m_snapshot.Size(), ARENA_RESERVE_BYTES));
+    CQarn_SnapshotSource input(m_snapshot);
+    pReader->parse(input);
     pReader.reset();
     m_snapshot.Release();
     return handler.SawDocumentElement();
@@ -276,6 +271,18 @@ void CQarn_LogParser::SetWorkers(int nWorkers)
 }
 
 int CQarn_LogParser::GetWorkers() const { return m_pImpl != nullptr ? m_pImpl->m_nWorkers : 0; }
+
+void CQarn_LogParser::SetLockWait(int nMilliseconds)
+{
+    if (m_pImpl != nullptr) {
+        m_pImpl->m_nLockWaitMs = std::max(nMilliseconds, 0);
+    }
+}
+
+int CQarn_LogParser::GetLockWait() const
+{
+    return m_pImpl != nullptr ? m_pImpl->m_nLockWaitMs : QARN_PARSER_DEFAULT_LOCK_WAIT_MS;
+}
 
 QarnParseReport CQarn_LogParser::GetLastParse() const
 {

@@ -46,12 +46,13 @@ struct CQarn_LogParser::Impl
 
     // Forgets the document and the position and gives their memory back to the system.
     void ReleaseDocument();
-    // Reads pcFileName and parses the copy into the document, in pieces when it is large
-    // enough and splits safely, else (or when a piece fails) sequentially; false when the
-    // parse did not reach a document element. A fatal error is left in m_errors. May throw.
+    // Reads the file at the path pcFileName and parses the copy into the document, in pieces
+    // when it is large enough and splits safely, else (or when a piece fails) sequentially;
+    // false when the parse did not reach a document element. A fatal error is left in
+    // m_errors. A file that cannot be read throws, with the reason as its text.
     bool Parse(const char* pcFileName);
-    // The sequential parse of the snapshot, or of the name when bRead is false.
-    bool ParseSequentially(const char* pcFileName, bool bRead);
+    // The sequential parse of the snapshot.
+    bool ParseSequentially();
     // Describes the exception being handled, into pcText (nSize bytes). Call only in a catch.
     void DescribeException(char* pcText, std::size_t nSize) noexcept;
 
@@ -73,6 +74,7 @@ struct CQarn_LogParser::Impl
     CQarn_FileSnapshot m_snapshot;  // only while a parse runs
     CQarn_CompactDocument m_document;
     int m_nWorkers;            // as SetWorkers gave it
+    int m_nLockWaitMs;         // as SetLockWait gave it
     QarnParseReport m_report;  // how the last Open parsed
     bool m_bOpen;              // a document is held
     bool m_bStarted;           // GetLogElement has examined a record of it

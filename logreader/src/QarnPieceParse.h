@@ -18,9 +18,9 @@ std::size_t QarnReadersFor(int nWorkers);
 // Parses the pieces of plan over the nSize bytes at pcBytes, all at once, and joins their
 // records into rDocument (empty on entry) in the file's order. true when every piece parsed
 // without a fatal error, which makes rDocument exactly what a sequential parse of the whole
-// file gives; false, with rDocument empty, when any did not, or when the workers could not be
+// file gives; false, with rDocument empty, when any did not, or when any worker could not be
 // started or their results could not be joined: the caller then parses the file sequentially.
-// The bytes are only read, by all workers at once. The workers have ended when it returns;
-// never throws.
+// The bytes are only read, by all workers at once. The workers have ended, and their stacks
+// are gone, when it returns; never throws.
 bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
-                       const char* pcFileName, CQarn_CompactDocument& rDocument) noexcept;
+                       CQarn_CompactDocument& rDocument) noexcept;

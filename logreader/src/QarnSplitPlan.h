@@ -31,6 +31,7 @@ struct QarnSplitPlan
 //   - anything in the prolog but the XML declaration, comments, processing instructions and
 //     white space (a document type declaration among them)
 //   - no document element start tag, or an empty one ("<messages/>")
+//   - a header (declaration, prolog and the document element's start tag) over 64 KB
 //   - no record start past the header
 // A record start is "<msg" and a white space character at the start of a line, after a
 // record's end ("</msg>" or "/>") and white space only. Whether the cut really lies between
