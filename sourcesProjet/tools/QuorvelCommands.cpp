@@ -65,6 +65,8 @@ void CQuorvelCommands::ContextMenu(const QPoint& pos)
         menu.addAction(QStringLiteral("&Copy"), [pTools]() { pTools->CopyRows(false); });
     pCopy->setShortcut(QKeySequence::Copy);
     pCopy->setEnabled(bRows);
+    menu.addAction(QStringLiteral("Copy as C&SV"), [pTools]() { pTools->CopyRowsAsCsv(); })
+        ->setEnabled(bRows);
     menu.addAction(QStringLiteral("Copy &message"), [pTools]() { pTools->CopyRows(true); })
         ->setEnabled(bRows);
     QAction* pDetails =

@@ -19,6 +19,36 @@ std::string Format(const char* pcFormat, unsigned long nHex, long lValue)
                                                                   : std::string();
 }
 
+// A field as a spreadsheet reads it between separators cSeparator: quoted when it holds the
+// separator, a line break or a double quote, each quote then doubled.
+void AppendField(std::string& stLine, const std::string& stField, char cSeparator)
+{
+    if (stField.find_first_of(std::string{cSeparator, '\r', '\n', '"'}) == std::string::npos) {
+        stLine += stField;
+        return;
+    }
+    stLine += '"';
+    for (const char c : stField) {
+        if (c == '"') {
+            stLine += '"';
+        }
+        stLine += c;
+    }
+    stLine += '"';
+}
+
+// The kind and the five cells between separators, ending with a line feed.
+std::string FieldLine(const CQuorvelRow& row, char cSeparator)
+{
+    std::string stLine;
+    AppendField(stLine, QuorvelKindText(row.nCategory), cSeparator);
+    for (std::size_t nColumn = 0; nColumn < QUORVEL_COLUMNS; ++nColumn) {
+        stLine += cSeparator;
+        AppendField(stLine, row.Cell(nColumn), cSeparator);
+    }
+    return stLine + "\n";
+}
+
 }  // namespace
 
 const std::string& CQuorvelRow::Cell(std::size_t nColumn) const
@@ -51,13 +81,10 @@ std::string QuorvelCopyLine(const CQuorvelRow& row, bool bMessageOnly)
     if (bMessageOnly) {
         return row.Cell(QUORVEL_COLUMN_MESSAGE) + "\n";
     }
-    std::string stLine = QuorvelKindText(row.nCategory);
-    for (std::size_t nColumn = 0; nColumn < QUORVEL_COLUMNS; ++nColumn) {
-        stLine += '\t';
-        stLine += row.Cell(nColumn);
-    }
-    return stLine + "\n";
+    return FieldLine(row, '\t');
 }
+
+std::string QuorvelCsvLine(const CQuorvelRow& row) { return FieldLine(row, ','); }
 
 std::string QuorvelDetailsText(const CQuorvelRow& row)
 {

@@ -39,10 +39,16 @@ bool QuorvelSameRecord(const CQuorvelRow& a, const CQuorvelRow& b);
 const char* QuorvelKindText(int nCategory);
 std::string QuorvelKindWord(int nCategory);
 
-// One line of a copy: the message alone, or the kind and the five cells separated by tabs;
-// each ends with a line feed. Line feeds inside the message are kept.
+// One line of a copy: the message alone (its text as it is), or the kind and the five cells
+// separated by tabs, as a spreadsheet reads them: a field holding a tab, a line break or a
+// double quote is put in double quotes, each of its quotes doubled. Each line ends with a line
+// feed.
 //   warning<TAB>05/03/2004 12:00:02.002<TAB>third<TAB>1<TAB>CQarn_Test<TAB>Run<LF>
+//   error<TAB>...<TAB>"two<LF>lines"<TAB>...     say "hi"  ->  "say ""hi"""
 std::string QuorvelCopyLine(const CQuorvelRow& row, bool bMessageOnly);
+// The same fields as comma-separated values: a field holding a comma, a line break or a
+// double quote is quoted in the same way.
+std::string QuorvelCsvLine(const CQuorvelRow& row);
 // The record as the details window shows it, one field a line, the message last.
 std::string QuorvelDetailsText(const CQuorvelRow& row);
 // What a screen reader says of the row: "warning, 05/03/2004 12:00:00.000, Disk almost full".

@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <functional>
 
 #include "QarnMfcWidgets.h"
 #include "QarnSettings.h"
@@ -74,9 +75,12 @@ void CQuorvelTools::ShowDetails() { m_pImpl->m_details.Show(); }
 
 void CQuorvelTools::ChooseFile() { m_pImpl->m_commands.ChooseFile(); }
 
-void CQuorvelTools::CopyRows(bool bMessagesOnly)
+namespace {
+
+// The selected rows, each made into a line by fnLine, on the clipboard; nothing without rows.
+void CopySelected(CQuorvelToolContext& context,
+                  const std::function<std::string(const CQuorvelRow&)>& fnLine)
 {
-    CQuorvelToolContext& context = m_pImpl->m_context;
     if (context.List() == nullptr) {
         return;
     }
@@ -84,12 +88,26 @@ void CQuorvelTools::CopyRows(bool bMessagesOnly)
     CQuorvelRow row;
     for (const int nRow : context.SelectedRows()) {
         if (context.ReadRow(nRow, row)) {
-            stText += QuorvelCopyLine(row, bMessagesOnly);
+            stText += fnLine(row);
         }
     }
     if (!stText.empty()) {
         QGuiApplication::clipboard()->setText(QString::fromLocal8Bit(stText));
     }
+}
+
+}  // namespace
+
+void CQuorvelTools::CopyRows(bool bMessagesOnly)
+{
+    CopySelected(m_pImpl->m_context, [bMessagesOnly](const CQuorvelRow& row) {
+        return QuorvelCopyLine(row, bMessagesOnly);
+    });
+}
+
+void CQuorvelTools::CopyRowsAsCsv()
+{
+    CopySelected(m_pImpl->m_context, [](const CQuorvelRow& row) { return QuorvelCsvLine(row); });
 }
 
 std::string CQuorvelTools::CopyLine(int nRow, bool bMessageOnly) const

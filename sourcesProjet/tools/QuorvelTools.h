@@ -44,6 +44,8 @@ public:
     // index, or -1 when nothing matches.
     int FindNext(bool bForward);
     void CopyRows(bool bMessagesOnly);
+    // The selected rows as comma-separated values ("Copy as CSV").
+    void CopyRowsAsCsv();
     void ShowDetails();
     void ChooseFile();
 

@@ -214,11 +214,12 @@ TEST_F(ViewerTest, CopyPutsTheSelectedRowsOnTheClipboardInListOrder)
         EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
                   "fourth\nthird\nsecond line one\nline two\nfirst\n");
         QTest::keyClick(pList, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-                  "info level 3\t05/03/2004 12:00:03.003\tfourth\t-1000\tCNet\tSend\n"
-                  "warning\t05/03/2004 12:00:02.002\tthird\t1\tCQarn_Test\tRun\n"
-                  "error\t05/03/2004 12:00:01.001\tsecond line one\nline two\t7\tCStock\tCount\n"
-                  "customer\t05/03/2004 12:00:00.000\tfirst\t12\tCOrders\tShip\n");
+        EXPECT_EQ(
+            QGuiApplication::clipboard()->text().toStdString(),
+            "info level 3\t05/03/2004 12:00:03.003\tfourth\t-1000\tCNet\tSend\n"
+            "warning\t05/03/2004 12:00:02.002\tthird\t1\tCQarn_Test\tRun\n"
+            "error\t05/03/2004 12:00:01.001\t\"second line one\nline two\"\t7\tCStock\tCount\n"
+            "customer\t05/03/2004 12:00:00.000\tfirst\t12\tCOrders\tShip\n");
     });
 }
 
@@ -444,10 +445,23 @@ TEST_F(ViewerTest, DetailsStayOpenAndFollowTheSelection)
     });
 }
 
-TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindReloadAndFollow)
+struct MenuCase;
+void PrintTo(const MenuCase& c, std::ostream* pOut);
+struct MenuCase
 {
-    const std::string stFile =
-        WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "first\nline"}, {QARN_MSG_ERROR, "second"}});
+    const char* name;
+    const char* pcAction;     // the entry triggered
+    const char* pcClipboard;  // what it copied of the first row
+};
+
+class MenuTest : public ViewerTest, public ::testing::WithParamInterface<MenuCase>
+{
+};
+
+TEST_P(MenuTest, ContextMenuOffersCopyDetailsFindReloadAndFollow)
+{
+    const std::string stFile = WriteDayFile(
+        "day.xml", {{QARN_MSG_CUSTOMER, "first\tsays \"hi\",\nline"}, {QARN_MSG_ERROR, "second"}});
     CQuorvelDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
@@ -458,6 +472,7 @@ TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindReloadAndFollow)
         const QPoint point = pList->visualRect(pList->model()->index(0, 1)).center();
         QStringList stActions;
         bool bSeen = false;
+        QGuiApplication::clipboard()->clear();
         // The menu runs its own loop: it is found and used from a timer.
         auto* pTimer = new QTimer(c.Window());
         QObject::connect(pTimer, &QTimer::timeout, [&]() {
@@ -470,7 +485,7 @@ TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindReloadAndFollow)
                 if (!pAction->isSeparator()) {
                     stActions << pAction->text().remove('&');
                 }
-                if (pAction->text().remove('&') == "Copy message") {
+                if (pAction->text().remove('&') == GetParam().pcAction) {
                     pAction->trigger();
                 }
             }
@@ -482,13 +497,25 @@ TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindReloadAndFollow)
         QApplication::sendEvent(pList->viewport(), &event);
         pTimer->stop();
         EXPECT_TRUE(bSeen);
-        EXPECT_EQ(stActions, QStringList({"Copy", "Copy message", "Details\u2026", "Find\u2026",
-                                          "Reload", "Follow"}));
+        EXPECT_EQ(stActions, QStringList({"Copy", "Copy as CSV", "Copy message", "Details\u2026",
+                                          "Find\u2026", "Reload", "Follow"}));
         // The right click selected the row under it.
         EXPECT_EQ(CurrentRow(c), 0);
-        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "first\nline\n");
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), GetParam().pcClipboard);
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MenuTest,
+    ::testing::Values(
+        MenuCase{"copy_message_keeps_the_raw_text", "Copy message", "first\tsays \"hi\",\nline\n"},
+        MenuCase{"copy_quotes_tabs_quotes_and_breaks", "Copy",
+                 "customer\t05/03/2004 12:00:00.000\t\"first\tsays \"\"hi\"\",\nline\"\t1\t"
+                 "CQarn_Test\tRun\n"},
+        MenuCase{"copy_as_csv_quotes_commas_quotes_and_breaks", "Copy as CSV",
+                 "customer,05/03/2004 12:00:00.000,\"first\tsays \"\"hi\"\",\nline\",1,"
+                 "CQarn_Test,Run\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Reload and follow ----------------------------------------------------------------------------
 
@@ -663,4 +690,5 @@ INSTANTIATE_TEST_SUITE_P(Options, OptionTest,
 void PrintTo(const StatusCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const FindCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const DetailsCase& c, std::ostream* pOut) { *pOut << c.name; }
+void PrintTo(const MenuCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const OptionCase& c, std::ostream* pOut) { *pOut << c.name; }
