@@ -20,6 +20,10 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch);
 // end of a long handler so that clicks made meanwhile are not replayed afterwards.
 void QarnDiscardPendingInput();
 
+// The same in the middle of a long handler, and TRUE when a press of the Escape key was among
+// the input dropped: how a loop that keeps the message loop waiting lets the user stop it.
+BOOL QarnPollEscape();
+
 // The busy cursor over all windows of the program from construction to destruction (or to
 // Restore); instances nest.
 class CWaitCursor
