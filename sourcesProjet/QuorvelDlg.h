@@ -81,6 +81,7 @@ protected:
     CListCtrl& RowList() override { return m_listMessages; }
     CEdit& PathField() override { return m_editLogFile; }
     CStatic& StatusLine() override { return m_staticLines; }
+    CComboBox& LevelList() override { return m_comboInfoLevel; }
     void LoadRows() override { OnLoad(); }
     bool LoadRowsQuietly() override { return ReloadQuietly(); }
     bool IsNewestLast() const override { return m_checkOlderFirst.GetCheck() == 1; }

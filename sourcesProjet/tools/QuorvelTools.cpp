@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <functional>
+#include <vector>
 
 #include "QarnMfcWidgets.h"
 #include "QarnSettings.h"
@@ -11,6 +12,8 @@
 #include "QuorvelDetails.h"
 #include "QuorvelFindBar.h"
 #include "QuorvelFollower.h"
+#include "QuorvelKeysHelp.h"
+#include "QuorvelPartialMark.h"
 #include "QuorvelToolContext.h"
 
 // The members are made in this order and go in the reverse one: every tool before the context
@@ -22,6 +25,8 @@ struct CQuorvelTools::Impl
           m_findBar(m_context),
           m_details(m_context),
           m_follower(m_context),
+          m_keysHelp(m_context),
+          m_partial(m_context),
           m_commands(m_context, rTools)
     {
     }
@@ -30,6 +35,8 @@ struct CQuorvelTools::Impl
     CQuorvelFindBar m_findBar;
     CQuorvelDetails m_details;
     CQuorvelFollower m_follower;
+    CQuorvelKeysHelp m_keysHelp;
+    CQuorvelPartialMark m_partial;
     CQuorvelCommands m_commands;
 };
 
@@ -75,6 +82,10 @@ void CQuorvelTools::ShowDetails() { m_pImpl->m_details.Show(); }
 
 void CQuorvelTools::ChooseFile() { m_pImpl->m_commands.ChooseFile(); }
 
+void CQuorvelTools::ShowKeys() { m_pImpl->m_keysHelp.Show(); }
+
+void CQuorvelTools::SetPartial(const char* pcReason) { m_pImpl->m_partial.Set(pcReason); }
+
 namespace {
 
 // The selected rows, each made into a line by fnLine, on the clipboard; nothing without rows.
@@ -86,7 +97,11 @@ void CopySelected(CQuorvelToolContext& context,
     }
     std::string stText;
     CQuorvelRow row;
-    for (const int nRow : context.SelectedRows()) {
+    std::vector<int> stRows = context.SelectedRows();
+    if (stRows.empty() && context.IsRowShown(context.CurrentRow())) {
+        stRows.push_back(context.CurrentRow());
+    }
+    for (const int nRow : stRows) {
         if (context.ReadRow(nRow, row)) {
             stText += fnLine(row);
         }

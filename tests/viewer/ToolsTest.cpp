@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -234,6 +236,91 @@ TEST_F(ViewerTest, CtrlCInThePathFieldCopiesTheField)
         QTest::keyClick(pEdit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(pEdit, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), "/var/log/app-05.xml");
+    });
+}
+
+// Keys -----------------------------------------------------------------------------------------
+
+struct KeyCase;
+void PrintTo(const KeyCase& c, std::ostream* pOut);
+struct KeyCase
+{
+    const char* name;
+    int nStartRow;
+    Qt::Key eKey;
+    Qt::KeyboardModifiers eModifiers;
+    int nRow;  // the row gone to, or -1 for one that is not the start row
+};
+
+class KeyTest : public ViewerTest, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(KeyTest, TheRowGoneToIsTheSelectionThatCtrlCCopies)
+{
+    const KeyCase& kc = GetParam();
+    std::vector<DayRecord> stRecords;
+    for (int i = 0; i < 300; ++i) {
+        stRecords.push_back({QARN_MSG_CUSTOMER, "record"});
+    }
+    const std::string stFile = WriteDayFile("day.xml", stRecords);
+    ToolsDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
+        pList->setFocus();
+        pList->setCurrentIndex(pList->model()->index(kc.nStartRow, 0));
+        ASSERT_EQ(CurrentRow(c), kc.nStartRow);
+        QTest::keyClick(pList, kc.eKey, kc.eModifiers);
+        const int nRow = CurrentRow(c);
+        if (kc.nRow >= 0) {
+            EXPECT_EQ(nRow, kc.nRow);
+        } else {
+            EXPECT_NE(nRow, kc.nStartRow);
+        }
+        const QModelIndexList stSelected = pList->selectionModel()->selectedRows();
+        ASSERT_EQ(stSelected.size(), 1);
+        EXPECT_EQ(stSelected.front().row(), nRow);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(pList, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  static_cast<ToolsDlg&>(d).m_pTools->CopyLine(nRow, false));
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  "customer\t" + RecordTimestamp(nRow) + "\trecord\t1\tCQarn_Test\tRun\n");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, KeyTest,
+    ::testing::Values(KeyCase{"end", 10, Qt::Key_End, Qt::NoModifier, 299},
+                      KeyCase{"ctrl_end", 10, Qt::Key_End, Qt::ControlModifier, 299},
+                      KeyCase{"home", 150, Qt::Key_Home, Qt::NoModifier, 0},
+                      KeyCase{"ctrl_home", 150, Qt::Key_Home, Qt::ControlModifier, 0},
+                      KeyCase{"page_down", 0, Qt::Key_PageDown, Qt::NoModifier, -1},
+                      KeyCase{"ctrl_page_down", 0, Qt::Key_PageDown, Qt::ControlModifier, -1},
+                      KeyCase{"page_up", 299, Qt::Key_PageUp, Qt::NoModifier, -1},
+                      KeyCase{"ctrl_page_up", 299, Qt::Key_PageUp, Qt::ControlModifier, -1}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ViewerTest, CtrlCWithoutASelectionCopiesTheCurrentRow)
+{
+    const std::string stFile =
+        WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "first"}, {QARN_MSG_ERROR, "second"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        pList->setFocus();
+        pList->selectionModel()->setCurrentIndex(pList->model()->index(1, 0),
+                                                 QItemSelectionModel::NoUpdate);
+        pList->selectionModel()->clearSelection();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(pList, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  "error\t05/03/2004 12:00:01.001\tsecond\t1\tCQarn_Test\tRun\n");
     });
 }
 
@@ -589,7 +676,7 @@ TEST_F(ViewerTest, FollowShowsWhatTheWriterAppends)
 
 // File chooser and accessibility ---------------------------------------------------------------
 
-TEST_F(ViewerTest, CtrlOChoosesAFileStartingInTheCurrentFilesDirectory)
+TEST_F(ViewerTest, CtrlOChoosesAFileStartingInTheCurrentFilesDirectoryAndLoadsIt)
 {
     const std::string stOld = WriteDayFile("old.xml", {{QARN_MSG_CUSTOMER, "x"}});
     const std::string stNew = WriteDayFile("new.xml", {{QARN_MSG_CUSTOMER, "y"}});
@@ -626,7 +713,10 @@ TEST_F(ViewerTest, CtrlOChoosesAFileStartingInTheCurrentFilesDirectory)
         EXPECT_TRUE(bSeen);
         EXPECT_EQ(stStartDir.toStdString(), Path("").substr(0, Path("").size() - 1));
         EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stNew);
-        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 0);  // not loaded yet
+        // Loaded at once, with the check boxes' settings.
+        ASSERT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 1);
+        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->index(0, 1).data().toString(), "y");
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "1 lines : 0 warnings - 0 errors");
     });
 }
 
@@ -691,4 +781,5 @@ void PrintTo(const StatusCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const FindCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const DetailsCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const MenuCase& c, std::ostream* pOut) { *pOut << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const OptionCase& c, std::ostream* pOut) { *pOut << c.name; }
