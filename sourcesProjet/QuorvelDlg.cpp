@@ -2,6 +2,7 @@
 #include "QuorvelDlg.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -23,6 +24,13 @@ constexpr const char* OPEN_ADVICE =
 // (pixels, as ResizeList places the list).
 constexpr LONG MIN_WIDTH_UNITS = 542;
 constexpr LONG MIN_HEIGHT_PIXELS = 70 + 80 + 20;
+// While a load reads, the input that came meanwhile is looked at (for Escape) every so many
+// rows, when this long has passed since the last look; the first look is at the first check.
+constexpr int ESCAPE_CHECK_ROWS = 1024;
+constexpr std::chrono::milliseconds ESCAPE_CHECK_INTERVAL{50};
+// The mark of a load that Escape stopped.
+constexpr const char* STOPPED_TEXT = "Partial list: the load was stopped (Escape)";
+
 // The list draws its texts in the condensed width of the dialog font, so that a timestamp
 // fits the 150 pixels of its column.
 constexpr int LIST_FONT_STRETCH = 75;
@@ -51,6 +59,7 @@ BEGIN_MESSAGE_MAP(CQuorvelDlg, CDialog)
     ON_WM_DROPFILES()
     ON_WM_SIZE()
     ON_WM_GETMINMAXINFO()
+    ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
 CQuorvelDlg::CQuorvelDlg(CWnd* pParent)
@@ -213,6 +222,14 @@ void CQuorvelDlg::OnPaint()
     }
 }
 
+void CQuorvelDlg::OnHelp()
+{
+    if (m_pTools) {
+        m_pTools->ShowKeys();
+    }
+    AfxGetApp()->OnHelp();
+}
+
 HCURSOR CQuorvelDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CQuorvelDlg::OnInfoCheck()
@@ -257,6 +274,9 @@ void CQuorvelDlg::OnLoad()
     m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
     const int lOpenResult = m_logParser.Open(pcLogFile);
     if (lOpenResult != 0) {
+        if (m_pTools) {
+            m_pTools->SetPartial("");
+        }
         m_staticLines.SetWindowText(pcPrevious);
         wait.Restore();
         ShowOpenFailure(lOpenResult);
@@ -318,10 +338,21 @@ void CQuorvelDlg::FillList(CWaitCursor& wait)
     LONG lErrors = 0;
     LogElement st;
     int lEndCode = 0;
-    for (;;) {
+    bool bStopped = false;
+    std::chrono::steady_clock::time_point lastCheck{};
+    for (int nRead = 1;; ++nRead) {
         lEndCode = m_logParser.GetLogElement(st);
         if (lEndCode != 0) {
             break;
+        }
+        if (nRead % ESCAPE_CHECK_ROWS == 0 &&
+            std::chrono::steady_clock::now() - lastCheck >= ESCAPE_CHECK_INTERVAL) {
+            lastCheck = std::chrono::steady_clock::now();
+            if (QarnPollEscape()) {
+                // This record is not listed: the rows are those read before the key.
+                bStopped = true;
+                break;
+            }
         }
         if (st.nCategory == QARN_CATEGORY_WARNING) {
             ++lWarnings;
@@ -349,6 +380,10 @@ void CQuorvelDlg::FillList(CWaitCursor& wait)
         pcLines[0] = '\0';
     }
     m_staticLines.SetWindowText(pcLines);
+
+    if (m_pTools) {
+        m_pTools->SetPartial(bStopped ? STOPPED_TEXT : "");
+    }
 
     wait.Restore();
     if (lEndCode > 0) {

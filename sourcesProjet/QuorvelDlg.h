@@ -65,6 +65,7 @@ protected:
     void ShowOpenFailure(LONG lCode);
     // Steps 4 to 10 of a load, on a parser that has opened the file: filter, rows, status
     // line, the box of a failure partway, release. The busy cursor ends before the box.
+    // Escape pressed meanwhile stops the read; the rows read so far stay, marked as partial.
     void FillList(CWaitCursor& wait);
     // A load for "Follow": the list is emptied only once the file has been opened, and a
     // failure to open leaves everything as it was (the file may be half written) and shows
@@ -96,6 +97,8 @@ protected:
     void OnSize(UINT nType, int cx, int cy);
     // The window is never smaller than its fixed controls need.
     void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+    // F1: the keys in a small window; the application still hears of the request.
+    void OnHelp();
 
     HICON m_hIcon;
     CQarn_LogParser m_logParser;

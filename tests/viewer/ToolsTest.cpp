@@ -324,6 +324,76 @@ TEST_F(ViewerTest, CtrlCWithoutASelectionCopiesTheCurrentRow)
     });
 }
 
+TEST_F(ViewerTest, EscapeDuringALoadStopsItKeepingTheRowsReadSoFar)
+{
+    std::vector<DayRecord> stRecords;
+    for (int i = 0; i < 5000; ++i) {
+        stRecords.push_back({i % 2 == 0 ? QARN_MSG_ERROR : QARN_MSG_WARNING, "record"});
+    }
+    const std::string stFile = WriteDayFile("day.xml", stRecords);
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        auto* pMark = c.Window()->findChild<QLabel*>(QStringLiteral("QuorvelPartial"));
+        ASSERT_NE(pMark, nullptr);
+        EXPECT_FALSE(pMark->isVisible());
+        // The key waits in the queue until the load looks at its input.
+        QCoreApplication::postEvent(
+            pList, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        Load(c, stFile);
+        const int nRows = pList->model()->rowCount();
+        EXPECT_GT(nRows, 0);
+        EXPECT_LT(nRows, 5000);
+        // Oldest first, each row the record of its place: no row lost or doubled.
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 0).back(), RecordTimestamp(nRows - 1));
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text().toStdString(),
+                  std::to_string(nRows) + " lines : " + std::to_string(nRows / 2) + " warnings - " +
+                      std::to_string(nRows - nRows / 2) + " errors");
+        EXPECT_TRUE(pMark->isVisible());
+        EXPECT_EQ(pMark->toolTip(), "Partial list: the load was stopped (Escape)");
+        EXPECT_EQ(pMark->accessibleName(), pMark->toolTip());
+        EXPECT_FALSE(pMark->geometry().intersects(c.Label(IDC_STATIC_LINES)->geometry()));
+        EXPECT_TRUE(c.Window()->isVisible()) << "Escape during the load closed the window";
+        EXPECT_TRUE(m_stBoxes.empty());
+        // The next load reads the whole file and takes the mark away.
+        c.Button(IDC_LOAD)->click();
+        EXPECT_EQ(pList->model()->rowCount(), 5000);
+        EXPECT_FALSE(pMark->isVisible());
+        // At rest, Escape closes the window as before.
+        QTest::keyClick(pList, Qt::Key_Escape);
+        EXPECT_FALSE(c.Window()->isVisible());
+    });
+}
+
+TEST_F(ViewerTest, F1ShowsTheKeysBesideTheWindow)
+{
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QTest::keyClick(c.Edit(IDC_EDIT_LOGFILE), Qt::Key_F1);
+        auto* pKeys = c.Window()->findChild<QDialog*>(QStringLiteral("QuorvelKeys"));
+        ASSERT_NE(pKeys, nullptr);
+        EXPECT_TRUE(pKeys->isVisible());
+        EXPECT_FALSE(pKeys->isModal());
+        EXPECT_EQ(pKeys->windowTitle(), "Keys");
+        auto* pTable = pKeys->findChild<QTableWidget*>(QStringLiteral("QuorvelKeysTable"));
+        ASSERT_NE(pTable, nullptr);
+        QStringList stKeys;
+        for (int nRow = 0; nRow < pTable->rowCount(); ++nRow) {
+            stKeys << pTable->item(nRow, 0)->text();
+        }
+        for (const char* pcKey : {"Enter", "Escape", "Ctrl+O", "F5", "Ctrl+T", "Ctrl+F", "Ctrl+A",
+                                  "Ctrl+C", "Alt+Enter, double click", "F1"}) {
+            EXPECT_TRUE(stKeys.contains(pcKey)) << pcKey;
+        }
+        // Escape closes the keys, not the window.
+        QTest::keyClick(pTable, Qt::Key_Escape);
+        EXPECT_FALSE(pKeys->isVisible());
+        EXPECT_TRUE(c.Window()->isVisible());
+    });
+}
+
 // Find -----------------------------------------------------------------------------------------
 
 namespace {
