@@ -46,9 +46,11 @@ CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Imp
     if (!context.IsReady()) {
         return;
     }
+    // The status line has no name of its own: assistive technology then reads its text, and
+    // hears of each change of it.
     QarnSetAccessibleName(rHost.PathField(), "Log file path");
     QarnSetAccessibleName(rHost.RowList(), "Messages");
-    QarnSetAccessibleName(rHost.StatusLine(), "Counts");
+    QuorvelNameComboBox(QarnWidgetOf(rHost.LevelList()), QStringLiteral("Info level"));
     QarnSetRowDescription(rHost.RowList(), [&context](int nRow) {
         CQuorvelRow row;
         return context.ReadRow(nRow, row) ? QuorvelRowDescription(row) : std::string();

@@ -2,6 +2,7 @@
 // copying rows, the find bar, the details window, reload, follow, the file chooser and the
 // accessible texts.
 #include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -14,6 +15,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -790,6 +792,17 @@ TEST_F(ViewerTest, CtrlOChoosesAFileStartingInTheCurrentFilesDirectoryAndLoadsIt
     });
 }
 
+namespace {
+
+// The accessible text eText of a widget, as assistive technology asks for it.
+QString AccessibleText(QWidget* pWidget, QAccessible::Text eText)
+{
+    QAccessibleInterface* pInterface = QAccessible::queryAccessibleInterface(pWidget);
+    return pInterface != nullptr ? pInterface->text(eText) : QStringLiteral("<no interface>");
+}
+
+}  // namespace
+
 TEST_F(ViewerTest, FieldListAndRowsHaveAccessibleTexts)
 {
     const std::string stFile = WriteDayFile(
@@ -799,12 +812,84 @@ TEST_F(ViewerTest, FieldListAndRowsHaveAccessibleTexts)
         const DialogControls c(d);
         Load(c, stFile);
         EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->accessibleName(), "Log file path");
+        EXPECT_EQ(AccessibleText(c.Edit(IDC_EDIT_LOGFILE), QAccessible::Name), "Log file path");
         EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->accessibleName(), "Messages");
+        EXPECT_EQ(AccessibleText(c.List(IDC_LIST_MESSAGES), QAccessible::Name), "Messages");
         const QAbstractItemModel* pModel = c.List(IDC_LIST_MESSAGES)->model();
         EXPECT_EQ(pModel->index(0, 0).data(Qt::AccessibleTextRole).toString(),
                   "warning, 05/03/2004 12:00:00.000, Disk almost full");
         EXPECT_EQ(pModel->index(1, 0).data(Qt::AccessibleTextRole).toString(),
                   "info level 2, 05/03/2004 12:00:01.001, ok");
+        for (const int nId :
+             {IDC_CHECK_CUSTOMER, IDC_CHECK_ERROR, IDC_CHECK_WARNING, IDC_CHECK_INFO}) {
+            EXPECT_EQ(AccessibleText(c.Check(nId), QAccessible::Name), c.Check(nId)->text());
+        }
+    });
+}
+
+TEST_F(ViewerTest, StatusLineReadsAsItsText)
+{
+    const std::string stOne = WriteDayFile("one.xml", {{QARN_MSG_WARNING, "a"}});
+    const std::string stTwo =
+        WriteDayFile("two.xml", {{QARN_MSG_ERROR, "a"}, {QARN_MSG_ERROR, "b"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QLabel* pStatus = c.Label(IDC_STATIC_LINES);
+        // No name of its own: the label's text is its name, and Qt tells of each change.
+        EXPECT_EQ(pStatus->accessibleName(), "");
+        Load(c, stOne);
+        EXPECT_EQ(AccessibleText(pStatus, QAccessible::Name), "1 lines : 1 warnings - 0 errors");
+        Load(c, stTwo);
+        EXPECT_EQ(AccessibleText(pStatus, QAccessible::Name), "2 lines : 0 warnings - 2 errors");
+    });
+}
+
+TEST_F(ViewerTest, ListsAreNamedByTheirLabelsNotTheirChoice)
+{
+    const std::string stFile = WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "a"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QComboBox* pLevel = c.Combo(IDC_COMBO_INFOLEVEL);
+        EXPECT_EQ(pLevel->accessibleName(), "Info level");
+        EXPECT_EQ(AccessibleText(pLevel, QAccessible::Name), "Info level");
+        EXPECT_EQ(AccessibleText(pLevel, QAccessible::Value), "0");
+        c.Click(IDC_CHECK_INFO);
+        pLevel->setCurrentIndex(3);
+        EXPECT_EQ(AccessibleText(pLevel, QAccessible::Name), "Info level");
+        EXPECT_EQ(AccessibleText(pLevel, QAccessible::Value), "3");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(pLevel)->role(), QAccessible::ComboBox);
+        Load(c, stFile);
+        QTest::keyClick(c.List(IDC_LIST_MESSAGES), Qt::Key_F, Qt::ControlModifier);
+        auto* pScope = c.Window()->findChild<QComboBox*>(QStringLiteral("QuorvelFindScope"));
+        ASSERT_NE(pScope, nullptr);
+        EXPECT_EQ(AccessibleText(pScope, QAccessible::Name), "Where to find");
+        EXPECT_EQ(AccessibleText(pScope, QAccessible::Value), "Whole row");
+    });
+}
+
+TEST_F(ViewerTest, DetailsAreADialog)
+{
+    const std::string stFile = WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "a"}});
+    ToolsDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        c.List(IDC_LIST_MESSAGES)->setCurrentIndex(c.List(IDC_LIST_MESSAGES)->model()->index(0, 0));
+        static_cast<ToolsDlg&>(d).m_pTools->ShowDetails();
+        auto* pDetails = c.Window()->findChild<QDialog*>(QStringLiteral("QuorvelDetails"));
+        ASSERT_NE(pDetails, nullptr);
+        EXPECT_TRUE(pDetails->isVisible());
+        EXPECT_FALSE(pDetails->isModal());
+        QAccessibleInterface* pInterface = QAccessible::queryAccessibleInterface(pDetails);
+        ASSERT_NE(pInterface, nullptr);
+        EXPECT_EQ(pInterface->role(), QAccessible::Dialog);
+        EXPECT_EQ(pInterface->text(QAccessible::Name), "Record details");
+        // Escape closes the details, not the window.
+        QTest::keyClick(pDetails->findChild<QPlainTextEdit*>(), Qt::Key_Escape);
+        EXPECT_FALSE(pDetails->isVisible());
+        EXPECT_TRUE(c.Window()->isVisible());
     });
 }
 
