@@ -84,6 +84,10 @@ public:
     // The next record that passes both filters, into st; 0, -1, 1003 or 1004. Elements that
     // cannot be decoded are logged (1005 to 1009) and passed over.
     int GetLogElement(LogElement& st);
+    // Whether the text of the record that GetLogElement returned last was longer than
+    // LogElement's text holds (4095 bytes and the NUL) and so was cut; false when it returned
+    // no record.
+    bool WasTextCut() const;
 
     // The day file of day nDay in pcDirectory with base name pcName (bDebug 1: the debug file)
     // if it belongs to the current month; its path goes into pcPath (QARN_PATH_SIZE bytes),
