@@ -9,7 +9,11 @@
 #include "QarnMessageType.h"
 #include "QarnMfcWidgets.h"
 #include "QarnString.h"
+#include "QuorvelRowText.h"
 #include "QuorvelTools.h"
+
+static_assert(QUORVEL_TEXT_LIMIT + 1 == static_cast<std::size_t>(QARN_TEXT_SIZE),
+              "the list's limit is the reader's field");
 
 namespace {
 
@@ -365,7 +369,12 @@ void CQuorvelDlg::FillList(CWaitCursor& wait)
         // Room for every 32-bit id ("-2147483648"), not only for the catalogues' ids.
         char pcMessageNb[12];
         _ltoa(st.lId, pcMessageNb, 10);
-        m_listMessages.SetItemText(nItem, 1, st.pcText);
+        // A text that the reader cut ends with a mark, and the details say where it was cut.
+        if (m_logParser.WasTextCut()) {
+            m_listMessages.SetItemText(nItem, 1, QuorvelListText(st.pcText, true).c_str());
+        } else {
+            m_listMessages.SetItemText(nItem, 1, st.pcText);
+        }
         m_listMessages.SetItemText(nItem, 2, pcMessageNb);
         m_listMessages.SetItemText(nItem, 3, st.pcClass);
         m_listMessages.SetItemText(nItem, 4, st.pcMethod);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "QarnMessageType.h"
 
@@ -56,6 +57,37 @@ const std::string& CQuorvelRow::Cell(std::size_t nColumn) const
     return nColumn < stCells.size() ? stCells[nColumn] : s_stEmpty;
 }
 
+std::string QuorvelListText(const char* pcText, bool bCut)
+{
+    std::string stText(pcText != nullptr ? pcText : "");
+    if (bCut) {
+        stText += QUORVEL_CUT_MARK;
+    }
+    return stText;
+}
+
+bool QuorvelIsCut(const std::string& stMessage, std::size_t* pnChars)
+{
+    // A character takes at most 4 bytes in UTF-8: a cut text keeps at least the limit less 3.
+    constexpr std::size_t MIN_CUT_BYTES = QUORVEL_TEXT_LIMIT - 3;
+    const std::size_t nMark = std::char_traits<char>::length(QUORVEL_CUT_MARK);
+    if (stMessage.size() < MIN_CUT_BYTES + nMark || stMessage.size() > QUORVEL_TEXT_LIMIT + nMark ||
+        stMessage.compare(stMessage.size() - nMark, nMark, QUORVEL_CUT_MARK) != 0) {
+        return false;
+    }
+    if (pnChars != nullptr) {
+        // Characters, not bytes: every byte but the continuation bytes of UTF-8 starts one.
+        std::size_t nChars = 0;
+        for (std::size_t i = 0; i + nMark < stMessage.size(); ++i) {
+            if ((static_cast<unsigned char>(stMessage[i]) & 0xC0) != 0x80) {
+                ++nChars;
+            }
+        }
+        *pnChars = nChars;
+    }
+    return true;
+}
+
 bool QuorvelSameRecord(const CQuorvelRow& a, const CQuorvelRow& b)
 {
     return a.lType == b.lType && a.lThreadId == b.lThreadId && a.stCells == b.stCells;
@@ -88,6 +120,11 @@ std::string QuorvelCsvLine(const CQuorvelRow& row) { return FieldLine(row, ',');
 
 std::string QuorvelDetailsText(const CQuorvelRow& row)
 {
+    std::size_t nChars = 0;
+    const std::string stMessageHead =
+        QuorvelIsCut(row.Cell(QUORVEL_COLUMN_MESSAGE), &nChars)
+            ? "\nMessage (cut at " + std::to_string(nChars) + " characters):\n"
+            : std::string("\nMessage:\n");
     const std::string stType =
         Format("0x%04lX (%ld)", static_cast<unsigned long>(static_cast<std::uint32_t>(row.lType)),
                static_cast<long>(row.lType));
@@ -95,7 +132,7 @@ std::string QuorvelDetailsText(const CQuorvelRow& row)
            "\nKind: " + QuorvelKindText(row.nCategory) + "\nType: " + stType +
            "\nId: " + row.Cell(QUORVEL_COLUMN_ID) + "\nClass: " + row.Cell(QUORVEL_COLUMN_CLASS) +
            "\nMethod: " + row.Cell(QUORVEL_COLUMN_METHOD) +
-           "\nThread id: " + std::to_string(static_cast<long>(row.lThreadId)) + "\nMessage:\n" +
+           "\nThread id: " + std::to_string(static_cast<long>(row.lThreadId)) + stMessageHead +
            row.Cell(QUORVEL_COLUMN_MESSAGE) + "\n";
 }
 

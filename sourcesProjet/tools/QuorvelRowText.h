@@ -31,6 +31,18 @@ struct CQuorvelRow
     const std::string& Cell(std::size_t nColumn) const;
 };
 
+// The most bytes of a record's text that the list gets from the reader (LogElement's text less
+// its NUL), and the mark that ends a text the reader cut there (a horizontal ellipsis).
+constexpr std::size_t QUORVEL_TEXT_LIMIT = 4095;
+constexpr const char* QUORVEL_CUT_MARK = "\xE2\x80\xA6";
+
+// The text of a record for the list: as it is, or with the mark when the reader cut it.
+std::string QuorvelListText(const char* pcText, bool bCut);
+// Whether a message cell holds a text that the reader cut: one that ends with the mark and
+// reached the limit but for the bytes of one character (the reader cuts between characters).
+// Its characters before the mark go into *pnChars when the answer is true.
+bool QuorvelIsCut(const std::string& stMessage, std::size_t* pnChars);
+
 // Whether two rows show the same record: the same cells, type word and thread id.
 bool QuorvelSameRecord(const CQuorvelRow& a, const CQuorvelRow& b);
 
@@ -49,7 +61,8 @@ std::string QuorvelCopyLine(const CQuorvelRow& row, bool bMessageOnly);
 // The same fields as comma-separated values: a field holding a comma, a line break or a
 // double quote is quoted in the same way.
 std::string QuorvelCsvLine(const CQuorvelRow& row);
-// The record as the details window shows it, one field a line, the message last.
+// The record as the details window shows it, one field a line, the message last; a cut message
+// says so and at how many characters ("Message (cut at 4095 characters):").
 std::string QuorvelDetailsText(const CQuorvelRow& row);
 // What a screen reader says of the row: "warning, 05/03/2004 12:00:00.000, Disk almost full".
 std::string QuorvelRowDescription(const CQuorvelRow& row);

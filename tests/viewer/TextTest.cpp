@@ -179,6 +179,66 @@ TEST(RowTextTest, QuotesOnlyTheFieldsThatNeedIt)
               "error,05/03/2004 12:00:01.001,\"say \"\"hi\"\"\",1004,CStock,Count\n");
 }
 
+struct CutMarkCase
+{
+    const char* name;
+    std::string stMessage;
+    bool bCut;
+    std::size_t nChars;
+};
+
+class CutMarkTest : public ::testing::TestWithParam<CutMarkCase>
+{
+};
+
+TEST_P(CutMarkTest, DetailsSayWhereATextWasCut)
+{
+    const CutMarkCase& cc = GetParam();
+    std::size_t nChars = 0;
+    EXPECT_EQ(QuorvelIsCut(cc.stMessage, &nChars), cc.bCut);
+    CQuorvelRow row = ErrorRow();
+    row.stCells[1] = cc.stMessage;
+    const std::string stDetails = QuorvelDetailsText(row);
+    const std::string stHead =
+        cc.bCut ? "\nMessage (cut at " + std::to_string(cc.nChars) + " characters):\n"
+                : std::string("\nMessage:\n");
+    EXPECT_NE(stDetails.find(stHead + cc.stMessage + "\n"), std::string::npos) << stDetails;
+    if (cc.bCut) {
+        EXPECT_EQ(nChars, cc.nChars);
+    }
+}
+
+std::string Repeat(const char* pcUnit, std::size_t nCount)
+{
+    std::string st;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        st += pcUnit;
+    }
+    return st;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CutMarkTest,
+    ::testing::Values(
+        CutMarkCase{"cut_ascii", QuorvelListText(std::string(4095, 'x').c_str(), true), true, 4095},
+        CutMarkCase{"cut_before_a_wide_letter",
+                    QuorvelListText(std::string(4093, 'x').c_str(), true), true, 4093},
+        CutMarkCase{"cut_euros", QuorvelListText(Repeat("\xE2\x82\xAC", 1365).c_str(), true), true,
+                    1365},
+        CutMarkCase{"whole_text_that_fills_the_field", std::string(4095, 'x'), false, 0},
+        CutMarkCase{"short_text_ending_with_an_ellipsis", "Waiting\xE2\x80\xA6", false, 0},
+        CutMarkCase{"long_but_not_at_the_limit",
+                    QuorvelListText(std::string(4000, 'x').c_str(), true), false, 0},
+        CutMarkCase{"past_the_limit", std::string(4096, 'x') + "\xE2\x80\xA6", false, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RowTextTest, ListTextGetsTheMarkOnlyWhenCut)
+{
+    EXPECT_EQ(QuorvelListText("abc", false), "abc");
+    EXPECT_EQ(QuorvelListText("abc", true), "abc\xE2\x80\xA6");
+    EXPECT_EQ(QuorvelListText(nullptr, false), "");
+}
+
 TEST(RowTextTest, DetailsShowTheTypeWordInHexAndDecimal)
 {
     CQuorvelRow row = ErrorRow();

@@ -579,6 +579,31 @@ INSTANTIATE_TEST_SUITE_P(
                       DetailsCase{"info_level_5", 0x2005, "info level 5", "0x2005 (8197)"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(ViewerTest, CutTextEndsWithAMarkAndTheDetailsSayWhere)
+{
+    const std::string stLong(5000, 'x');
+    const std::string stFull(4095, 'y');
+    const std::string stFile = WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, stLong.c_str()},
+                                                        {QARN_MSG_CUSTOMER, stFull.c_str()},
+                                                        {QARN_MSG_CUSTOMER, "short"}});
+    ToolsDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        const std::vector<std::string> stTexts = c.ColumnTexts(IDC_LIST_MESSAGES, 1);
+        ASSERT_EQ(stTexts.size(), 3u);
+        EXPECT_EQ(stTexts[0], std::string(4095, 'x') + "\xE2\x80\xA6");
+        EXPECT_EQ(stTexts[1], stFull) << "a text that fills the field whole has no mark";
+        EXPECT_EQ(stTexts[2], "short");
+        const auto& tools = *static_cast<ToolsDlg&>(d).m_pTools;
+        EXPECT_NE(tools.DetailsText(0).find("\nMessage (cut at 4095 characters):\n" +
+                                            std::string(4095, 'x') + "\xE2\x80\xA6\n"),
+                  std::string::npos);
+        EXPECT_NE(tools.DetailsText(1).find("\nMessage:\n" + stFull + "\n"), std::string::npos);
+        EXPECT_NE(tools.DetailsText(2).find("\nMessage:\nshort\n"), std::string::npos);
+    });
+}
+
 TEST_F(ViewerTest, DetailsStayOpenAndFollowTheSelection)
 {
     const std::string stFile =
