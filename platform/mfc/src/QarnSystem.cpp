@@ -1,6 +1,8 @@
 // The common controls switch, system metrics and the names of dropped files.
 #include "QarnSystem.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QCursor>
@@ -123,6 +125,12 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch)
 }
 
 void QarnDiscardPendingInput() { DropPendingInput(); }
+
+BOOL QarnReturnFreeMemory()
+{
+    // 0 keeps no pad at the top of the heap; the result only says whether pages went back.
+    return malloc_trim(0) == 1 ? TRUE : FALSE;
+}
 
 BOOL QarnPollEscape() { return DropPendingInput() ? TRUE : FALSE; }
 
