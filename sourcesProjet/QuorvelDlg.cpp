@@ -32,6 +32,10 @@ constexpr LONG MIN_HEIGHT_PIXELS = 70 + 80 + 20;
 // rows, when this long has passed since the last look; the first look is at the first check.
 constexpr int ESCAPE_CHECK_ROWS = 1024;
 constexpr std::chrono::milliseconds ESCAPE_CHECK_INTERVAL{50};
+// A list of this many rows or more, once emptied, leaves enough free memory in the heap to
+// give it back to the system.
+constexpr int LARGE_LIST_ROWS = 10000;
+
 // The mark of a load that Escape stopped.
 constexpr const char* STOPPED_TEXT = "Partial list: the load was stopped (Escape)";
 
@@ -272,7 +276,7 @@ void CQuorvelDlg::OnLoad()
     m_staticLines.SetWindowText(LOADING_TEXT);
     m_staticLines.UpdateWindow();
 
-    m_listMessages.DeleteAllItems();
+    EmptyList();
 
     char pcLogFile[MAX_PATH];
     m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
@@ -305,9 +309,19 @@ bool CQuorvelDlg::ReloadQuietly()
     m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
     m_staticLines.SetWindowText(LOADING_TEXT);
     m_staticLines.UpdateWindow();
-    m_listMessages.DeleteAllItems();
+    EmptyList();
     FillList(wait);
     return true;
+}
+
+void CQuorvelDlg::EmptyList()
+{
+    const bool bLarge = m_listMessages.GetItemCount() >= LARGE_LIST_ROWS;
+    m_listMessages.DeleteAllItems();
+    if (bLarge) {
+        // Whether anything went back does not change the load.
+        static_cast<void>(QarnReturnFreeMemory());
+    }
 }
 
 void CQuorvelDlg::EndLoad()

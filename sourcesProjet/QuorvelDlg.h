@@ -71,6 +71,8 @@ protected:
     // failure to open leaves everything as it was (the file may be half written) and shows
     // no box. False when the file could not be opened.
     bool ReloadQuietly();
+    // Removes every row; after a large list, the memory it took goes back to the system.
+    void EmptyList();
     // What every load does at its end (after its box, if any): input that came meanwhile is
     // dropped, the tools learn that the rows changed.
     void EndLoad();
