@@ -64,6 +64,17 @@ public:
     // from the file after Open returns. A large file is parsed in pieces on several threads
     // that end before Open returns (see SetWorkers); the result is the same.
     int Open(const char* pcFileName);
+    // Open, and when it refuses the file for a fatal error (1002), the records before the
+    // damage: the document is then exactly what Open gives for the file's bytes up to the end
+    // of the last record that ends before the error, followed by the document element's end
+    // tag, and GetDamageLine and GetDamageColumn say where the error is. 0 in both cases (the
+    // damage line is 0 for a whole file); otherwise Open's result, when nothing before the
+    // damage can be read (the failure stays logged as Open logged it).
+    int OpenBeforeDamage(const char* pcFileName);
+    // Where the fatal error lies (1-based) that the last OpenBeforeDamage read around; 0 when
+    // it read a whole file or nothing.
+    unsigned long long GetDamageLine() const;
+    unsigned long long GetDamageColumn() const;
     // Workers of Open's parse: 0 chooses by the file's size and the machine's cores; 1 always
     // parses sequentially; N > 1 splits every file that allows it into up to N pieces,
     // whatever its size and the cores. A negative count reads as 0. The default is 0, or the
