@@ -30,6 +30,7 @@ enum class QarnOptionId
     OLDEST_FIRST,
     JSON,
     FOLLOW,
+    BEFORE_DAMAGE,
     DEBUG_FILE,
     HELP
 };
@@ -51,6 +52,7 @@ constexpr QarnOptionSpec OPTIONS[] = {
     {"--oldest-first", QarnOptionId::OLDEST_FIRST, false, FOR_LIST},
     {"--json", QarnOptionId::JSON, false, FOR_LIST},
     {"--follow", QarnOptionId::FOLLOW, false, FOR_LIST},
+    {"--before-damage", QarnOptionId::BEFORE_DAMAGE, false, FOR_LIST},
     {"--debug", QarnOptionId::DEBUG_FILE, false, FOR_FIND},
     {"--help", QarnOptionId::HELP, false, FOR_LIST | FOR_FIND},
     {"-h", QarnOptionId::HELP, false, FOR_LIST | FOR_FIND},
@@ -126,6 +128,9 @@ int ApplyOption(const QarnOptionSpec& rSpec, const std::string& sValue, CQarn_To
         case QarnOptionId::FOLLOW:
             rOptions.bFollow = true;
             break;
+        case QarnOptionId::BEFORE_DAMAGE:
+            rOptions.bBeforeDamage = true;
+            break;
         case QarnOptionId::DEBUG_FILE:
             rOptions.bDebug = true;
             break;
@@ -147,6 +152,9 @@ int TakeOperands(const std::vector<std::string>& operands, CQarn_ToolOptions& rO
             return UsageError(rsError, "unexpected argument '" + operands[1] + "'");
         }
         rOptions.sFile = operands[0];
+        if (rOptions.bBeforeDamage && rOptions.bFollow) {
+            return UsageError(rsError, "--before-damage and --follow do not go together");
+        }
         return QARN_EXIT_OK;
     }
     if (operands.size() < 3) {

@@ -7,6 +7,7 @@ void QarnPrintToolUsage(std::FILE* pFile)
     static_cast<void>(std::fputs(
         "Usage: qarnlog list FILE [--customer] [--error] [--warning] [--info LEVEL]\n"
         "                         [--date TEXT] [--oldest-first] [--json] [--follow]\n"
+        "                         [--before-damage]\n"
         "       qarnlog find DIR NAME DAY [--debug]\n"
         "       qarnlog --help | --version\n"
         "\n"
@@ -28,6 +29,8 @@ void QarnPrintToolUsage(std::FILE* pFile)
         "                  timestamp, class, method, threadid, type, id, text, category\n"
         "  --follow        after the records, print each new record as it is written,\n"
         "                  until interrupted (Ctrl-C)\n"
+        "  --before-damage a file that is not well-formed: list the complete records\n"
+        "                  before its first error and say where it is (on stderr)\n"
         "\n"
         "find DIR NAME DAY  prints the path of the day file DIR/NAME-DD.xml of day DAY\n"
         "              (1 to 31) if it belongs to the current month (UTC).\n"
