@@ -71,8 +71,9 @@ public:
     // damage line is 0 for a whole file); otherwise Open's result, when nothing before the
     // damage can be read (the failure stays logged as Open logged it).
     int OpenBeforeDamage(const char* pcFileName);
-    // Where the fatal error lies (1-based) that the last OpenBeforeDamage read around; 0 when
-    // it read a whole file or nothing.
+    // Where the first fatal error lies (1-based) that the last Open or OpenBeforeDamage met:
+    // the damage that OpenBeforeDamage read around, or why Open refused the file; line 0 when
+    // it met none or none has a place (a file that cannot be opened).
     unsigned long long GetDamageLine() const;
     unsigned long long GetDamageColumn() const;
     // Workers of Open's parse: 0 chooses by the file's size and the machine's cores; 1 always

@@ -58,22 +58,20 @@ std::size_t LastRecordEnd(const unsigned char* pcBytes, std::size_t nFrom, std::
 
 }  // namespace
 
+// The last Open's fatal error stays in m_errors until the next Open; the prefix's parse has
+// errors of its own.
 unsigned long long CQarn_LogParser::GetDamageLine() const
 {
-    return m_pImpl != nullptr ? m_pImpl->m_llDamageLine : 0;
+    return m_pImpl != nullptr && m_pImpl->m_errors.HasFatalError() ? m_pImpl->m_errors.Line() : 0;
 }
 
 unsigned long long CQarn_LogParser::GetDamageColumn() const
 {
-    return m_pImpl != nullptr ? m_pImpl->m_llDamageColumn : 0;
+    return m_pImpl != nullptr && m_pImpl->m_errors.HasFatalError() ? m_pImpl->m_errors.Column() : 0;
 }
 
 int CQarn_LogParser::OpenBeforeDamage(const char* pcFileName)
 {
-    if (m_pImpl != nullptr) {
-        m_pImpl->m_llDamageLine = 0;
-        m_pImpl->m_llDamageColumn = 0;
-    }
     const int nResult = Open(pcFileName);
     if (nResult != QARN_PARSER_PARSE_FAILED || m_pImpl == nullptr ||
         !m_pImpl->m_errors.HasFatalError() || m_pImpl->m_errors.Line() == 0) {
@@ -106,8 +104,6 @@ int CQarn_LogParser::OpenBeforeDamage(const char* pcFileName)
             if (QarnParsePrefix(pcBytes, plan, nEnd, pcFileName, r.m_document)) {
                 r.m_snapshot.Release();
                 r.m_bOpen = true;
-                r.m_llDamageLine = llLine;
-                r.m_llDamageColumn = llColumn;
                 return QARN_PARSER_OK;
             }
             nLimit = nEnd - 1;

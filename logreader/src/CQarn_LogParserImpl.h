@@ -78,9 +78,6 @@ struct CQarn_LogParser::Impl
     bool m_bStarted;           // GetLogElement has examined a record of it
     std::size_t m_nPosition;   // the record examined last, when started
     bool m_bTextCut = false;   // the text of the record returned last was cut
-    // Where the fatal error lies that the last OpenBeforeDamage read around (0: none).
-    unsigned long long m_llDamageLine = 0;
-    unsigned long long m_llDamageColumn = 0;
 };
 
 template <class... Args>

@@ -79,7 +79,7 @@ TEST_F(DamageTest, CutFileReadsAsItsCompleteRecordsAndSaysWhereTheDamageIs)
         const int nResult = parser.OpenBeforeDamage(sCut.c_str());
         if (nEnd == std::string_view::npos) {
             EXPECT_EQ(nResult, QARN_PARSER_PARSE_FAILED) << "nothing to read before the damage";
-            EXPECT_EQ(parser.GetDamageLine(), 0u);
+            EXPECT_GT(parser.GetDamageLine(), 0u) << "the damage has its place all the same";
             continue;
         }
         const std::string sPrefix = TempPath("prefix.xml");
@@ -108,6 +108,9 @@ TEST_F(DamageTest, WholeFileReadsWholeWithoutDamage)
     ASSERT_EQ(parser.OpenBeforeDamage(sPath.c_str()), 0);
     EXPECT_EQ(parser.GetDamageLine(), 0u);
     EXPECT_EQ(Walk(parser).size(), 5u);
+    // A file that cannot be opened has no place for its failure.
+    EXPECT_EQ(parser.OpenBeforeDamage(TempPath("missing.xml").c_str()), QARN_PARSER_PARSE_FAILED);
+    EXPECT_EQ(parser.GetDamageLine(), 0u);
 }
 
 struct DamageCase
@@ -142,9 +145,12 @@ TEST_P(DamageCaseTest, RecordsBeforeTheDamageAreRead)
     ASSERT_TRUE(SaveBytes(sPath, sBytes));
     CQarn_LogParser parser;
     EXPECT_EQ(parser.Open(sPath.c_str()), QARN_PARSER_PARSE_FAILED) << "Open keeps refusing it";
+    const unsigned long long llRefusedAt = parser.GetDamageLine();
+    EXPECT_GT(llRefusedAt, 0u);
     ASSERT_EQ(parser.OpenBeforeDamage(sPath.c_str()), GetParam().nResult);
     if (GetParam().nResult == 0) {
         EXPECT_EQ(Walk(parser).size(), GetParam().nRecords);
+        EXPECT_EQ(parser.GetDamageLine(), llRefusedAt);
         if (GetParam().bAtTheDamage) {
             EXPECT_EQ(parser.GetDamageLine(), llDamageLine);
         } else {
