@@ -38,6 +38,10 @@ constexpr int LARGE_LIST_ROWS = 10000;
 
 // The mark of a load that Escape stopped.
 constexpr const char* STOPPED_TEXT = "Partial list: the load was stopped (Escape)";
+// The box of a damaged file offers to read up to the damage; the mark of such a load.
+constexpr const char* BEFORE_DAMAGE_BUTTON = "Show the records before the damage";
+constexpr const char* DAMAGE_TEXT_FORMAT =
+    "Partial list: damaged at line %llu, column %llu; the records before it";
 
 // The list draws its texts in the condensed width of the dialog font, so that a timestamp
 // fits the 150 pixels of its column.
@@ -287,11 +291,41 @@ void CQuorvelDlg::OnLoad()
         }
         m_staticLines.SetWindowText(pcPrevious);
         wait.Restore();
-        ShowOpenFailure(lOpenResult);
+        if (ShowOpenFailure(lOpenResult)) {
+            LoadBeforeDamage(pcLogFile, lOpenResult);
+            return;
+        }
         EndLoad();
         return;
     }
     FillList(wait);
+}
+
+void CQuorvelDlg::LoadBeforeDamage(const char* pcLogFile, LONG lOpenResult)
+{
+    CWaitCursor wait;
+    char pcPrevious[QARN_PATH_SIZE];
+    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
+    m_staticLines.SetWindowText(LOADING_TEXT);
+    m_staticLines.UpdateWindow();
+    const int lResult = m_logParser.OpenBeforeDamage(pcLogFile);
+    const unsigned long long llLine = m_logParser.GetDamageLine();
+    if (lResult != 0 || llLine == 0) {
+        // Nothing before the damage, or the file changed meanwhile: the refusal stands.
+        m_logParser.ReleaseDocument();
+        m_staticLines.SetWindowText(pcPrevious);
+        wait.Restore();
+        static_cast<void>(ShowError("Error opening log file", lResult != 0 ? lResult : lOpenResult,
+                                    m_logParser.GetLastFailureText()));
+        EndLoad();
+        return;
+    }
+    char pcPartial[QARN_PATH_SIZE];
+    if (std::snprintf(pcPartial, sizeof(pcPartial), DAMAGE_TEXT_FORMAT, llLine,
+                      m_logParser.GetDamageColumn()) < 0) {
+        pcPartial[0] = '\0';
+    }
+    FillList(wait, pcPartial[0] != '\0' ? pcPartial : "Partial list: damaged");
 }
 
 bool CQuorvelDlg::ReloadQuietly()
@@ -332,7 +366,7 @@ void CQuorvelDlg::EndLoad()
     }
 }
 
-void CQuorvelDlg::FillList(CWaitCursor& wait)
+void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
 {
     m_listMessages.SetEmptyText("");
     // The boxes are alternatives; with none checked the word is 0 and every record passes.
@@ -405,7 +439,7 @@ void CQuorvelDlg::FillList(CWaitCursor& wait)
     m_staticLines.SetWindowText(pcLines);
 
     if (m_pTools) {
-        m_pTools->SetPartial(bStopped ? STOPPED_TEXT : "");
+        m_pTools->SetPartial(bStopped ? STOPPED_TEXT : pcPartial != nullptr ? pcPartial : "");
     }
 
     wait.Restore();
@@ -416,7 +450,7 @@ void CQuorvelDlg::FillList(CWaitCursor& wait)
     EndLoad();
 }
 
-void CQuorvelDlg::ShowOpenFailure(LONG lCode)
+bool CQuorvelDlg::ShowOpenFailure(LONG lCode)
 {
     // The parser's failure text names the file and the reason; the box keeps its own text.
     char pcDetail[QARN_MSG_SIZE + 256];
@@ -425,15 +459,19 @@ void CQuorvelDlg::ShowOpenFailure(LONG lCode)
         pcDetail[0] = '\0';
     }
     m_listMessages.SetEmptyText(pcDetail);
-    ShowError("Error opening log file", lCode, pcDetail);
+    // A refusal with a place in the file is damage that the records before it can be read around.
+    const bool bDamaged = lCode == QARN_PARSER_PARSE_FAILED && m_logParser.GetDamageLine() > 0;
+    return ShowError("Error opening log file", lCode, pcDetail,
+                     bDamaged ? BEFORE_DAMAGE_BUTTON : nullptr) == IDCONTINUE;
 }
 
-void CQuorvelDlg::ShowError(const char* pcText, LONG lCode, const char* pcDetail)
+int CQuorvelDlg::ShowError(const char* pcText, LONG lCode, const char* pcDetail,
+                           const char* pcSecondButton)
 {
     char pcCompleteMsg[QARN_MSG_SIZE];
     if (std::snprintf(pcCompleteMsg, sizeof(pcCompleteMsg), "%s (error %ld)", pcText,
                       static_cast<long>(lCode)) < 0) {
         pcCompleteMsg[0] = '\0';
     }
-    MessageBox(pcCompleteMsg, "Error", MB_OK | MB_ICONERROR, pcDetail);
+    return MessageBox(pcCompleteMsg, "Error", MB_OK | MB_ICONERROR, pcDetail, pcSecondButton);
 }

@@ -59,14 +59,21 @@ protected:
     void ResizeList();
     // One modal box "<text> (error <code>)" with the caption "Error", and pcDetail (if any)
     // beneath it.
-    void ShowError(const char* pcText, LONG lCode, const char* pcDetail = nullptr);
+    // pcSecondButton (if any) is a second button beside OK; the box's answer.
+    int ShowError(const char* pcText, LONG lCode, const char* pcDetail = nullptr,
+                  const char* pcSecondButton = nullptr);
     // The box of a failed Open: its code, the parser's reason and what to do; the empty list
-    // says the same until the next load.
-    void ShowOpenFailure(LONG lCode);
+    // says the same until the next load. A file refused for its damage is offered to be read
+    // up to it ("Show the records before the damage"); true when the user chose that.
+    bool ShowOpenFailure(LONG lCode);
     // Steps 4 to 10 of a load, on a parser that has opened the file: filter, rows, status
     // line, the box of a failure partway, release. The busy cursor ends before the box.
     // Escape pressed meanwhile stops the read; the rows read so far stay, marked as partial.
-    void FillList(CWaitCursor& wait);
+    // pcPartial (if any) marks the rows as part of the file, for that reason.
+    void FillList(CWaitCursor& wait, const char* pcPartial = nullptr);
+    // The records before the damage of the file that Open refused: a load marked as partial,
+    // with the damage's line and column; the box of Open's failure again if none can be read.
+    void LoadBeforeDamage(const char* pcLogFile, LONG lOpenResult);
     // A load for "Follow": the list is emptied only once the file has been opened, and a
     // failure to open leaves everything as it was (the file may be half written) and shows
     // no box. False when the file could not be opened.

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -393,6 +394,149 @@ TEST_F(ViewerTest, F1ShowsTheKeysBesideTheWindow)
         QTest::keyClick(pTable, Qt::Key_Escape);
         EXPECT_FALSE(pKeys->isVisible());
         EXPECT_TRUE(c.Window()->isVisible());
+    });
+}
+
+// A damaged file ------------------------------------------------------------------------------
+
+struct DamageCase;
+void PrintTo(const DamageCase& c, std::ostream* pOut);
+struct DamageCase
+{
+    const char* name;
+    int nAnswer;  // the box's answer
+    int nRows;
+};
+
+class DamageBoxTest : public ViewerTest, public ::testing::WithParamInterface<DamageCase>
+{
+};
+
+TEST_P(DamageBoxTest, BoxOffersTheRecordsBeforeTheDamage)
+{
+    const std::string stGood = WriteDayFile("good.xml", {{QARN_MSG_CUSTOMER, "x"}});
+    std::string stText = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<messages>\n";
+    for (int i = 0; i < 6; ++i) {
+        stText += "<msg timestamp=\"" + RecordTimestamp(i) +
+                  "\" class=\"C\" method=\"M\" threadid=\"1\" type=\"" +
+                  std::to_string(i % 2 == 0 ? QARN_MSG_ERROR : QARN_MSG_WARNING) + "\" id=\"" +
+                  std::to_string(i) + "\">\nrecord " + std::to_string(i) + "\n</msg>\n";
+    }
+    // Cut in the middle of the fifth record's text: four whole records before the damage.
+    const std::string stCut = WriteText("cut.xml", stText.substr(0, stText.find("record 4") + 3));
+    std::vector<std::string> stButtons;
+    QarnSetMessageBoxHook([&](LPCTSTR pcText, LPCTSTR, UINT nType) {
+        m_stBoxes.push_back(CapturedBox{pcText, "", nType, true, QarnLastMessageBoxDetail()});
+        stButtons.push_back(QarnLastMessageBoxButton());
+        return GetParam().nAnswer;
+    });
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        auto* pMark = c.Window()->findChild<QLabel*>(QStringLiteral("QuorvelPartial"));
+        ASSERT_NE(pMark, nullptr);
+        Load(c, stGood);
+        Load(c, stCut);
+        ASSERT_EQ(m_stBoxes.size(), 1u);
+        EXPECT_EQ(m_stBoxes[0].stText, "Error opening log file (error 1002)");
+        EXPECT_EQ(m_stBoxes[0].nType, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(stButtons[0], "Show the records before the damage");
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_EQ(pList->model()->rowCount(), GetParam().nRows);
+        if (GetParam().nRows == 0) {
+            // The refusal as it always was: empty list, the last counts, no mark.
+            EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "1 lines : 0 warnings - 0 errors");
+            EXPECT_FALSE(pMark->isVisible());
+            return;
+        }
+        // Oldest first: the records 0 to 3 and never a half one; the status line counts them.
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  (std::vector<std::string>{"record 0", "record 1", "record 2", "record 3"}));
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "4 lines : 2 warnings - 2 errors");
+        EXPECT_TRUE(pMark->isVisible());
+        EXPECT_EQ(pMark->toolTip(),
+                  "Partial list: damaged at line 16, column 4; the records before it");
+        // A load of a whole file takes the mark away.
+        Load(c, stGood);
+        EXPECT_FALSE(pMark->isVisible());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DamageBoxTest,
+                         ::testing::Values(DamageCase{"ok_keeps_the_refusal", IDOK, 0},
+                                           DamageCase{"second_button_reads_up_to_the_damage",
+                                                      IDCONTINUE, 4}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ViewerTest, FileThatCannotBeOpenedIsOfferedNoRecords)
+{
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, Path("missing.xml"));
+        ASSERT_EQ(m_stBoxes.size(), 1u);
+        EXPECT_EQ(std::string(QarnLastMessageBoxButton()), "");
+    });
+}
+
+TEST_F(ViewerTest, DamageBoxOnScreenKeepsOkAsDefaultAndEscape)
+{
+    std::string stText = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<messages>\n";
+    for (int i = 0; i < 3; ++i) {
+        stText += "<msg timestamp=\"" + RecordTimestamp(i) +
+                  "\" class=\"C\" method=\"M\" threadid=\"1\" type=\"32768\" id=\"1\">\nr" +
+                  std::to_string(i) + "\n</msg>\n";
+    }
+    const std::string stCut = WriteText("cut.xml", stText + "<msg timest");
+    QarnSetMessageBoxHook(nullptr);  // the real box
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
+        // Each box is answered from a timer: Escape the first time, the second button then.
+        int nBoxes = 0;
+        QStringList stButtons;
+        bool bOkDefault = false;
+        auto* pTimer = new QTimer(c.Window());
+        QObject::connect(pTimer, &QTimer::timeout, [&]() {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (pBox == nullptr) {
+                return;
+            }
+            ++nBoxes;
+            stButtons.clear();
+            for (QAbstractButton* pButton : pBox->buttons()) {
+                stButtons << pButton->text();
+            }
+            bOkDefault = pBox->defaultButton() == pBox->button(QMessageBox::Ok);
+            if (nBoxes == 1) {
+                QTest::keyClick(pBox, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* pButton : pBox->buttons()) {
+                if (pButton->text() == "Show the records before the damage") {
+                    pButton->click();
+                }
+            }
+        });
+        pTimer->start(20);
+        QTimer::singleShot(10000, c.Window(), [&]() {
+            if (auto* pModal = QApplication::activeModalWidget(); pModal != c.Window()) {
+                pModal->close();
+            }
+        });
+        Load(c, stCut);
+        EXPECT_EQ(nBoxes, 1);
+        EXPECT_TRUE(stButtons.contains("Show the records before the damage"))
+            << stButtons.join(',').toStdString();
+        EXPECT_EQ(stButtons.size(), 2);
+        EXPECT_TRUE(bOkDefault);
+        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 0) << "Escape kept the refusal";
+        c.Button(IDC_LOAD)->click();
+        pTimer->stop();
+        EXPECT_EQ(nBoxes, 2);
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  (std::vector<std::string>{"r0", "r1", "r2"}));
     });
 }
 
@@ -962,4 +1106,5 @@ void PrintTo(const FindCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const DetailsCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const MenuCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const KeyCase& c, std::ostream* pOut) { *pOut << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const OptionCase& c, std::ostream* pOut) { *pOut << c.name; }
