@@ -321,9 +321,10 @@ void CQuorvelDlg::LoadBeforeDamage(const char* pcLogFile, LONG lOpenResult)
         return;
     }
     char pcPartial[QARN_PATH_SIZE];
-    if (std::snprintf(pcPartial, sizeof(pcPartial), DAMAGE_TEXT_FORMAT, llLine,
-                      m_logParser.GetDamageColumn()) < 0) {
-        pcPartial[0] = '\0';
+    const int nPartial = std::snprintf(pcPartial, sizeof(pcPartial), DAMAGE_TEXT_FORMAT, llLine,
+                                       m_logParser.GetDamageColumn());
+    if (nPartial < 0 || static_cast<std::size_t>(nPartial) >= sizeof(pcPartial)) {
+        pcPartial[0] = '\0';  // the shorter mark below says as much
     }
     FillList(wait, pcPartial[0] != '\0' ? pcPartial : "Partial list: damaged");
 }
