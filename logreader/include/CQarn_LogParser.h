@@ -87,6 +87,18 @@ public:
     // it, so neither waits without end.
     void SetLockWait(int nMilliseconds);
     int GetLockWait() const;
+    // Open, and when it refuses the file for a fatal error (1002), the records before the
+    // damage: the document is then exactly what Open gives for the file's bytes up to the end
+    // of the last record that ends before the error, followed by the document element's end
+    // tag, and GetDamageLine and GetDamageColumn say where the error is. 0 in both cases (the
+    // damage line is 0 for a whole file); otherwise Open's result, when nothing before the
+    // damage can be read (the failure stays logged as Open logged it).
+    int OpenBeforeDamage(const char* pcFileName);
+    // Where the first fatal error lies (1-based) that the last Open or OpenBeforeDamage met:
+    // the damage that OpenBeforeDamage read around, or why Open refused the file; line 0 when
+    // it met none or none has a place (a file that cannot be opened).
+    unsigned long long GetDamageLine() const;
+    unsigned long long GetDamageColumn() const;
     // Workers of Open's parse: 0 chooses by the file's size and the machine's cores; 1 always
     // parses sequentially; N > 1 splits every file that allows it into up to N pieces,
     // whatever its size and the cores. A negative count reads as 0. The default is 0, or the
@@ -107,6 +119,10 @@ public:
     // The next record that passes both filters, into st; 0, -1, 1003 or 1004. Elements that
     // cannot be decoded are logged (1005 to 1009) and passed over.
     int GetLogElement(LogElement& st);
+    // Whether the text of the record that GetLogElement returned last was longer than
+    // LogElement's text holds (4095 bytes and the NUL) and so was cut; false when it returned
+    // no record.
+    bool WasTextCut() const;
 
     // The day file of day nDay in pcDirectory with base name pcName (bDebug 1: the debug file)
     // if it belongs to the current month; its path goes into pcPath (QARN_PATH_SIZE bytes),

@@ -62,9 +62,9 @@ struct CQarn_LogParser::Impl
     int ReadAttribute(const QarnCompactRecord& rRecord, int nString, char* pcDest,
                       std::size_t nSize);
     // The record's text, less one leading and one trailing line feed, into pcDest (nSize
-    // bytes, each of them written: the bytes after the text are zero). On an exception pcDest
-    // is left all zero.
-    void ReadText(const QarnCompactRecord& rRecord, char* pcDest, std::size_t nSize);
+    // bytes, each of them written: the bytes after the text are zero); true when the text was
+    // longer than that and was cut. On an exception pcDest is left all zero.
+    bool ReadText(const QarnCompactRecord& rRecord, char* pcDest, std::size_t nSize);
 
     CQarn_LogParser& m_rOwner;
     // Declared first so that it is destroyed last: the library outlives everything below.
@@ -79,6 +79,7 @@ struct CQarn_LogParser::Impl
     bool m_bOpen;              // a document is held
     bool m_bStarted;           // GetLogElement has examined a record of it
     std::size_t m_nPosition;   // the record examined last, when started
+    bool m_bTextCut = false;   // the text of the record returned last was cut
 };
 
 template <class... Args>

@@ -24,3 +24,10 @@ std::size_t QarnReadersFor(int nWorkers);
 // are gone, when it returns; never throws.
 bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
                        CQarn_CompactDocument& rDocument) noexcept;
+
+// Parses, on the calling thread, the header of plan, the body bytes [plan.nHeaderEnd, nBodyEnd)
+// and the document element's end tag, as one piece is parsed, into rDocument (empty on entry).
+// true when that parsed without a fatal error; false, with rDocument empty, otherwise. Never
+// throws.
+bool QarnParsePrefix(const unsigned char* pcBytes, const QarnSplitPlan& plan, std::size_t nBodyEnd,
+                     CQarn_CompactDocument& rDocument) noexcept;

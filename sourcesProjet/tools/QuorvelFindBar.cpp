@@ -42,7 +42,7 @@ void CQuorvelFindBar::Make()
     m_pMatchCase->setObjectName(QStringLiteral("QuorvelFindMatchCase"));
     m_pScope = new QComboBox(m_pBar);
     m_pScope->setObjectName(QStringLiteral("QuorvelFindScope"));
-    m_pScope->setAccessibleName(QStringLiteral("Where to find"));
+    QuorvelNameComboBox(m_pScope, QStringLiteral("Where to find"));
     m_pScope->addItem(QStringLiteral("Whole row"));
     m_pScope->addItem(QStringLiteral("Message only"));
     auto* pPrevious = new QToolButton(m_pBar);

@@ -32,6 +32,7 @@ public:
     virtual CListCtrl& RowList() = 0;
     virtual CEdit& PathField() = 0;
     virtual CStatic& StatusLine() = 0;
+    virtual CComboBox& LevelList() = 0;
 
     // True while a load runs; no tool starts one then.
     virtual bool IsLoading() const = 0;

@@ -1,7 +1,10 @@
 // What the main window's tools share on Qt.
 #include "QuorvelToolContext.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QScrollBar>
@@ -28,7 +31,56 @@ private:
     QString m_stText;
 };
 
+// A combo box as assistive technology sees it: its accessible name as its name, the entry
+// shown as its value.
+class CNamedComboBox final : public QAccessibleWidget
+{
+public:
+    explicit CNamedComboBox(QComboBox* pCombo) : QAccessibleWidget(pCombo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text eText) const override
+    {
+        const auto* pCombo = static_cast<const QComboBox*>(widget());
+        switch (eText) {
+            case QAccessible::Name:
+                return pCombo->accessibleName();
+            case QAccessible::Value:
+                return pCombo->currentText();
+            default:
+                return QAccessibleWidget::text(eText);
+        }
+    }
+};
+
+QAccessibleInterface* NamedComboBoxFactory(const QString& stClass, QObject* pObject)
+{
+    auto* pCombo = qobject_cast<QComboBox*>(pObject);
+    if (stClass != QLatin1String("QComboBox") || pCombo == nullptr ||
+        pCombo->accessibleName().isEmpty()) {
+        return nullptr;
+    }
+    return new CNamedComboBox(pCombo);
+}
+
 }  // namespace
+
+void QuorvelNameComboBox(QWidget* pCombo, const QString& stName)
+{
+    static const bool s_bInstalled = []() {
+        QAccessible::installFactory(&NamedComboBoxFactory);
+        return true;
+    }();
+    static_cast<void>(s_bInstalled);
+    if (qobject_cast<QComboBox*>(pCombo) == nullptr) {
+        return;
+    }
+    pCombo->setAccessibleName(stName);
+    // An interface made before the name (the widget's own) would stay in Qt's cache.
+    if (QAccessibleInterface* pMade = QAccessible::queryAccessibleInterface(pCombo);
+        pMade != nullptr && dynamic_cast<CNamedComboBox*>(pMade) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(pMade));
+    }
+}
 
 std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase)
 {

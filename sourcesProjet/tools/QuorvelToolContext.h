@@ -74,6 +74,10 @@ private:
     std::vector<QPointer<QFrame>> m_stBars;
 };
 
+// Names a combo box for assistive technology: it presents itself under stName, its choice as
+// its value (on this platform Qt would give the choice as its name).
+void QuorvelNameComboBox(QWidget* pCombo, const QString& stName);
+
 // A matcher for the text of a find or filter field: the plain one where it decides, Qt's
 // Unicode case folding for a text with letters outside ASCII when case does not matter.
 std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase);

@@ -3,6 +3,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <functional>
+#include <vector>
 
 #include "QarnMfcWidgets.h"
 #include "QarnSettings.h"
@@ -11,6 +13,8 @@
 #include "QuorvelFilterBar.h"
 #include "QuorvelFindBar.h"
 #include "QuorvelFollower.h"
+#include "QuorvelKeysHelp.h"
+#include "QuorvelPartialMark.h"
 #include "QuorvelToolContext.h"
 
 // The members are made in this order and go in the reverse one: every tool before the context
@@ -23,6 +27,8 @@ struct CQuorvelTools::Impl
           m_filterBar(m_context),
           m_details(m_context),
           m_follower(m_context),
+          m_keysHelp(m_context),
+          m_partial(m_context),
           m_commands(m_context, rTools)
     {
     }
@@ -32,6 +38,8 @@ struct CQuorvelTools::Impl
     CQuorvelFilterBar m_filterBar;
     CQuorvelDetails m_details;
     CQuorvelFollower m_follower;
+    CQuorvelKeysHelp m_keysHelp;
+    CQuorvelPartialMark m_partial;
     CQuorvelCommands m_commands;
 };
 
@@ -44,9 +52,11 @@ CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Imp
     // Find goes over the shown rows: it counts again whenever the filter changed them.
     CQuorvelFindBar& findBar = m_pImpl->m_findBar;
     m_pImpl->m_filterBar.SetOnFiltered([&findBar]() { findBar.RowsChanged(); });
+    // The status line has no name of its own: assistive technology then reads its text, and
+    // hears of each change of it.
     QarnSetAccessibleName(rHost.PathField(), "Log file path");
     QarnSetAccessibleName(rHost.RowList(), "Messages");
-    QarnSetAccessibleName(rHost.StatusLine(), "Counts");
+    QuorvelNameComboBox(QarnWidgetOf(rHost.LevelList()), QStringLiteral("Info level"));
     QarnSetRowDescription(rHost.RowList(), [&context](int nRow) {
         CQuorvelRow row;
         return context.ReadRow(nRow, row) ? QuorvelRowDescription(row) : std::string();
@@ -87,22 +97,47 @@ void CQuorvelTools::ShowDetails() { m_pImpl->m_details.Show(); }
 
 void CQuorvelTools::ChooseFile() { m_pImpl->m_commands.ChooseFile(); }
 
-void CQuorvelTools::CopyRows(bool bMessagesOnly)
+void CQuorvelTools::ShowKeys() { m_pImpl->m_keysHelp.Show(); }
+
+void CQuorvelTools::SetPartial(const char* pcReason) { m_pImpl->m_partial.Set(pcReason); }
+
+namespace {
+
+// The selected rows, each made into a line by fnLine, on the clipboard; nothing without rows.
+void CopySelected(CQuorvelToolContext& context,
+                  const std::function<std::string(const CQuorvelRow&)>& fnLine)
 {
-    CQuorvelToolContext& context = m_pImpl->m_context;
     if (context.List() == nullptr) {
         return;
     }
     std::string stText;
     CQuorvelRow row;
-    for (const int nRow : context.SelectedRows()) {
+    std::vector<int> stRows = context.SelectedRows();
+    if (stRows.empty() && context.IsRowShown(context.CurrentRow())) {
+        stRows.push_back(context.CurrentRow());
+    }
+    for (const int nRow : stRows) {
         if (context.ReadRow(nRow, row)) {
-            stText += QuorvelCopyLine(row, bMessagesOnly);
+            stText += fnLine(row);
         }
     }
     if (!stText.empty()) {
         QGuiApplication::clipboard()->setText(QString::fromLocal8Bit(stText));
     }
+}
+
+}  // namespace
+
+void CQuorvelTools::CopyRows(bool bMessagesOnly)
+{
+    CopySelected(m_pImpl->m_context, [bMessagesOnly](const CQuorvelRow& row) {
+        return QuorvelCopyLine(row, bMessagesOnly);
+    });
+}
+
+void CQuorvelTools::CopyRowsAsCsv()
+{
+    CopySelected(m_pImpl->m_context, [](const CQuorvelRow& row) { return QuorvelCsvLine(row); });
 }
 
 std::string CQuorvelTools::CopyLine(int nRow, bool bMessageOnly) const

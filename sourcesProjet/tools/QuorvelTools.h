@@ -22,11 +22,16 @@ class CQuorvelRows;
 //                   keeps the text as a condition; Escape closes it and shows every row)
 //   Ctrl+C          copy the selected rows; Ctrl+A selects every row (in the path field both
 //                   keep their meaning for the field)
+//   Ctrl+C          copy the selected rows (the current one when none is); Ctrl+A selects
+//                   every row (in the path field both keep their meaning for the field)
+//   Home, End, Page Up, Page Down, with or without Ctrl: the row gone to is the selection
 //   Alt+Enter       details of the current record (also a double click on a row)
 //   F5              reload with the current settings, keeping the selected record and the
 //                   scroll position
 //   Ctrl+T          follow: reload whenever the file changes on disk, showing the newest record
-//   Ctrl+O          choose a file for the path field
+//   Ctrl+O          choose a file for the path field and load it
+//   F1              the keys, in a small window (the host passes ID_HELP on to ShowKeys)
+//   Escape          during a load, the host stops it (SetPartial then says so)
 class CQuorvelTools
 {
 public:
@@ -52,8 +57,14 @@ public:
     // typing; the number of rows shown (every row when the bar is closed).
     int ApplyFilter();
     void CopyRows(bool bMessagesOnly);
+    // The selected rows as comma-separated values ("Copy as CSV").
+    void CopyRowsAsCsv();
     void ShowDetails();
     void ChooseFile();
+    void ShowKeys();
+    // Marks the list as holding only part of the file, for the reason given (UTF-8), beside
+    // the status line; an empty reason or null takes the mark away.
+    void SetPartial(const char* pcReason);
 
     // The texts that copying and the details are made of, for row nRow of the list (empty
     // when there is no such row).

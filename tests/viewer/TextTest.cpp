@@ -63,7 +63,180 @@ TEST(RowTextTest, CopyLineHoldsTheKindAndEveryCellOrTheMessageAlone)
     CQuorvelRow shortRow;
     shortRow.stCells = {"t", "two\nlines"};
     shortRow.nCategory = 0;
-    EXPECT_EQ(QuorvelCopyLine(shortRow, false), "customer\tt\ttwo\nlines\t\t\t\n");
+    EXPECT_EQ(QuorvelCopyLine(shortRow, false), "customer\tt\t\"two\nlines\"\t\t\t\n");
+    EXPECT_EQ(QuorvelCopyLine(shortRow, true), "two\nlines\n");
+}
+
+namespace {
+
+// Reads text as a spreadsheet does: fields between cSeparator, records ending with a line
+// feed, a field in double quotes taking separators,
+// line breaks and doubled quotes as its own. A quote anywhere else, or an unclosed one, fails.
+bool ReadDelimited(const std::string& stText, char cSeparator,
+                   std::vector<std::vector<std::string>>& stRecords)
+{
+    stRecords.clear();
+    std::vector<std::string> stFields;
+    std::string stField;
+    bool bQuoted = false;
+    bool bWasQuoted = false;
+    for (std::size_t i = 0; i < stText.size(); ++i) {
+        const char c = stText[i];
+        if (bQuoted) {
+            if (c != '"') {
+                stField += c;
+            } else if (i + 1 < stText.size() && stText[i + 1] == '"') {
+                stField += '"';
+                ++i;
+            } else {
+                bQuoted = false;
+                bWasQuoted = true;
+            }
+            continue;
+        }
+        if (c == '"') {
+            if (!stField.empty() || bWasQuoted) {
+                return false;
+            }
+            bQuoted = true;
+        } else if (c == cSeparator) {
+            stFields.push_back(stField);
+            stField.clear();
+            bWasQuoted = false;
+        } else if (c == '\n') {
+            stFields.push_back(stField);
+            stRecords.push_back(stFields);
+            stFields.clear();
+            stField.clear();
+            bWasQuoted = false;
+        } else if (bWasQuoted) {
+            return false;
+        } else {
+            stField += c;
+        }
+    }
+    return !bQuoted && stFields.empty() && stField.empty();
+}
+
+}  // namespace
+
+struct CopyCase
+{
+    const char* name;
+    const char* pcMessage;
+    const char* pcClass;
+};
+
+class CopyFormatTest : public ::testing::TestWithParam<CopyCase>
+{
+};
+
+TEST_P(CopyFormatTest, ReadsBackAsTheFieldsOfTheRows)
+{
+    CQuorvelRow row = ErrorRow();
+    row.stCells[1] = GetParam().pcMessage;
+    row.stCells[3] = GetParam().pcClass;
+    const std::vector<std::string> stExpected = {"error", row.stCells[0], row.stCells[1],
+                                                 "1004",  row.stCells[3], "Count"};
+    const std::vector<std::vector<std::string>> stTwoRows = {stExpected, stExpected};
+    struct
+    {
+        char cSeparator;
+        std::string stText;
+    } const aFormats[] = {{'\t', QuorvelCopyLine(row, false) + QuorvelCopyLine(row, false)},
+                          {',', QuorvelCsvLine(row) + QuorvelCsvLine(row)}};
+    for (const auto& format : aFormats) {
+        std::vector<std::vector<std::string>> stRecords;
+        ASSERT_TRUE(ReadDelimited(format.stText, format.cSeparator, stRecords))
+            << "separator " << static_cast<int>(format.cSeparator) << ": " << format.stText;
+        EXPECT_EQ(stRecords, stTwoRows) << format.stText;
+    }
+    // Copy message keeps the raw text.
+    EXPECT_EQ(QuorvelCopyLine(row, true), std::string(GetParam().pcMessage) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, CopyFormatTest,
+                         ::testing::Values(CopyCase{"plain", "Disk full", "CStock"},
+                                           CopyCase{"tab", "before\tafter", "CStock"},
+                                           CopyCase{"crlf", "line one\r\nline two\r\n", "CStock"},
+                                           CopyCase{"lone_cr", "a\rb", "CStock"},
+                                           CopyCase{"quotes", "say \"hi\" and \"\"", "C\"Quoted\""},
+                                           CopyCase{"quote_first", "\"start", "CStock"},
+                                           CopyCase{"comma", "one, two", "CA,B"},
+                                           CopyCase{"everything", "\"a\"\t,\r\n\"", "\t"},
+                                           CopyCase{"empty", "", ""}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RowTextTest, QuotesOnlyTheFieldsThatNeedIt)
+{
+    CQuorvelRow row = ErrorRow();
+    row.stCells[1] = "a,b\tc";
+    EXPECT_EQ(QuorvelCopyLine(row, false),
+              "error\t05/03/2004 12:00:01.001\t\"a,b\tc\"\t1004\tCStock\tCount\n");
+    EXPECT_EQ(QuorvelCsvLine(row), "error,05/03/2004 12:00:01.001,\"a,b\tc\",1004,CStock,Count\n");
+    row.stCells[1] = "say \"hi\"";
+    EXPECT_EQ(QuorvelCsvLine(row),
+              "error,05/03/2004 12:00:01.001,\"say \"\"hi\"\"\",1004,CStock,Count\n");
+}
+
+struct CutMarkCase
+{
+    const char* name;
+    std::string stMessage;
+    bool bCut;
+    std::size_t nChars;
+};
+
+class CutMarkTest : public ::testing::TestWithParam<CutMarkCase>
+{
+};
+
+TEST_P(CutMarkTest, DetailsSayWhereATextWasCut)
+{
+    const CutMarkCase& cc = GetParam();
+    std::size_t nChars = 0;
+    EXPECT_EQ(QuorvelIsCut(cc.stMessage, &nChars), cc.bCut);
+    CQuorvelRow row = ErrorRow();
+    row.stCells[1] = cc.stMessage;
+    const std::string stDetails = QuorvelDetailsText(row);
+    const std::string stHead =
+        cc.bCut ? "\nMessage (cut at " + std::to_string(cc.nChars) + " characters):\n"
+                : std::string("\nMessage:\n");
+    EXPECT_NE(stDetails.find(stHead + cc.stMessage + "\n"), std::string::npos) << stDetails;
+    if (cc.bCut) {
+        EXPECT_EQ(nChars, cc.nChars);
+    }
+}
+
+std::string Repeat(const char* pcUnit, std::size_t nCount)
+{
+    std::string st;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        st += pcUnit;
+    }
+    return st;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CutMarkTest,
+    ::testing::Values(
+        CutMarkCase{"cut_ascii", QuorvelListText(std::string(4095, 'x').c_str(), true), true, 4095},
+        CutMarkCase{"cut_before_a_wide_letter",
+                    QuorvelListText(std::string(4093, 'x').c_str(), true), true, 4093},
+        CutMarkCase{"cut_euros", QuorvelListText(Repeat("\xE2\x82\xAC", 1365).c_str(), true), true,
+                    1365},
+        CutMarkCase{"whole_text_that_fills_the_field", std::string(4095, 'x'), false, 0},
+        CutMarkCase{"short_text_ending_with_an_ellipsis", "Waiting\xE2\x80\xA6", false, 0},
+        CutMarkCase{"long_but_not_at_the_limit",
+                    QuorvelListText(std::string(4000, 'x').c_str(), true), false, 0},
+        CutMarkCase{"past_the_limit", std::string(4096, 'x') + "\xE2\x80\xA6", false, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(RowTextTest, ListTextGetsTheMarkOnlyWhenCut)
+{
+    EXPECT_EQ(QuorvelListText("abc", false), "abc");
+    EXPECT_EQ(QuorvelListText("abc", true), "abc\xE2\x80\xA6");
+    EXPECT_EQ(QuorvelListText(nullptr, false), "");
 }
 
 TEST(RowTextTest, DetailsShowTheTypeWordInHexAndDecimal)
