@@ -1,0 +1,85 @@
+// CQarn_LogWriter: opening and locking an existing day file, and what identifies it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "CQarn_FileLock.h"
+#include "CQarn_LogWriter.h"
+#include "CQarn_LogWriterDayFile.h"
+#include "QarnTemporaryFiles.h"
+
+int CQarn_LogWriter::OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
+{
+    // Not through a symlink planted at the name, not blocking on a FIFO, and with no
+    // controlling terminal from a device: whatever it is, it is checked before it is used.
+    pFile->fd = open(m_pcPath, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (pFile->fd < 0) {
+        return errno == ENOENT ? CreateDayFile(nChoice, tNow, pFile) : errno;
+    }
+    return LockAndStat(pFile, false);
+}
+
+int CQarn_LogWriter::LockAndStat(CDayFile* pFile, bool bUnnamed)
+{
+    // Held until the descriptor is closed on the way out. Whoever else holds it, the type is
+    // checked before waiting for it: a FIFO whose lock someone keeps must not hold us.
+    int nLocked = CQarn_FileLock::TryAcquire(pFile->fd, CQarn_FileLock::EXCLUSIVE);
+    if (nLocked == EWOULDBLOCK) {
+        struct stat st = {};
+        if (fstat(pFile->fd, &st) != 0) {
+            return errno;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return NOT_A_REGULAR_FILE;
+        }
+        if (IsForeign(st.st_mode, st.st_uid)) {
+            return FOREIGN_FILE;  // whoever planted it must not hold us either
+        }
+        // Any process that can read the file can take its lock: the wait is bounded, and the
+        // record given up with ETIMEDOUT when the lock does not come.
+        nLocked =
+            CQarn_FileLock::AcquireWithin(pFile->fd, CQarn_FileLock::EXCLUSIVE, m_nLockWaitMs);
+    }
+    if (nLocked != 0) {
+        return nLocked;
+    }
+    struct statx stx = {};
+    if (statx(pFile->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(stx.stx_mode)) {
+        return NOT_A_REGULAR_FILE;
+    }
+    if (IsForeign(stx.stx_mode, stx.stx_uid)) {
+        return FOREIGN_FILE;
+    }
+    if (stx.stx_nlink == 0 && !bUnnamed) {
+        return QARN_TRY_AGAIN;  // replaced by another writer while we waited for the lock
+    }
+    if (stx.stx_nlink == 2 && !bUnnamed) {
+        // A writer killed between link and unlink of a temporary name left it as a second
+        // name: found beside the day file as the same inode, it is ours to remove. Under the
+        // lock no live writer is between those two steps, since it holds the lock throughout.
+        struct stat st = {};
+        if (fstat(pFile->fd, &st) == 0 &&
+            QarnUnlinkTemporaryName(m_pcPath, st.st_dev, st.st_ino) == 0 &&
+            statx(pFile->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
+            return errno;
+        }
+    }
+    if (stx.stx_nlink > 1) {
+        return HARD_LINKED;  // the same file has another name: not ours alone to change
+    }
+    pFile->bBirth = (stx.stx_mask & STATX_BTIME) != 0;
+    pFile->stFile = CFileStamp{stx.stx_dev_major * 0x100000000ULL + stx.stx_dev_minor,
+                               stx.stx_ino,
+                               0,
+                               pFile->bBirth ? static_cast<long long>(stx.stx_btime.tv_sec) : 0,
+                               pFile->bBirth ? static_cast<long long>(stx.stx_btime.tv_nsec) : 0,
+                               0,
+                               0};
+    pFile->nSize = static_cast<off_t>(stx.stx_size);
+    return 0;
+}
