@@ -38,11 +38,17 @@ CQarn_LogWriter::CQarn_LogWriter()
       m_nLockWaitMs(QARN_DEFAULT_LOCK_WAIT_MS),
       m_nConfigLockWaitMs(QARN_DEFAULT_LOCK_WAIT_MS),
       m_astCreation{},
+      m_astHeld{},
+      m_uSettings(0),
+      m_nPathDay(0),
       m_bDirectoryChecked(false),
       m_bDirectoryShared(false),
       m_uDirectoryOwner(0),
       m_uUser(0)
 {
+    for (CHeldFile& held : m_astHeld) {
+        held.fd = -1;
+    }
 }
 
 bool CQarn_LogWriter::CFileStamp::operator==(const CFileStamp& other) const
@@ -55,6 +61,8 @@ bool CQarn_LogWriter::CFileStamp::operator==(const CFileStamp& other) const
 
 CQarn_LogWriter::~CQarn_LogWriter()
 {
+    ForgetHeldFile(0);
+    ForgetHeldFile(1);
     if (m_pLock != nullptr && m_bOwnsLock) {
         delete m_pLock;
         m_pLock = nullptr;
@@ -76,6 +84,7 @@ int CopySetting(char* pcField, const char* pcValue)
 int CQarn_LogWriter::SetDirectory(const char* pcDirectory)
 {
     m_bDirectoryChecked = false;  // a new path is walked again at the next record
+    ++m_uSettings;                // and its day files opened anew
     return CopySetting(m_pcDirectory, pcDirectory);
 }
 
@@ -99,7 +108,11 @@ bool CQarn_LogWriter::IsForeign(unsigned int nMode, unsigned int uOwner) const
            (m_bDirectoryShared && uOwner != m_uUser && uOwner != m_uDirectoryOwner);
 }
 
-int CQarn_LogWriter::SetName(const char* pcName) { return CopySetting(m_pcName, pcName); }
+int CQarn_LogWriter::SetName(const char* pcName)
+{
+    ++m_uSettings;
+    return CopySetting(m_pcName, pcName);
+}
 
 int CQarn_LogWriter::InitLock(std::recursive_mutex* pLock)
 {
@@ -166,6 +179,7 @@ int CQarn_LogWriter::BuildFilePath(int nFileChoice)
         m_pcPath[0] = '\0';
         return ENAMETOOLONG;
     }
+    m_nPathDay = stNow.tm_mday;
     return 0;
 }
 
@@ -208,7 +222,10 @@ int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
     const std::time_t tNow = QarnTime(nullptr);
     for (int nAttempt = 0; nAttempt < QARN_MAX_OPEN_ATTEMPTS; ++nAttempt) {
         CDayFile file;
-        int nResult = OpenDayFile(nChoice, tNow, &file);
+        int nResult = TakeHeldFile(nChoice, &file);
+        if (nResult == 0 && file.fd < 0) {
+            nResult = OpenDayFile(nChoice, tNow, &file);
+        }
         if (nResult == 0) {
             nResult = ReplaceIfFromAnotherMonth(nChoice, tNow, file);
         }
@@ -218,7 +235,13 @@ int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
         if (nResult == 0) {
             nResult = CompleteSkeleton(nChoice, tNow, &file);
         }
-        return nResult == 0 ? InsertRecord(file, pcRecord) : nResult;
+        if (nResult == 0) {
+            nResult = InsertRecord(&file, pcRecord);
+        }
+        if (nResult == 0) {
+            HoldFile(nChoice, &file);
+        }
+        return nResult;  // a failed insertion closes the file: the next record opens it anew
     }
     return EAGAIN;
 }

@@ -39,15 +39,17 @@ void RestoreTail(int fd, off_t nSize, const char* pcSaved, std::size_t nSaved, o
 
 }  // namespace
 
-int CQarn_LogWriter::InsertRecord(const CDayFile& file, const char* pcRecord)
+int CQarn_LogWriter::InsertRecord(CDayFile* pFile, const char* pcRecord)
 {
-    const int fd = file.fd;
-    const off_t nSize = file.nSize;
-    off_t nOffset = 0;
+    const int fd = pFile->fd;
+    const off_t nSize = pFile->nSize;
+    off_t nOffset = nSize - static_cast<off_t>(QARN_END_ROOT_LENGTH);
     const char* lpLead = "";
-    const int nFound = QarnFindInsertion(fd, nSize, &nOffset, &lpLead);
-    if (nFound != 0) {
-        return nFound;
+    if (!pFile->bEndKnown) {
+        const int nFound = QarnFindInsertion(fd, nSize, &nOffset, &lpLead);
+        if (nFound != 0) {
+            return nFound;
+        }
     }
     char pcInsert[QARN_INSERT_BUFFER_SIZE];
     std::size_t nLength = 0;
@@ -58,7 +60,8 @@ int CQarn_LogWriter::InsertRecord(const CDayFile& file, const char* pcRecord)
         return EMSGSIZE;  // never a partial record
     }
     // What the insertion overwrites, to put back if it fails part way (a full disk): in a
-    // complete file the end tag that QarnFindInsertion has just seen there, else read.
+    // complete file the end tag that QarnFindInsertion has just seen there, or that this writer
+    // left there, else read.
     char pcSaved[QARN_INSERT_BUFFER_SIZE];
     const std::size_t nTail = static_cast<std::size_t>(nSize - nOffset);
     const std::size_t nSaved = nTail < nLength ? nTail : nLength;
@@ -74,5 +77,6 @@ int CQarn_LogWriter::InsertRecord(const CDayFile& file, const char* pcRecord)
         RestoreTail(fd, nSize, pcSaved, nSaved, nOffset, lpLead);
         return nError;
     }
+    pFile->nSize = nNewSize;
     return 0;
 }

@@ -1,6 +1,9 @@
-// CQarn_LogWriter: opening and locking an existing day file, and what identifies it.
+// CQarn_LogWriter: opening and locking an existing day file, what identifies it, and the day
+// file kept open from one record to the next.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +12,78 @@
 #include "CQarn_LogWriter.h"
 #include "CQarn_LogWriterDayFile.h"
 #include "QarnTemporaryFiles.h"
+
+namespace {
+// How many forks lie between the first process and this one. A child shares its parent's open
+// file descriptions, and with them the flock of each: it must open the day files anew.
+unsigned int g_uForkGeneration = 0;
+[[maybe_unused]] const int g_nAtFork =
+    pthread_atfork(nullptr, nullptr, [] { ++g_uForkGeneration; });
+
+// The device number as statx gives it, from a stat's.
+unsigned long long DeviceOf(dev_t nDevice)
+{
+    return major(nDevice) * 0x100000000ULL + minor(nDevice);
+}
+}  // namespace
+
+int CQarn_LogWriter::TakeHeldFile(int nChoice, CDayFile* pFile)
+{
+    CHeldFile& held = m_astHeld[nChoice];
+    if (held.fd < 0) {
+        return 0;
+    }
+    // Still the file at today's name? A rename, an unlink or a replacement by another writer
+    // puts another file there, or none; the name is then opened as if nothing was held.
+    struct stat st = {};
+    if (held.uForkGeneration != g_uForkGeneration || held.uSettings != m_uSettings ||
+        held.nDay != m_nPathDay || lstat(m_pcPath, &st) != 0 ||
+        DeviceOf(st.st_dev) != held.ullDevice ||
+        static_cast<unsigned long long>(st.st_ino) != held.ullInode) {
+        ForgetHeldFile(nChoice);
+        return 0;
+    }
+    pFile->fd = held.fd;
+    held.fd = -1;  // pFile owns it now, and closes it on any failure
+    // The same checks as for a file just opened: type, owner, mode, links, and whether it was
+    // replaced while the lock was waited for.
+    const int nResult = LockAndStat(pFile, false);
+    if (nResult != 0) {
+        return nResult;
+    }
+    // Another writer's record, a repair or a truncation changes the size: the end is then
+    // searched for as in any file opened anew.
+    pFile->bEndKnown = static_cast<long long>(pFile->nSize) == held.llSize;
+    return 0;
+}
+
+void CQarn_LogWriter::HoldFile(int nChoice, CDayFile* pFile)
+{
+    ForgetHeldFile(nChoice);
+    // Without its lock released the file is of no use to other writers: closed then instead.
+    if (CQarn_FileLock::Release(pFile->fd) != 0) {
+        return;
+    }
+    CHeldFile& held = m_astHeld[nChoice];
+    held.uSettings = m_uSettings;
+    held.nDay = m_nPathDay;
+    held.ullDevice = pFile->stFile.ullDevice;
+    held.ullInode = pFile->stFile.ullInode;
+    held.llSize = static_cast<long long>(pFile->nSize);
+    held.uForkGeneration = g_uForkGeneration;
+    held.fd = pFile->fd;
+    pFile->fd = -1;
+}
+
+void CQarn_LogWriter::ForgetHeldFile(int nChoice)
+{
+    CHeldFile& held = m_astHeld[nChoice];
+    if (held.fd >= 0) {
+        // A descriptor that a fork copied is only this process's copy: the parent keeps its own.
+        (void)close(held.fd);  // nothing was written since the last insertion: nothing to lose
+        held.fd = -1;
+    }
+}
 
 int CQarn_LogWriter::OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile)
 {
