@@ -12,6 +12,7 @@
 
 #include "CQarn_Clock.h"
 #include "CQarn_FileLock.h"
+#include "CQarn_LogWriterConfig.h"
 #include "CQarn_LogWriterDayFile.h"
 #include "QarnDirectoryCheck.h"
 #include "QarnFileTime.h"
@@ -133,6 +134,12 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
     // The lock pointer is null until the first write creates the lock; passing null keeps the
     // first caller's choice and needs no read of the pointer before it is set.
     InitLock(nullptr);
+    // The configuration file's status is taken before the lock, so that threads waiting for it
+    // do not wait for each other's stat too; its values are read and used under the lock.
+    CConfigProbe probe;
+    if (lType != 0) {
+        ProbeConfig(&probe);
+    }
     std::lock_guard<std::recursive_mutex> guard(*m_pLock);
     int nResult = 0;
     // A writer without a place for its files writes nothing, and that is no failure.
@@ -144,7 +151,7 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
     // Read once, before either file: the lock wait it also gives holds for both. Every type word
     // but 0 has the debug file considered, so this is the very read that the routing needs.
     if (lType != 0) {
-        LoadDebugLevel();
+        (void)ApplyConfig(probe);
     }
     int lRouting = lType;
     if (lRouting & QARN_MSG_CUSTOMER) {

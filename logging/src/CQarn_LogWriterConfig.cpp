@@ -1,4 +1,6 @@
 // CQarn_LogWriter: the configuration file, its lookup and the values read from it.
+#include "CQarn_LogWriterConfig.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -87,20 +89,36 @@ int CQarn_LogWriter::ComposeConfigPath(int nPlace, const char* pcName, char* pcP
 
 int CQarn_LogWriter::LoadDebugLevel()
 {
+    CConfigProbe probe;
+    ProbeConfig(&probe);
+    return ApplyConfig(probe);
+}
+
+void CQarn_LogWriter::ProbeConfig(CConfigProbe* pProbe) const
+{
     const int nPlaces = m_pcName[0] != '\0' ? CONFIG_PLACE_COUNT : CONFIG_USER;
-    bool bTooLong = false;
+    pProbe->nPlace = CONFIG_PLACE_COUNT;
+    pProbe->bTooLong = false;
     for (int nPlace = CONFIG_BESIDE_EXECUTABLE; nPlace < nPlaces; ++nPlace) {
-        char pcConfigFilename[MAX_PATH];
         const int nComposed =
-            ComposeConfigPath(nPlace, m_pcName, pcConfigFilename, sizeof pcConfigFilename);
-        bTooLong = bTooLong || nComposed == ENAMETOOLONG;
+            ComposeConfigPath(nPlace, m_pcName, pProbe->pcPath, sizeof pProbe->pcPath);
+        pProbe->bTooLong = pProbe->bTooLong || nComposed == ENAMETOOLONG;
         // The status alone, which never blocks: a FIFO or a device at the name is not opened.
-        struct stat st = {};
-        if (nComposed != 0 || stat(pcConfigFilename, &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_size > static_cast<off_t>(QARN_PROFILE_MAX_SIZE)) {
+        pProbe->st = {};
+        if (nComposed != 0 || stat(pProbe->pcPath, &pProbe->st) != 0 ||
+            !S_ISREG(pProbe->st.st_mode) ||
+            pProbe->st.st_size > static_cast<off_t>(QARN_PROFILE_MAX_SIZE)) {
             continue;  // no configuration file here: the next place is asked
         }
-        ReadConfig(pcConfigFilename, st);
+        pProbe->nPlace = nPlace;
+        return;
+    }
+}
+
+int CQarn_LogWriter::ApplyConfig(const CConfigProbe& probe)
+{
+    if (probe.nPlace != CONFIG_PLACE_COUNT) {
+        ReadConfig(probe.pcPath, probe.st);
         m_nDebugLevel = m_nConfigLevel;
         m_nLockWaitMs = m_nConfigLockWaitMs;
         return 0;
@@ -108,7 +126,7 @@ int CQarn_LogWriter::LoadDebugLevel()
     m_bConfigValid = false;
     m_nDebugLevel = QARN_DEFAULT_DEBUG_LEVEL;  // no configuration file
     m_nLockWaitMs = QARN_DEFAULT_LOCK_WAIT_MS;
-    return bTooLong ? ENAMETOOLONG : 0;
+    return probe.bTooLong ? ENAMETOOLONG : 0;
 }
 
 void CQarn_LogWriter::ReadConfig(const char* pcPath, const struct stat& st)
