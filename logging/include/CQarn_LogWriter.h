@@ -38,7 +38,8 @@ struct stat;
 // threads race to it) around the debug level's use and both file insertions, and each insertion
 // holds an exclusive flock on the day file, so several threads and several processes can write
 // one file safely. The configuration file's status is taken before the writer's lock, its
-// values read under it. The wait for the day file's lock is bounded by "lock wait ms": a
+// values read under it, and so is the status of the customer file's name for a customer
+// record. The wait for the day file's lock is bounded by "lock wait ms": a
 // process that keeps it longer costs the record (ETIMEDOUT, nothing of it on disk), and the
 // next record tries again. SetDirectory and SetName take no lock: call them before writing
 // starts.
@@ -165,6 +166,17 @@ private:
         long long llSize;
         unsigned int uForkGeneration;
     };
+    // The status of a day file's name for one record, taken before the writer's lock: bTaken
+    // false when none was taken (the name is then looked up under the lock); what the path was
+    // made of; whether something is there, and its device and inode.
+    struct CNameProbe
+    {
+        bool bTaken;
+        unsigned int uSettings;
+        int nDay;
+        bool bExists;
+        unsigned long long ullDevice, ullInode;
+    };
     // Where the configuration file was found for one record: the place's path and status, taken
     // before the writer's lock.
     struct CConfigProbe;
@@ -175,7 +187,12 @@ private:
     int OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Hands the held day file to pFile, locked, when it is still the file at the path; pFile
     // stays closed (fd -1) when there is none, and the next step opens the name.
-    int TakeHeldFile(int nChoice, CDayFile* pFile);
+    // The name is looked up once: probe, when it was taken for today's path, is that lookup.
+    int TakeHeldFile(int nChoice, const CNameProbe& probe, CDayFile* pFile);
+    // Looks up today's name of the file choice, without changing the writer.
+    void ProbeDayFileName(int nChoice, CNameProbe* pProbe) const;
+    // AppendRecord with the name's status taken before the writer's lock.
+    int AppendRecordWith(const char* pcRecord, int nFileChoice, const CNameProbe& probe);
     // Keeps the day file just written open for the next record, its lock released.
     void HoldFile(int nChoice, CDayFile* pFile);
     // Closes the held day file of the choice, if any.

@@ -140,6 +140,11 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
     if (lType != 0) {
         ProbeConfig(&probe);
     }
+    // A customer record certainly goes to the customer file: its name is looked up here too.
+    CNameProbe stCustomerName{};
+    if (lType & QARN_MSG_CUSTOMER) {
+        ProbeDayFileName(0, &stCustomerName);
+    }
     std::lock_guard<std::recursive_mutex> guard(*m_pLock);
     int nResult = 0;
     // A writer without a place for its files writes nothing, and that is no failure.
@@ -155,7 +160,7 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
     }
     int lRouting = lType;
     if (lRouting & QARN_MSG_CUSTOMER) {
-        Keep(AppendRecord(pcRecord, 0));
+        Keep(AppendRecordWith(pcRecord, 0, stCustomerName));
         lRouting |= QARN_MSG_INFO;  // a customer message counts as info level 0 for debugging
     }
     lRouting &= ~QARN_MSG_CUSTOMER;
@@ -213,6 +218,12 @@ void CQarn_LogWriter::CreateDirectories()
 
 int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
 {
+    return AppendRecordWith(pcRecord, nFileChoice, CNameProbe{});
+}
+
+int CQarn_LogWriter::AppendRecordWith(const char* pcRecord, int nFileChoice,
+                                      const CNameProbe& probe)
+{
     const int nPathResult = BuildFilePath(nFileChoice);
     if (nPathResult != 0) {
         return nPathResult;
@@ -229,7 +240,8 @@ int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
     const std::time_t tNow = QarnTime(nullptr);
     for (int nAttempt = 0; nAttempt < QARN_MAX_OPEN_ATTEMPTS; ++nAttempt) {
         CDayFile file;
-        int nResult = TakeHeldFile(nChoice, &file);
+        // Only the first attempt uses the name's status from before the lock.
+        int nResult = TakeHeldFile(nChoice, nAttempt == 0 ? probe : CNameProbe{}, &file);
         if (nResult == 0 && file.fd < 0) {
             nResult = OpenDayFile(nChoice, tNow, &file);
         }

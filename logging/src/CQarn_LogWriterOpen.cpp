@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 
+#include "CQarn_Clock.h"
 #include "CQarn_FileLock.h"
 #include "CQarn_LogWriter.h"
 #include "CQarn_LogWriterDayFile.h"
+#include "QarnPath.h"
 #include "QarnTemporaryFiles.h"
 
 namespace {
@@ -27,19 +31,52 @@ unsigned long long DeviceOf(dev_t nDevice)
 }
 }  // namespace
 
-int CQarn_LogWriter::TakeHeldFile(int nChoice, CDayFile* pFile)
+void CQarn_LogWriter::ProbeDayFileName(int nChoice, CNameProbe* pProbe) const
+{
+    *pProbe = CNameProbe{};
+    if (m_pcDirectory[0] == '\0' || m_pcName[0] == '\0') {
+        return;
+    }
+    std::tm stNow{};
+    QarnGmTime(QarnTime(nullptr), &stNow);
+    char pcPath[QARN_WRITER_FIELD_SIZE];
+    const int nLength =
+        std::snprintf(pcPath, sizeof pcPath, QARN_DAY_FILE_FORMAT, m_pcDirectory, m_pcName,
+                      stNow.tm_mday, nChoice == 1 ? QARN_DEBUG_SUFFIX : QARN_CUSTOMER_SUFFIX);
+    if (nLength < 0 || static_cast<std::size_t>(nLength) >= sizeof pcPath) {
+        return;  // BuildFilePath gives the error under the lock
+    }
+    struct stat st = {};
+    pProbe->bExists = lstat(pcPath, &st) == 0;
+    pProbe->ullDevice = DeviceOf(st.st_dev);
+    pProbe->ullInode = static_cast<unsigned long long>(st.st_ino);
+    pProbe->uSettings = m_uSettings;
+    pProbe->nDay = stNow.tm_mday;
+    pProbe->bTaken = true;
+}
+
+int CQarn_LogWriter::TakeHeldFile(int nChoice, const CNameProbe& probe, CDayFile* pFile)
 {
     CHeldFile& held = m_astHeld[nChoice];
     if (held.fd < 0) {
         return 0;
     }
-    // Still the file at today's name? A rename, an unlink or a replacement by another writer
-    // puts another file there, or none; the name is then opened as if nothing was held.
-    struct stat st = {};
     if (held.uForkGeneration != g_uForkGeneration || held.uSettings != m_uSettings ||
-        held.nDay != m_nPathDay || lstat(m_pcPath, &st) != 0 ||
-        DeviceOf(st.st_dev) != held.ullDevice ||
-        static_cast<unsigned long long>(st.st_ino) != held.ullInode) {
+        held.nDay != m_nPathDay) {
+        ForgetHeldFile(nChoice);
+        return 0;
+    }
+    // Still the file at today's name? A rename, an unlink or a replacement by another writer
+    // puts another file there, or none; the name is then opened as if nothing was held. A
+    // change after this look-up is one while the lock is waited for, as for a name just opened.
+    CNameProbe stName = probe;
+    if (!stName.bTaken || stName.uSettings != m_uSettings || stName.nDay != m_nPathDay) {
+        struct stat st = {};
+        stName.bExists = lstat(m_pcPath, &st) == 0;
+        stName.ullDevice = DeviceOf(st.st_dev);
+        stName.ullInode = static_cast<unsigned long long>(st.st_ino);
+    }
+    if (!stName.bExists || stName.ullDevice != held.ullDevice || stName.ullInode != held.ullInode) {
         ForgetHeldFile(nChoice);
         return 0;
     }

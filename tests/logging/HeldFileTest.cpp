@@ -82,11 +82,12 @@ TEST_P(HeldFileTest, NextRecordGoesIntoTheFileAtTheName)
     const HeldCase& row = GetParam();
     const std::string sDayFile = DayFile(5);
     const std::string sAside = m_sDirectory + "/aside.xml";
-    ASSERT_EQ(theLogWriter.AppendRecord(FIRST.c_str(), 0), 0);
-    ASSERT_EQ(theLogWriter.AppendRecord(FIRST.c_str(), 0), 0);  // now written through the held file
+    // Customer records through Write, which looks the customer file's name up before its lock.
+    ASSERT_EQ(theLogWriter.Write(0x8000, FIRST.c_str()), 0);
+    ASSERT_EQ(theLogWriter.Write(0x8000, FIRST.c_str()), 0);  // now through the held file
     ASSERT_TRUE(row.between(sDayFile, sAside));
     const std::string sAsideBefore = FileExists(sAside) ? ReadBytes(sAside) : std::string();
-    EXPECT_EQ(theLogWriter.AppendRecord(THIRD.c_str(), 0), 0);
+    EXPECT_EQ(theLogWriter.Write(0x8000, THIRD.c_str()), 0);
     EXPECT_EQ(TextsOf(sDayFile), row.vDayFile);
     if (row.vAside.empty()) {
         EXPECT_FALSE(FileExists(sAside));
