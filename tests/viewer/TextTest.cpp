@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QuorvelMatch.h"
+#include "QuorvelOrder.h"
 #include "QuorvelRowText.h"
 
 namespace {
@@ -347,4 +348,114 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         RangeCase{"unparsed_row_outside_from", "00:00", "", "garbled", false},
         RangeCase{"unparsed_row_outside_to", "", "23:59", "", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Sorting -------------------------------------------------------------------------------------
+
+struct SortCase
+{
+    const char* name;
+    std::size_t nColumn;
+    std::vector<const char*> stCells;  // in list order
+    bool bDescending;
+    bool bFileReversed;
+    std::vector<std::int32_t> stOrder;
+};
+
+class SortOrderTest : public ::testing::TestWithParam<SortCase>
+{
+};
+
+TEST_P(SortOrderTest, SortsByTheColumnsKindKeepingTiesInFileOrder)
+{
+    const SortCase& c = GetParam();
+    CQuorvelSortKeys keys(QuorvelSortKindOf(c.nColumn), c.stCells.size());
+    for (const char* pcCell : c.stCells) {
+        keys.Add(pcCell);
+    }
+    EXPECT_EQ(keys.Rows(), c.stCells.size());
+    EXPECT_EQ(keys.Order(c.bDescending, c.bFileReversed), c.stOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, SortOrderTest,
+    ::testing::Values(
+        SortCase{"empty", QUORVEL_COLUMN_MESSAGE, {}, false, false, {}},
+        // Times as times: the year decides before the day, which text order would not do.
+        SortCase{"times_ascending",
+                 QUORVEL_COLUMN_TIMESTAMP,
+                 {"02/01/2005 00:00:00.000", "05/03/2004 12:00:00.001", "05/03/2004 12:00:00.000",
+                  "31/12/2004 23:59:59.999"},
+                 false,
+                 false,
+                 {2, 1, 3, 0}},
+        SortCase{"times_descending",
+                 QUORVEL_COLUMN_TIMESTAMP,
+                 {"02/01/2005 00:00:00.000", "05/03/2004 12:00:00.001", "05/03/2004 12:00:00.000",
+                  "31/12/2004 23:59:59.999"},
+                 true,
+                 false,
+                 {0, 3, 1, 2}},
+        SortCase{"unparsed_time_first",
+                 QUORVEL_COLUMN_TIMESTAMP,
+                 {"05/03/2004 12:00:00.000", "garbled", "04/03/2004 12:00:00.000"},
+                 false,
+                 false,
+                 {1, 2, 0}},
+        SortCase{"equal_times_in_file_order",
+                 QUORVEL_COLUMN_TIMESTAMP,
+                 {"05/03/2004 12:00:00.000", "05/03/2004 11:00:00.000", "05/03/2004 12:00:00.000"},
+                 true,
+                 false,
+                 {0, 2, 1}},
+        // Numbers as numbers: 9 before 10, negative first; text that is no number before all.
+        SortCase{"ids_ascending",
+                 QUORVEL_COLUMN_ID,
+                 {"10", "9", "-1000", "x", "1004", "9"},
+                 false,
+                 false,
+                 {3, 2, 1, 5, 0, 4}},
+        SortCase{"ids_descending_ties_in_file_order",
+                 QUORVEL_COLUMN_ID,
+                 {"10", "9", "-1000", "x", "1004", "9"},
+                 true,
+                 false,
+                 {4, 0, 1, 5, 2, 3}},
+        SortCase{"ids_newest_first_ties_reversed",
+                 QUORVEL_COLUMN_ID,
+                 {"9", "10", "9", "9"},
+                 false,
+                 true,
+                 {3, 2, 0, 1}},
+        // Text: ASCII case folded, past the first 8 bytes too, a prefix before a longer text.
+        SortCase{"text_ascending",
+                 QUORVEL_COLUMN_MESSAGE,
+                 {"Disk full", "apple", "disk", "Connection lost to b", "connection lost to a", ""},
+                 false,
+                 false,
+                 {5, 1, 4, 3, 2, 0}},
+        SortCase{"text_descending",
+                 QUORVEL_COLUMN_MESSAGE,
+                 {"Disk full", "apple", "disk", "Connection lost to b", "connection lost to a", ""},
+                 true,
+                 false,
+                 {0, 2, 3, 4, 1, 5}},
+        SortCase{"text_case_ties_in_file_order",
+                 QUORVEL_COLUMN_CLASS,
+                 {"CStock", "cstock", "CDisk", "CSTOCK"},
+                 true,
+                 false,
+                 {0, 1, 3, 2}},
+        SortCase{"text_ties_reversed_file",
+                 QUORVEL_COLUMN_METHOD,
+                 {"Run", "Count", "Run", "Run"},
+                 false,
+                 true,
+                 {1, 3, 2, 0}},
+        SortCase{"long_equal_texts",
+                 QUORVEL_COLUMN_MESSAGE,
+                 {"a very long message 2", "a very long message 10", "a very long message 2"},
+                 false,
+                 false,
+                 {1, 0, 2}}),
     [](const auto& row) { return std::string(row.param.name); });
