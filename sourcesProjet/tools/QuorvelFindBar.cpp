@@ -74,13 +74,14 @@ void CQuorvelFindBar::Make()
         CountMatches();
         // As the text grows, the view goes to the first match from the current row on.
         if (!m_stMatches.empty()) {
-            const int nCurrent = m_rContext.CurrentRow();
+            const int nCurrent = CurrentViewRow();
             const int nFrom = nCurrent >= 0 ? nCurrent : 0;
             const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nFrom);
-            m_rContext.SelectRow(it != m_stMatches.end() ? *it : m_stMatches.front(),
-                                 QAbstractItemView::PositionAtCenter);
+            m_rContext.SelectRow(
+                m_rContext.ListRowAt(it != m_stMatches.end() ? *it : m_stMatches.front()),
+                QAbstractItemView::PositionAtCenter);
         }
-        ShowCount(m_rContext.CurrentRow());
+        ShowCount(CurrentViewRow());
     });
     QObject::connect(m_pMatchCase, &QCheckBox::toggled, pReceiver, [this]() { Recount(); });
     QObject::connect(m_pScope, &QComboBox::currentIndexChanged, pReceiver, [this]() { Recount(); });
@@ -119,13 +120,20 @@ void CQuorvelFindBar::CountMatches()
     const CQuorvelMatcher& matcher = *pMatcher;
     m_rContext.VisitRows(0, m_rContext.RowCount(), [&](int nRow, const CQuorvelRowView& row) {
         if (QuorvelRowMatches(matcher, row, eField) && m_rContext.IsRowShown(nRow)) {
-            m_stMatches.push_back(nRow);
+            m_stMatches.push_back(m_rContext.ViewRow(nRow));
         }
         return true;
     });
+    std::sort(m_stMatches.begin(), m_stMatches.end());
 }
 
-void CQuorvelFindBar::ShowCount(int nRow)
+int CQuorvelFindBar::CurrentViewRow() const
+{
+    const int nCurrent = m_rContext.CurrentRow();
+    return nCurrent >= 0 ? m_rContext.ViewRow(nCurrent) : -1;
+}
+
+void CQuorvelFindBar::ShowCount(int nViewRow)
 {
     if (!m_pBar) {
         return;
@@ -138,9 +146,9 @@ void CQuorvelFindBar::ShowCount(int nRow)
         m_pCount->setText(QStringLiteral("No matches"));
         return;
     }
-    const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nRow);
+    const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nViewRow);
     const auto nTotal = static_cast<qsizetype>(m_stMatches.size());
-    if (it != m_stMatches.end() && *it == nRow) {
+    if (it != m_stMatches.end() && *it == nViewRow) {
         m_pCount->setText(QStringLiteral("%1 of %2").arg(it - m_stMatches.begin() + 1).arg(nTotal));
     } else {
         m_pCount->setText(nTotal == 1 ? QStringLiteral("1 match")
@@ -151,7 +159,7 @@ void CQuorvelFindBar::ShowCount(int nRow)
 void CQuorvelFindBar::Recount()
 {
     CountMatches();
-    ShowCount(m_rContext.CurrentRow());
+    ShowCount(CurrentViewRow());
 }
 
 int CQuorvelFindBar::FindNext(bool bForward)
@@ -167,7 +175,7 @@ int CQuorvelFindBar::FindNext(bool bForward)
         ShowCount(-1);
         return -1;
     }
-    const int nCurrent = m_rContext.CurrentRow();
+    const int nCurrent = CurrentViewRow();
     int nRow = -1;
     if (bForward) {
         const auto it = std::upper_bound(m_stMatches.begin(), m_stMatches.end(), nCurrent);
@@ -177,9 +185,10 @@ int CQuorvelFindBar::FindNext(bool bForward)
         const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nFrom);
         nRow = it != m_stMatches.begin() ? *(it - 1) : m_stMatches.back();  // wraps to the last
     }
-    m_rContext.SelectRow(nRow, QAbstractItemView::PositionAtCenter);
+    const int nListRow = m_rContext.ListRowAt(nRow);
+    m_rContext.SelectRow(nListRow, QAbstractItemView::PositionAtCenter);
     ShowCount(nRow);
-    return nRow;
+    return nListRow;
 }
 
 void CQuorvelFindBar::RowsChanged()

@@ -33,7 +33,9 @@ private:
     void Make();
     void Hide();
     void CountMatches();
-    void ShowCount(int nRow);
+    // The current row's place in the view, or -1.
+    int CurrentViewRow() const;
+    void ShowCount(int nViewRow);
     // The count again, for the current row.
     void Recount();
 
@@ -43,5 +45,5 @@ private:
     QCheckBox* m_pMatchCase = nullptr;
     QComboBox* m_pScope = nullptr;
     QLabel* m_pCount = nullptr;
-    std::vector<int> m_stMatches;  // shown rows that match the text, ascending
+    std::vector<int> m_stMatches;  // the view's rows that are shown and match, ascending
 };

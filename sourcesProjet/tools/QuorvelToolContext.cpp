@@ -1,6 +1,7 @@
 // What the main window's tools share on Qt.
 #include "QuorvelToolContext.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -49,27 +50,70 @@ CQuorvelToolContext::CQuorvelToolContext(CQuorvelRows& rHost)
 
 QString CQuorvelToolContext::PathText() const { return m_pPath ? m_pPath->text() : QString(); }
 
+QModelIndex CQuorvelToolContext::ViewIndex(int nRow, int nColumn) const
+{
+    if (!m_pList || m_pList->model() == nullptr) {
+        return QModelIndex();
+    }
+    const auto* pProxy = qobject_cast<const QAbstractProxyModel*>(m_pList->model());
+    if (pProxy == nullptr) {
+        return m_pList->model()->index(nRow, nColumn);
+    }
+    return pProxy->sourceModel() != nullptr
+               ? pProxy->mapFromSource(pProxy->sourceModel()->index(nRow, nColumn))
+               : QModelIndex();
+}
+
+int CQuorvelToolContext::ViewRow(int nRow) const
+{
+    const QModelIndex index = ViewIndex(nRow);
+    return index.isValid() ? index.row() : -1;
+}
+
+int CQuorvelToolContext::ListRow(const QModelIndex& viewIndex) const
+{
+    if (!viewIndex.isValid()) {
+        return -1;
+    }
+    const auto* pProxy = qobject_cast<const QAbstractProxyModel*>(viewIndex.model());
+    if (pProxy == nullptr) {
+        return viewIndex.row();
+    }
+    const QModelIndex source = pProxy->mapToSource(viewIndex);
+    return source.isValid() ? source.row() : -1;
+}
+
+int CQuorvelToolContext::ListRowAt(int nViewRow) const
+{
+    return m_pList && m_pList->model() != nullptr ? ListRow(m_pList->model()->index(nViewRow, 0))
+                                                  : -1;
+}
+
 bool CQuorvelToolContext::IsRowShown(int nRow) const
 {
-    return m_pList && nRow >= 0 && nRow < m_pList->model()->rowCount() &&
-           !m_pList->isRowHidden(nRow, QModelIndex());
+    const int nViewRow = ViewRow(nRow);
+    return nViewRow >= 0 && !m_pList->isRowHidden(nViewRow, QModelIndex());
+}
+
+void CQuorvelToolContext::ShowRow(int nRow, bool bShown)
+{
+    const int nViewRow = ViewRow(nRow);
+    if (nViewRow >= 0 && m_pList->isRowHidden(nViewRow, QModelIndex()) == bShown) {
+        m_pList->setRowHidden(nViewRow, QModelIndex(), !bShown);
+    }
 }
 
 int CQuorvelToolContext::CurrentRow() const
 {
-    if (!m_pList) {
-        return -1;
-    }
-    const QModelIndex current = m_pList->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return m_pList ? ListRow(m_pList->currentIndex()) : -1;
 }
 
 void CQuorvelToolContext::SelectRow(int nRow, QAbstractItemView::ScrollHint eHint)
 {
-    if (!m_pList || nRow < 0 || nRow >= m_pList->model()->rowCount()) {
+    const QModelIndex index = ViewIndex(nRow);
+    if (!index.isValid()) {
         return;
     }
-    const QModelIndex index = m_pList->model()->index(nRow, 0);
     m_pList->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_pList->scrollTo(index, eHint);
@@ -88,9 +132,12 @@ std::vector<int> CQuorvelToolContext::SelectedRows() const
     std::sort(stRanges.begin(), stRanges.end());
     int nNext = 0;
     for (const auto& [nTop, nBottom] : stRanges) {
-        for (int nRow = std::max(nTop, nNext); nRow <= nBottom; ++nRow) {
-            if (!m_pList->isRowHidden(nRow, QModelIndex())) {
-                stRows.push_back(nRow);
+        for (int nViewRow = std::max(nTop, nNext); nViewRow <= nBottom; ++nViewRow) {
+            if (!m_pList->isRowHidden(nViewRow, QModelIndex())) {
+                const int nRow = ListRowAt(nViewRow);
+                if (nRow >= 0) {
+                    stRows.push_back(nRow);
+                }
             }
         }
         nNext = std::max(nNext, nBottom + 1);

@@ -47,13 +47,22 @@ public:
     {
         m_rHost.VisitRows(nFirst, nEnd, visit);
     }
+    // Rows are named by their index in the list; the view may show them in another order
+    // (a sort). The view's index of list row nRow (invalid when there is none), its row there
+    // (-1), and the list row of a view's index or row (-1).
+    QModelIndex ViewIndex(int nRow, int nColumn = 0) const;
+    int ViewRow(int nRow) const;
+    int ListRow(const QModelIndex& viewIndex) const;
+    int ListRowAt(int nViewRow) const;
     // Whether row nRow is shown (a filter hides rows from the view, not from the list).
     bool IsRowShown(int nRow) const;
+    // Shows or hides row nRow in the view.
+    void ShowRow(int nRow, bool bShown);
     // The current row, or -1.
     int CurrentRow() const;
     // Makes nRow the current and only selected row and scrolls it into view.
     void SelectRow(int nRow, QAbstractItemView::ScrollHint eHint);
-    // The selected rows that are shown, in list order.
+    // The selected rows that are shown, in the view's order.
     std::vector<int> SelectedRows() const;
 
     // A key of the whole window running fn.
