@@ -11,6 +11,8 @@
 #include "QuorvelFilterBar.h"
 #include "QuorvelFindBar.h"
 #include "QuorvelFollower.h"
+#include "QuorvelGoToBar.h"
+#include "QuorvelSorter.h"
 #include "QuorvelToolContext.h"
 
 // The members are made in this order and go in the reverse one: every tool before the context
@@ -19,8 +21,10 @@ struct CQuorvelTools::Impl
 {
     Impl(CQuorvelRows& rHost, CQuorvelTools& rTools)
         : m_context(rHost),
+          m_sorter(m_context),
           m_findBar(m_context),
           m_filterBar(m_context),
+          m_goToBar(m_context),
           m_details(m_context),
           m_follower(m_context),
           m_commands(m_context, rTools)
@@ -28,8 +32,10 @@ struct CQuorvelTools::Impl
     }
 
     CQuorvelToolContext m_context;
+    CQuorvelSorter m_sorter;
     CQuorvelFindBar m_findBar;
     CQuorvelFilterBar m_filterBar;
+    CQuorvelGoToBar m_goToBar;
     CQuorvelDetails m_details;
     CQuorvelFollower m_follower;
     CQuorvelCommands m_commands;
@@ -44,6 +50,13 @@ CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Imp
     // Find goes over the shown rows: it counts again whenever the filter changed them.
     CQuorvelFindBar& findBar = m_pImpl->m_findBar;
     m_pImpl->m_filterBar.SetOnFiltered([&findBar]() { findBar.RowsChanged(); });
+    // A new order is a new view: the filter hides its rows again, find counts them again.
+    CQuorvelFilterBar& filterBar = m_pImpl->m_filterBar;
+    m_pImpl->m_sorter.SetOnReordered([&filterBar, &findBar]() {
+        if (!filterBar.RowsChanged()) {
+            findBar.RowsChanged();
+        }
+    });
     QarnSetAccessibleName(rHost.PathField(), "Log file path");
     QarnSetAccessibleName(rHost.RowList(), "Messages");
     QarnSetAccessibleName(rHost.StatusLine(), "Counts");
@@ -61,8 +74,10 @@ CQuorvelTools::~CQuorvelTools()
 
 void CQuorvelTools::RowsChanged()
 {
-    // The filter first: the find bar then counts among the rows it shows.
-    if (!m_pImpl->m_filterBar.RowsChanged()) {
+    // The order first, then the filter: the find bar then counts among the rows it shows.
+    if (m_pImpl->m_sorter.SortColumn() >= 0) {
+        m_pImpl->m_sorter.RowsChanged();  // filters and counts through SetOnReordered
+    } else if (!m_pImpl->m_filterBar.RowsChanged()) {
         m_pImpl->m_findBar.RowsChanged();
     }
     m_pImpl->m_details.Update();
@@ -82,6 +97,23 @@ int CQuorvelTools::FindNext(bool bForward) { return m_pImpl->m_findBar.FindNext(
 void CQuorvelTools::ShowFilterBar() { m_pImpl->m_filterBar.Show(); }
 
 int CQuorvelTools::ApplyFilter() { return m_pImpl->m_filterBar.ApplyNow(); }
+
+void CQuorvelTools::ClickHeading(int nColumn) { m_pImpl->m_sorter.ClickHeading(nColumn); }
+
+bool CQuorvelTools::SortBy(int nColumn, bool bDescending)
+{
+    return m_pImpl->m_sorter.SortBy(nColumn, bDescending);
+}
+
+void CQuorvelTools::ShowFileOrder() { m_pImpl->m_sorter.ShowFileOrder(); }
+
+int CQuorvelTools::SortColumn() const { return m_pImpl->m_sorter.SortColumn(); }
+
+bool CQuorvelTools::IsSortDescending() const { return m_pImpl->m_sorter.IsDescending(); }
+
+void CQuorvelTools::ShowGoToTime() { m_pImpl->m_goToBar.Show(); }
+
+int CQuorvelTools::GoToTime(const std::string& stTime) { return m_pImpl->m_goToBar.GoTo(stTime); }
 
 void CQuorvelTools::ShowDetails() { m_pImpl->m_details.Show(); }
 
