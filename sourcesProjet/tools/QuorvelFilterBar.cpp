@@ -311,6 +311,25 @@ void CQuorvelFilterBar::ShowTimeError()
     m_rContext.PlaceBars();
 }
 
+std::vector<CQuorvelHighlight> CQuorvelFilterBar::Highlights() const
+{
+    std::vector<CQuorvelHighlight> stHighlights;
+    if (!m_bActive || !m_pBar) {
+        return stHighlights;
+    }
+    for (const Chip& chip : m_stChips) {
+        if (!chip.condition.bExclude) {
+            stHighlights.push_back(chip.highlight);
+        }
+    }
+    CQuorvelCondition field;
+    QString stError;
+    if (FieldCondition(field, stError) && !field.bExclude) {
+        stHighlights.push_back({m_pEdit->text(), m_pRegex->isChecked(), m_pMatchCase->isChecked()});
+    }
+    return stHighlights;
+}
+
 void CQuorvelFilterBar::AddChip()
 {
     CQuorvelCondition condition;
@@ -352,7 +371,8 @@ void CQuorvelFilterBar::AddChip()
     QObject::connect(pRemove, &QToolButton::clicked, m_rContext.Receiver(),
                      [this, pChip]() { RemoveChip(pChip); });
     m_pChips->insertWidget(m_pChips->count() - 1, pChip);  // before the stretch
-    m_stChips.push_back(Chip{condition, pChip});
+    m_stChips.push_back(Chip{
+        condition, {m_pEdit->text(), m_pRegex->isChecked(), m_pMatchCase->isChecked()}, pChip});
     m_pChipRow->show();
 
     {
@@ -469,6 +489,9 @@ int CQuorvelFilterBar::ApplyNow()
 
 void CQuorvelFilterBar::Finish()
 {
+    if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
+        pHighlighter->Set(CQuorvelHighlighter::FILTER, Highlights());
+    }
     if (m_pBar) {
         m_pCount->setText(QStringLiteral("%1 of %2 rows").arg(m_nShown).arg(m_rContext.RowCount()));
     }

@@ -54,7 +54,8 @@ private:
     struct Chip
     {
         CQuorvelCondition condition;
-        QWidget* pWidget = nullptr;  // a child of the bar
+        CQuorvelHighlight highlight;  // its text, as the cells show it when it shows rows
+        QWidget* pWidget = nullptr;   // a child of the bar
     };
 
     void Make();
@@ -64,6 +65,8 @@ private:
     bool FieldCondition(CQuorvelCondition& condition, QString& stError) const;
     // What is in force now: the chips and the text field's condition (none while hidden).
     std::vector<CQuorvelCondition> Conditions();
+    // The texts of the conditions in force that show rows, for the highlight.
+    std::vector<CQuorvelHighlight> Highlights() const;
     // Shows or clears the field's error; true when the field has none.
     bool ShowFieldError();
     // The time range of the from and to fields (no edge for a field without a valid time, nor

@@ -5,8 +5,15 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+
+namespace {
+
+constexpr int SLICE_ROWS = 20000;  // rows searched between two turns of the event loop
+
+}  // namespace
 
 CQuorvelFindBar::CQuorvelFindBar(CQuorvelToolContext& rContext) : m_rContext(rContext) {}
 
@@ -15,6 +22,9 @@ CQuorvelFindBar::~CQuorvelFindBar() { delete m_pBar.data(); }
 void CQuorvelFindBar::Hide()
 {
     m_pBar->hide();
+    if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
+        pHighlighter->Set(CQuorvelHighlighter::FIND, {});
+    }
     if (QTreeView* pList = m_rContext.List()) {
         pList->setFocus(Qt::OtherFocusReason);
     }
@@ -71,17 +81,8 @@ void CQuorvelFindBar::Make()
     }
     QObject* pReceiver = m_rContext.Receiver();
     QObject::connect(m_pEdit, &QLineEdit::textChanged, pReceiver, [this]() {
+        m_bGoWhenCounted = true;
         CountMatches();
-        // As the text grows, the view goes to the first match from the current row on.
-        if (!m_stMatches.empty()) {
-            const int nCurrent = CurrentViewRow();
-            const int nFrom = nCurrent >= 0 ? nCurrent : 0;
-            const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nFrom);
-            m_rContext.SelectRow(
-                m_rContext.ListRowAt(it != m_stMatches.end() ? *it : m_stMatches.front()),
-                QAbstractItemView::PositionAtCenter);
-        }
-        ShowCount(CurrentViewRow());
     });
     QObject::connect(m_pMatchCase, &QCheckBox::toggled, pReceiver, [this]() { Recount(); });
     QObject::connect(m_pScope, &QComboBox::currentIndexChanged, pReceiver, [this]() { Recount(); });
@@ -100,31 +101,98 @@ void CQuorvelFindBar::Show()
     if (!m_pBar) {
         Make();
     }
+    const bool bWasHidden = m_pBar->isHidden();
     m_pBar->show();
     m_rContext.PlaceBars();
     m_pBar->raise();
     m_pEdit->setFocus(Qt::ShortcutFocusReason);
     m_pEdit->selectAll();
+    if (bWasHidden && !m_pEdit->text().isEmpty()) {
+        Recount();  // its text is highlighted again
+    }
 }
 
 void CQuorvelFindBar::CountMatches()
 {
+    ++m_nGeneration;  // drops a count still running
     m_stMatches.clear();
+    m_bCounting = false;
+    if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
+        std::vector<CQuorvelHighlight> stHighlights;
+        if (m_pBar && m_pBar->isVisible() && !m_pEdit->text().isEmpty()) {
+            stHighlights.push_back({m_pEdit->text(), false, m_pMatchCase->isChecked()});
+        }
+        pHighlighter->Set(CQuorvelHighlighter::FIND, std::move(stHighlights));
+    }
     if (!m_pBar || m_pEdit->text().isEmpty()) {
+        Counted();
         return;
     }
-    const std::shared_ptr<const CQuorvelMatcher> pMatcher =
-        QuorvelTextMatcher(m_pEdit->text(), m_pMatchCase->isChecked());
-    const EQuorvelField eField =
-        m_pScope->currentIndex() == 1 ? EQuorvelField::Message : EQuorvelField::WholeRow;
-    const CQuorvelMatcher& matcher = *pMatcher;
-    m_rContext.VisitRows(0, m_rContext.RowCount(), [&](int nRow, const CQuorvelRowView& row) {
-        if (QuorvelRowMatches(matcher, row, eField) && m_rContext.IsRowShown(nRow)) {
+    m_pScanMatcher = QuorvelTextMatcher(m_pEdit->text(), m_pMatchCase->isChecked());
+    m_eScanField = m_pScope->currentIndex() == 1 ? EQuorvelField::Message : EQuorvelField::WholeRow;
+    m_nNext = 0;
+    m_bCounting = true;
+    if (m_rContext.RowCount() <= SLICE_ROWS) {
+        CountNow();
+        return;
+    }
+    m_pCount->setText(QStringLiteral("Searching\u2026"));
+    Slice(m_nGeneration);
+}
+
+void CQuorvelFindBar::ScanRows(int nEnd)
+{
+    const CQuorvelMatcher& matcher = *m_pScanMatcher;
+    m_rContext.VisitRows(m_nNext, nEnd, [&](int nRow, const CQuorvelRowView& row) {
+        if (QuorvelRowMatches(matcher, row, m_eScanField) && m_rContext.IsRowShown(nRow)) {
             m_stMatches.push_back(m_rContext.ViewRow(nRow));
         }
         return true;
     });
+    m_nNext = nEnd;
+}
+
+void CQuorvelFindBar::Slice(unsigned nGeneration)
+{
+    if (nGeneration != m_nGeneration || !m_bCounting) {
+        return;
+    }
+    const int nRows = m_rContext.RowCount();
+    ScanRows(nRows - m_nNext > SLICE_ROWS ? m_nNext + SLICE_ROWS : nRows);
+    if (m_nNext < nRows) {
+        QTimer::singleShot(0, m_rContext.Receiver(), [this, nGeneration]() { Slice(nGeneration); });
+        return;
+    }
+    m_bCounting = false;
     std::sort(m_stMatches.begin(), m_stMatches.end());
+    Counted();
+}
+
+void CQuorvelFindBar::CountNow()
+{
+    if (!m_bCounting) {
+        return;
+    }
+    ++m_nGeneration;  // the slices queued have nothing left to do
+    ScanRows(m_rContext.RowCount());
+    m_bCounting = false;
+    std::sort(m_stMatches.begin(), m_stMatches.end());
+    Counted();
+}
+
+void CQuorvelFindBar::Counted()
+{
+    // As the text grows, the view goes to the first match from the current row on.
+    if (m_bGoWhenCounted && !m_stMatches.empty()) {
+        const int nCurrent = CurrentViewRow();
+        const int nFrom = nCurrent >= 0 ? nCurrent : 0;
+        const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nFrom);
+        m_rContext.SelectRow(
+            m_rContext.ListRowAt(it != m_stMatches.end() ? *it : m_stMatches.front()),
+            QAbstractItemView::PositionAtCenter);
+    }
+    m_bGoWhenCounted = false;
+    ShowCount(CurrentViewRow());
 }
 
 int CQuorvelFindBar::CurrentViewRow() const
@@ -158,8 +226,8 @@ void CQuorvelFindBar::ShowCount(int nViewRow)
 
 void CQuorvelFindBar::Recount()
 {
+    m_bGoWhenCounted = false;
     CountMatches();
-    ShowCount(CurrentViewRow());
 }
 
 int CQuorvelFindBar::FindNext(bool bForward)
@@ -171,6 +239,7 @@ int CQuorvelFindBar::FindNext(bool bForward)
     if (!m_pBar->isVisible()) {
         Show();
     }
+    CountNow();  // a count still in slices ends first
     if (m_stMatches.empty()) {
         ShowCount(-1);
         return -1;

@@ -46,6 +46,9 @@ CQuorvelToolContext::CQuorvelToolContext(CQuorvelRows& rHost)
       m_pList(qobject_cast<QTreeView*>(QarnWidgetOf(rHost.RowList()))),
       m_pPath(qobject_cast<QLineEdit*>(QarnWidgetOf(rHost.PathField())))
 {
+    if (m_pWindow && m_pList) {
+        m_pHighlighter = std::make_unique<CQuorvelHighlighter>(m_pList.data());
+    }
 }
 
 QString CQuorvelToolContext::PathText() const { return m_pPath ? m_pPath->text() : QString(); }

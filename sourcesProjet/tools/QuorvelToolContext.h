@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "QuorvelHighlight.h"
 #include "QuorvelMatch.h"
 #include "QuorvelRows.h"
 
@@ -65,6 +66,9 @@ public:
     // The selected rows that are shown, in the view's order.
     std::vector<int> SelectedRows() const;
 
+    // What the bars match, highlighted in the cells and the details (null without a list).
+    CQuorvelHighlighter* Highlighter() const { return m_pHighlighter.get(); }
+
     // A key of the whole window running fn.
     QAction* AddAction(const QString& stText, const QList<QKeySequence>& stKeys,
                        const std::function<void()>& fn);
@@ -81,6 +85,7 @@ private:
     QPointer<QTreeView> m_pList;
     QPointer<QLineEdit> m_pPath;
     std::vector<QPointer<QFrame>> m_stBars;
+    std::unique_ptr<CQuorvelHighlighter> m_pHighlighter;
 };
 
 // A matcher for the text of a find or filter field: the plain one where it decides, Qt's

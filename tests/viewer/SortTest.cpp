@@ -1,14 +1,18 @@
-// Sorting, the time range and go to time through the real dialog: a click on a heading, both
-// directions, ties in file order whichever order the load chose, sort and filter together and
-// through a reload, the time range's edges, and the row nearest a time.
+// Sorting, the time range, go to time and the highlight through the real dialog: a click on a
+// heading, both directions, ties in file order whichever order the load chose, sort and filter
+// together and through a reload, the time range's edges, the row nearest a time, and the
+// matched text marked in the cells and the details.
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <string>
 #include <vector>
 
 #include "QarnMessageType.h"
 #include "QuorvelDlg.h"
+#include "QuorvelHighlight.h"
 #include "QuorvelTools.h"
 #include "ViewerFixture.h"
 
@@ -385,5 +389,94 @@ TEST_F(ViewerTest, MessageColumnTakesTheWidthAndAHeadingEdgeFitsItsColumn)
         EXPECT_EQ(pHeader->sectionSize(2), nFit);
         EXPECT_NE(nFit, 50);
         EXPECT_EQ(Tools(d).SortColumn(), -1);  // the edge does not sort
+    });
+}
+
+struct RangesCase
+{
+    const char* name;
+    const char* pcText;
+    std::vector<CQuorvelHighlight> stHighlights;
+    QList<QPair<int, int>> stRanges;
+};
+
+class HighlightRangesTest : public ::testing::TestWithParam<RangesCase>
+{
+};
+
+TEST_P(HighlightRangesTest, FindsEveryOccurrenceJoiningOverlaps)
+{
+    EXPECT_EQ(QuorvelHighlightRanges(QString::fromUtf8(GetParam().pcText), GetParam().stHighlights),
+              GetParam().stRanges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HighlightRangesTest,
+    ::testing::Values(
+        RangesCase{"nothing_to_highlight", "Disk full", {}, {}},
+        RangesCase{"empty_text", "Disk full", {{"", false, false}}, {}},
+        RangesCase{
+            "any_case_twice", "Disk full, disk gone", {{"disk", false, false}}, {{0, 4}, {11, 4}}},
+        RangesCase{"match_case", "Disk full, disk gone", {{"disk", false, true}}, {{11, 4}}},
+        RangesCase{"regex", "SKU-3310 and SKU-7", {{"SKU-\\d+", true, false}}, {{0, 8}, {13, 5}}},
+        RangesCase{"invalid_regex", "a(b", {{"(", true, false}}, {}},
+        RangesCase{"empty_regex_match", "abc", {{"x*", true, false}}, {}},
+        RangesCase{
+            "overlaps_joined", "abcdef", {{"abc", false, false}, {"cde", false, false}}, {{0, 5}}},
+        RangesCase{"two_bars_apart",
+                   "Disk full",
+                   {{"full", false, false}, {"Disk", false, false}},
+                   {{0, 4}, {5, 4}}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ViewerTest, MatchedTextIsHighlightedInTheCellsAndTheDetails)
+{
+    const std::string stFile = WriteText("day.xml", DayText());
+    SortDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, true);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        // Pixels of the highlight's colour in the message cell of view row nRow.
+        const auto marked = [pList](int nRow) {
+            const QRect rCell = pList->visualRect(pList->model()->index(nRow, 1));
+            const QImage image = pList->viewport()->grab(rCell).toImage();
+            int nMarked = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor colour = image.pixelColor(x, y);
+                    nMarked += colour.red() > 240 && colour.green() > 200 && colour.blue() < 150;
+                }
+            }
+            return nMarked;
+        };
+        EXPECT_EQ(marked(0), 0);
+        Tools(d).ShowFindBar();
+        Child<QLineEdit>(c, "QuorvelFindText")->setText("eta");  // "beta" and "Beta"
+        pList->setCurrentIndex(pList->model()->index(3, 0));     // "gamma", not a match
+        EXPECT_GT(marked(0), 0);
+        EXPECT_EQ(marked(1), 0);
+        EXPECT_GT(marked(4), 0);
+        QTest::keyClick(Child<QLineEdit>(c, "QuorvelFindText"), Qt::Key_Escape);
+        EXPECT_EQ(marked(0), 0);
+
+        // The filter's text, a pattern here, marks the cells and the details.
+        Tools(d).ShowFilterBar();
+        Child<QCheckBox>(c, "QuorvelFilterRegex")->setChecked(true);
+        Child<QLineEdit>(c, "QuorvelFilterText")->setText("^al");
+        Tools(d).ApplyFilter();
+        EXPECT_GT(marked(1), 0);  // "Alpha"
+        EXPECT_EQ(marked(0), 0);  // hidden, and "beta" has no "al" at its start
+        // A pattern anchored at the start marks no line of the details but the find bar's
+        // text does.
+        Tools(d).ShowFindBar();
+        Child<QLineEdit>(c, "QuorvelFindText")->setText("LPH");
+        pList->setCurrentIndex(pList->model()->index(2, 0));
+        Tools(d).ShowDetails();
+        auto* pDetails = Child<QPlainTextEdit>(c, "QuorvelDetailsText");
+        ASSERT_NE(pDetails, nullptr);
+        const QList<QTextEdit::ExtraSelection> stMarks = pDetails->extraSelections();
+        ASSERT_FALSE(stMarks.isEmpty());
+        EXPECT_EQ(stMarks.front().cursor.selectedText(), "lph");
     });
 }
