@@ -14,12 +14,6 @@ constexpr std::int64_t NO_KEY = std::numeric_limits<std::int64_t>::min();
 
 char Folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// What follows a text's first 8 bytes (the rest of its key).
-std::string_view Tail(std::string_view st)
-{
-    return st.size() > 8 ? st.substr(8) : std::string_view();
-}
-
 }  // namespace
 
 EQuorvelSortKind QuorvelSortKindOf(std::size_t nColumn)
@@ -37,10 +31,6 @@ EQuorvelSortKind QuorvelSortKindOf(std::size_t nColumn)
 CQuorvelSortKeys::CQuorvelSortKeys(EQuorvelSortKind eKind, std::size_t nRows) : m_eKind(eKind)
 {
     m_stItems.reserve(nRows);
-    if (m_eKind == EQuorvelSortKind::Text) {
-        m_stOffsets.reserve(nRows + 1);
-        m_stOffsets.push_back(0);
-    }
 }
 
 void CQuorvelSortKeys::Add(std::string_view stCell)
@@ -65,53 +55,49 @@ void CQuorvelSortKeys::Add(std::string_view stCell)
             break;
         }
         case EQuorvelSortKind::Text: {
-            // The first 8 folded bytes, big end first, with the sign bit flipped so that the
-            // signed keys order as the bytes do; a shorter text is padded with zero bytes.
-            std::uint64_t nPrefix = 0;
-            for (std::size_t i = 0; i < 8; ++i) {
-                const auto c =
-                    static_cast<unsigned char>(i < stCell.size() ? Folded(stCell[i]) : 0);
-                nPrefix = (nPrefix << 8) | c;
+            // A log repeats its texts: each distinct one is kept once and numbered, and Order
+            // ranks the numbers.
+            m_stFolded.assign(stCell.data(), stCell.size());
+            for (char& c : m_stFolded) {
+                c = Folded(c);
             }
-            item.llKey = static_cast<std::int64_t>(nPrefix ^ (std::uint64_t{1} << 63));
-            for (const char c : stCell) {
-                m_stBytes.push_back(Folded(c));
-            }
-            m_stOffsets.push_back(m_stBytes.size());
+            const auto it =
+                m_stTexts.emplace(m_stFolded, static_cast<std::int32_t>(m_stTexts.size())).first;
+            item.llKey = it->second;
             break;
         }
     }
     m_stItems.push_back(item);
 }
 
-std::string_view CQuorvelSortKeys::Text(std::int32_t nRow) const
-{
-    const auto n = static_cast<std::size_t>(nRow);
-    return std::string_view(m_stBytes).substr(m_stOffsets[n], m_stOffsets[n + 1] - m_stOffsets[n]);
-}
-
 std::vector<std::int32_t> CQuorvelSortKeys::Order(bool bDescending, bool bFileReversed) const
 {
     std::vector<Item> stItems = m_stItems;
-    const bool bText = m_eKind == EQuorvelSortKind::Text;
-    // Whether a goes before b; the row decides last, in file order, so ties stay as they were.
-    const auto before = [this, bDescending, bFileReversed, bText](const Item& a, const Item& b) {
-        if (a.llKey != b.llKey) {
-            return bDescending ? a.llKey > b.llKey : a.llKey < b.llKey;
+    if (m_eKind == EQuorvelSortKind::Text) {
+        // The distinct texts in text order; each row's key becomes its text's rank.
+        std::vector<const std::pair<const std::string, std::int32_t>*> stDistinct;
+        stDistinct.reserve(m_stTexts.size());
+        for (const auto& entry : m_stTexts) {
+            stDistinct.push_back(&entry);
         }
-        if (bText) {
-            const std::string_view stA = Text(a.nRow);
-            const std::string_view stB = Text(b.nRow);
-            if (stA.size() > 8 || stB.size() > 8) {
-                const int nCompare = Tail(stA).compare(Tail(stB));
-                if (nCompare != 0) {
-                    return bDescending ? nCompare > 0 : nCompare < 0;
-                }
-            }
+        std::sort(stDistinct.begin(), stDistinct.end(),
+                  [](const auto* pA, const auto* pB) { return pA->first < pB->first; });
+        std::vector<std::int64_t> stRank(stDistinct.size());
+        for (std::size_t n = 0; n < stDistinct.size(); ++n) {
+            stRank[static_cast<std::size_t>(stDistinct[n]->second)] = static_cast<std::int64_t>(n);
         }
-        return bFileReversed ? a.nRow > b.nRow : a.nRow < b.nRow;
-    };
-    std::sort(stItems.begin(), stItems.end(), before);
+        for (Item& item : stItems) {
+            item.llKey = stRank[static_cast<std::size_t>(item.llKey)];
+        }
+    }
+    // The row decides last, in file order, so that ties stay as they were.
+    std::sort(stItems.begin(), stItems.end(),
+              [bDescending, bFileReversed](const Item& a, const Item& b) {
+                  if (a.llKey != b.llKey) {
+                      return bDescending ? a.llKey > b.llKey : a.llKey < b.llKey;
+                  }
+                  return bFileReversed ? a.nRow > b.nRow : a.nRow < b.nRow;
+              });
     std::vector<std::int32_t> stOrder;
     stOrder.reserve(stItems.size());
     for (const Item& item : stItems) {

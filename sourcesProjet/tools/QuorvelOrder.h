@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 enum class EQuorvelSortKind
@@ -19,8 +20,8 @@ enum class EQuorvelSortKind
 // How column nColumn of the list sorts.
 EQuorvelSortKind QuorvelSortKindOf(std::size_t nColumn);
 
-// The keys of one column, added row by row in list order. Not copyable; memory: a text
-// column holds its cells' bytes, 8 bytes of offset and 16 of key a row, until it is destroyed.
+// The keys of one column, added row by row in list order. Not copyable; memory: 16 bytes a
+// row, and for a text column each distinct text (folded) once, until it is destroyed.
 class CQuorvelSortKeys
 {
 public:
@@ -42,14 +43,13 @@ public:
 private:
     struct Item
     {
-        std::int64_t llKey;  // the time, the number, or a text's first 8 bytes
+        std::int64_t llKey;  // the time, the number, or the distinct text's number
         std::int32_t nRow;
     };
 
-    std::string_view Text(std::int32_t nRow) const;
-
     EQuorvelSortKind m_eKind;
     std::vector<Item> m_stItems;
-    std::string m_stBytes;                 // a text column's cells, folded, one after another
-    std::vector<std::size_t> m_stOffsets;  // where row n's text starts; one past the last
+    // A text column: its distinct texts, numbered in the order they came.
+    std::unordered_map<std::string, std::int32_t> m_stTexts;
+    std::string m_stFolded;  // the cell being added, folded
 };
