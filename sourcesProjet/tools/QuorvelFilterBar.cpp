@@ -432,8 +432,12 @@ int CQuorvelFilterBar::FilterRows(int nFirst, int nEnd,
     const auto show = [this, &nShown](int nRow, bool bShown) {
         m_rContext.ShowRow(nRow, bShown);
         nShown += bShown ? 1 : 0;
+        m_bAnyHidden = m_bAnyHidden || !bShown;
     };
     if (stConditions.empty() && range.IsEmpty()) {
+        if (!m_bAnyHidden) {
+            return nEnd - nFirst;  // every row is shown already
+        }
         for (int nRow = nFirst; nRow < nEnd; ++nRow) {
             show(nRow, true);
         }

@@ -47,6 +47,9 @@ public:
     // The rows changed (a load ended): the conditions are applied to the new rows. True when
     // it filtered (and so called the function of SetOnFiltered).
     bool RowsChanged();
+    // The view was made anew and shows every row (a sort): nothing to show again before the
+    // conditions hide rows.
+    void ViewReset() { m_bAnyHidden = false; }
     // Called whenever a filtering has ended, for what depends on the rows shown.
     void SetOnFiltered(std::function<void()> onFiltered) { m_onFiltered = std::move(onFiltered); }
 
@@ -102,7 +105,8 @@ private:
     QTimer* m_pTyping = nullptr;
     std::vector<Chip> m_stChips;
     std::function<void()> m_onFiltered;
-    bool m_bActive = false;  // shown, so its conditions are in force
+    bool m_bActive = false;    // shown, so its conditions are in force
+    bool m_bAnyHidden = true;  // false only when the view surely hides no row
 
     // The filtering in slices: its conditions, the next row, the rows shown so far.
     std::vector<CQuorvelCondition> m_stScan;

@@ -53,6 +53,7 @@ CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Imp
     // A new order is a new view: the filter hides its rows again, find counts them again.
     CQuorvelFilterBar& filterBar = m_pImpl->m_filterBar;
     m_pImpl->m_sorter.SetOnReordered([&filterBar, &findBar]() {
+        filterBar.ViewReset();
         if (!filterBar.RowsChanged()) {
             findBar.RowsChanged();
         }
