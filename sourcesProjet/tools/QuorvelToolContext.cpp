@@ -120,6 +120,30 @@ void CQuorvelToolContext::SelectRow(int nRow, QAbstractItemView::ScrollHint eHin
     m_pList->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_pList->scrollTo(index, eHint);
+    KeepClearOfBars(index);
+}
+
+void CQuorvelToolContext::KeepClearOfBars(const QModelIndex& index)
+{
+    QWidget* pViewport = m_pList->viewport();
+    int nTop = pViewport->height();  // the highest top of a bar over the list
+    for (const QPointer<QFrame>& pBar : m_stBars) {
+        if (pBar && pBar->isVisible()) {
+            nTop = std::min(nTop,
+                            pViewport->mapFrom(m_pWindow.data(), pBar->geometry().topLeft()).y());
+        }
+    }
+    const QRect rRow = m_pList->visualRect(index);
+    if (rRow.isEmpty() || rRow.bottom() < nTop || rRow.height() <= 0) {
+        return;
+    }
+    // The row goes up above the bars, as far as the list can scroll.
+    QScrollBar* pScroll = m_pList->verticalScrollBar();
+    const int nRows = (rRow.bottom() - nTop) / rRow.height() + 1;
+    const int nStep = m_pList->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                          ? nRows
+                          : nRows * rRow.height();
+    pScroll->setValue(pScroll->value() + nStep);
 }
 
 std::vector<int> CQuorvelToolContext::SelectedRows() const

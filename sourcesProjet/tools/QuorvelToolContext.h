@@ -61,8 +61,10 @@ public:
     void ShowRow(int nRow, bool bShown);
     // The current row, or -1.
     int CurrentRow() const;
-    // Makes nRow the current and only selected row and scrolls it into view.
+    // Makes nRow the current and only selected row and scrolls it into view, above the bars
+    // that float over the list where the list can scroll that far.
     void SelectRow(int nRow, QAbstractItemView::ScrollHint eHint);
+    void KeepClearOfBars(const QModelIndex& index);
     // The selected rows that are shown, in the view's order.
     std::vector<int> SelectedRows() const;
 

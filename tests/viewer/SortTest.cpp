@@ -480,3 +480,41 @@ TEST_F(ViewerTest, MatchedTextIsHighlightedInTheCellsAndTheDetails)
         EXPECT_EQ(stMarks.front().cursor.selectedText(), "lph");
     });
 }
+
+TEST_F(ViewerTest, TheRowFoundIsScrolledAboveTheBars)
+{
+    std::vector<DayRecord> stRecords;
+    for (int i = 0; i < 200; ++i) {
+        stRecords.push_back({QARN_MSG_ERROR, i % 40 == 39 ? "needle" : "hay"});
+    }
+    const std::string stFile = WriteDayFile("day.xml", stRecords);
+    SortDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, true);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        // A low window: the list's middle lies under the two bars stacked over it.
+        c.Window()->resize(c.Window()->width(), 260);
+        Tools(d).ShowFilterBar();
+        Tools(d).ShowFindBar();
+        QCoreApplication::processEvents();
+        int nBarsTop = pList->viewport()->height();
+        for (const char* pcBar : {"QuorvelFindBar", "QuorvelFilterBar"}) {
+            auto* pBar = Child<QFrame>(c, pcBar);
+            ASSERT_NE(pBar, nullptr);
+            ASSERT_TRUE(pBar->isVisible());
+            nBarsTop = std::min(
+                nBarsTop, pList->viewport()->mapFrom(c.Window(), pBar->geometry().topLeft()).y());
+        }
+        ASSERT_LT(nBarsTop, pList->viewport()->height() / 2 + 20) << "the bars cover too little";
+        Child<QLineEdit>(c, "QuorvelFindText")->setText("needle");
+        // From the first match (39) to 159; 199, the last row, cannot go higher.
+        for (int i = 0; i < 3; ++i) {
+            const int nRow = Tools(d).FindNext(true);
+            ASSERT_EQ(nRow % 40, 39);
+            const QRect rRow = pList->visualRect(pList->currentIndex());
+            EXPECT_LT(rRow.bottom(), nBarsTop) << "row " << nRow;
+            EXPECT_GE(rRow.top(), 0) << "row " << nRow;
+        }
+    });
+}
