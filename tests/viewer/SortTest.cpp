@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -516,5 +518,54 @@ TEST_F(ViewerTest, TheRowFoundIsScrolledAboveTheBars)
             EXPECT_LT(rRow.bottom(), nBarsTop) << "row " << nRow;
             EXPECT_GE(rRow.top(), 0) << "row " << nRow;
         }
+    });
+}
+
+TEST_F(ViewerTest, ContextMenuOffersFileOrderWhileSorted)
+{
+    const std::string stFile = WriteText("day.xml", DayText());
+    SortDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, true);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
+        // The menu's entries, and "File order" chosen when it is there.
+        const auto menuEntries = [&]() {
+            QStringList stActions;
+            bool bSeen = false;
+            auto* pTimer = new QTimer(c.Window());
+            QObject::connect(pTimer, &QTimer::timeout, [&]() {
+                auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (pMenu == nullptr || bSeen) {
+                    return;
+                }
+                bSeen = true;
+                QAction* pFileOrder = nullptr;
+                for (QAction* pAction : pMenu->actions()) {
+                    if (!pAction->isSeparator()) {
+                        stActions << pAction->text().remove('&');
+                    }
+                    if (pAction->text().remove('&') == "File order") {
+                        pFileOrder = pAction;
+                    }
+                }
+                pMenu->close();
+                if (pFileOrder != nullptr) {
+                    pFileOrder->trigger();
+                }
+            });
+            pTimer->start(10);
+            Q_EMIT pList->customContextMenuRequested(
+                pList->visualRect(pList->model()->index(0, 1)).center());
+            delete pTimer;
+            return stActions;
+        };
+        EXPECT_FALSE(menuEntries().contains("File order"));
+        ClickHeading(c, 2);
+        ASSERT_EQ(Shown(c), Messages({3, 1, 0, 2, 4}));
+        EXPECT_TRUE(menuEntries().contains("File order"));
+        EXPECT_EQ(Tools(d).SortColumn(), -1);
+        EXPECT_EQ(Shown(c), Messages({0, 1, 2, 3, 4}));
     });
 }
