@@ -493,6 +493,9 @@ int CQuorvelFilterBar::ApplyNow()
 
 void CQuorvelFilterBar::Finish()
 {
+    if (m_nNext >= m_rContext.RowCount() && m_nShown == m_rContext.RowCount()) {
+        m_bAnyHidden = false;  // a whole pass showed every row
+    }
     if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
         pHighlighter->Set(CQuorvelHighlighter::FILTER, Highlights());
     }

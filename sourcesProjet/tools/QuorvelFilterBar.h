@@ -47,9 +47,6 @@ public:
     // The rows changed (a load ended): the conditions are applied to the new rows. True when
     // it filtered (and so called the function of SetOnFiltered).
     bool RowsChanged();
-    // The view was made anew and shows every row (a sort): nothing to show again before the
-    // conditions hide rows.
-    void ViewReset() { m_bAnyHidden = false; }
     // Called whenever a filtering has ended, for what depends on the rows shown.
     void SetOnFiltered(std::function<void()> onFiltered) { m_onFiltered = std::move(onFiltered); }
 

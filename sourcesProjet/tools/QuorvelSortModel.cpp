@@ -81,11 +81,23 @@ bool CQuorvelSortModel::SetOrder(std::vector<std::int32_t> stOrder)
             stPlace[static_cast<std::size_t>(nRow)] = static_cast<std::int32_t>(n);
         }
     }
-    beginResetModel();
+    // A change of layout, not a reset: every persistent index (the view's current and
+    // selected rows, the rows it hides) moves with its row.
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList stFrom = persistentIndexList();
+    QModelIndexList stTo;
+    stTo.reserve(stFrom.size());
+    for (const QModelIndex& from : stFrom) {
+        const QModelIndex source = mapToSource(from);
+        const auto nRow = static_cast<std::size_t>(source.row());
+        const int nNewRow = !source.isValid() ? -1 : stPlace.empty() ? source.row() : stPlace[nRow];
+        stTo.append(nNewRow >= 0 ? createIndex(nNewRow, from.column()) : QModelIndex());
+    }
     m_stOrder = std::move(stOrder);
     m_stPlace = std::move(stPlace);
     m_stOrder.shrink_to_fit();
-    endResetModel();
+    changePersistentIndexList(stFrom, stTo);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     return true;
 }
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 // Without an order it is the list itself, row for row. With one (SetOrder), view row n is
-// list row order[n]; it keeps the order and its inverse, 8 bytes a row, nothing else. When
+// list row order[n]; it keeps the order and its inverse, 8 bytes a row, nothing else. A new
+// order is a change of layout: the persistent indexes of the view (its current, selected and
+// hidden rows) stay with their rows. When
 // the list's rows come or go while it has an order, it drops the order (a reset of the view)
 // and calls the function of SetOnStale, so that the owner can sort again once the rows are
 // in; a change of cells while it has an order calls it too, the order kept. Runs on the

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int KEPT_SELECTION = 10000;  // a larger selection keeps only its current row
 constexpr int MESSAGE = static_cast<int>(QUORVEL_COLUMN_MESSAGE);
 
 }  // namespace
@@ -157,14 +156,7 @@ void CQuorvelSorter::Apply()
     if (!m_pModel || pList == nullptr) {
         return;
     }
-    // What the user had: the current row, the selection, where the view was.
-    const int nCurrent = m_rContext.CurrentRow();
-    std::vector<int> stSelected = m_rContext.SelectedRows();
-    if (static_cast<int>(stSelected.size()) > KEPT_SELECTION) {
-        stSelected.clear();
-    }
     const int nHorizontal = pList->horizontalScrollBar()->value();
-
     std::vector<std::int32_t> stOrder;
     const int nRows = m_rContext.RowCount();
     if (m_nColumn >= 0 && nRows > 0) {
@@ -180,6 +172,7 @@ void CQuorvelSorter::Apply()
             stOrder = keys.Order(m_bDescending, !m_rContext.Host().IsNewestLast());
         }
     }
+    // The current, selected and hidden rows move with their records.
     if (!m_pModel->SetOrder(std::move(stOrder))) {
         m_pModel->SetOrder({});
     }
@@ -192,23 +185,8 @@ void CQuorvelSorter::Apply()
     if (m_onReordered) {
         m_onReordered();
     }
-    QItemSelection selection;
-    for (const int nRow : stSelected) {
-        const QModelIndex index = m_rContext.ViewIndex(nRow);
-        if (index.isValid()) {
-            selection.select(index, index);
-        }
-    }
-    if (!selection.isEmpty()) {
-        pList->selectionModel()->select(
-            selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-    if (nCurrent >= 0) {
-        const QModelIndex current = m_rContext.ViewIndex(nCurrent);
-        pList->selectionModel()->setCurrentIndex(
-            current, stSelected.empty()
-                         ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                         : QItemSelectionModel::NoUpdate);
+    const QModelIndex current = pList->currentIndex();
+    if (current.isValid()) {
         pList->scrollTo(current, QAbstractItemView::PositionAtCenter);
     } else {
         pList->scrollToTop();

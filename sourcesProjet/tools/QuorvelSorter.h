@@ -10,9 +10,8 @@
 #include "QuorvelToolContext.h"
 
 // Puts a CQuorvelSortModel between the list's model and its view, so that the list keeps its
-// rows as the load put them and the tools keep naming rows by their list index. A sort makes
-// the view anew: the rows hidden by the filter are hidden again (SetOnReordered) and the
-// current and selected rows stay current and selected.
+// rows as the load put them and the tools keep naming rows by their list index. The current,
+// selected and hidden rows of the view stay with their records through a sort.
 class CQuorvelSorter
 {
 public:

@@ -50,14 +50,8 @@ CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Imp
     // Find goes over the shown rows: it counts again whenever the filter changed them.
     CQuorvelFindBar& findBar = m_pImpl->m_findBar;
     m_pImpl->m_filterBar.SetOnFiltered([&findBar]() { findBar.RowsChanged(); });
-    // A new order is a new view: the filter hides its rows again, find counts them again.
-    CQuorvelFilterBar& filterBar = m_pImpl->m_filterBar;
-    m_pImpl->m_sorter.SetOnReordered([&filterBar, &findBar]() {
-        filterBar.ViewReset();
-        if (!filterBar.RowsChanged()) {
-            findBar.RowsChanged();
-        }
-    });
+    // The hidden rows move with their records; find counts its matches in the new order.
+    m_pImpl->m_sorter.SetOnReordered([&findBar]() { findBar.RowsChanged(); });
     QarnSetAccessibleName(rHost.PathField(), "Log file path");
     QarnSetAccessibleName(rHost.RowList(), "Messages");
     QarnSetAccessibleName(rHost.StatusLine(), "Counts");
@@ -76,9 +70,8 @@ CQuorvelTools::~CQuorvelTools()
 void CQuorvelTools::RowsChanged()
 {
     // The order first, then the filter: the find bar then counts among the rows it shows.
-    if (m_pImpl->m_sorter.SortColumn() >= 0) {
-        m_pImpl->m_sorter.RowsChanged();  // filters and counts through SetOnReordered
-    } else if (!m_pImpl->m_filterBar.RowsChanged()) {
+    m_pImpl->m_sorter.RowsChanged();
+    if (!m_pImpl->m_filterBar.RowsChanged()) {
         m_pImpl->m_findBar.RowsChanged();
     }
     m_pImpl->m_details.Update();
