@@ -77,7 +77,7 @@ void CQuorvelCommands::ContextMenu(const QPoint& pos)
     }
     const QModelIndex index = pList->indexAt(pos);
     if (index.isValid() && !pList->selectionModel()->isRowSelected(index.row(), QModelIndex())) {
-        m_rContext.SelectRow(index.row(), QAbstractItemView::EnsureVisible);
+        m_rContext.SelectRow(m_rContext.ListRow(index), QAbstractItemView::EnsureVisible);
     }
     const bool bRows = pList->selectionModel()->hasSelection();
     CQuorvelTools* pTools = &m_rTools;
@@ -95,6 +95,10 @@ void CQuorvelCommands::ContextMenu(const QPoint& pos)
         menu.addAction(QStringLiteral("&Details\u2026"), [pTools]() { pTools->ShowDetails(); });
     pDetails->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
     pDetails->setEnabled(pList->currentIndex().isValid());
+    if (pTools->SortColumn() >= 0) {
+        // Only while sorted: the order of the load to go back to.
+        menu.addAction(QStringLiteral("File &order"), [pTools]() { pTools->ShowFileOrder(); });
+    }
     menu.addSeparator();
     menu.addAction(QStringLiteral("&Find\u2026"), [pTools]() { pTools->ShowFindBar(); })
         ->setShortcut(QKeySequence::Find);

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 CQuorvelDetails::CQuorvelDetails(CQuorvelToolContext& rContext) : m_rContext(rContext)
@@ -50,6 +52,20 @@ void CQuorvelDetails::Update()
         stText = m_rContext.ReadRow(nCurrent, row) ? QuorvelDetailsText(row) : std::string();
     }
     m_pText->setPlainText(QString::fromLocal8Bit(stText));
+    // What the bars match, marked as in the list's cells.
+    QList<QTextEdit::ExtraSelection> stMarks;
+    if (const CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
+        const QString stShown = m_pText->toPlainText();
+        for (const auto& [nStart, nLength] : QuorvelHighlightRanges(stShown, pHighlighter->All())) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(m_pText->document());
+            mark.cursor.setPosition(nStart);
+            mark.cursor.setPosition(nStart + nLength, QTextCursor::KeepAnchor);
+            mark.format.setBackground(QColor(255, 236, 128));
+            stMarks.append(mark);
+        }
+    }
+    m_pText->setExtraSelections(stMarks);
 }
 
 void CQuorvelDetails::Show()

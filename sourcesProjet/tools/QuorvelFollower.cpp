@@ -67,8 +67,7 @@ void CQuorvelFollower::Reload()
     if (nCurrent < 0 || !m_rContext.ReadRow(nCurrent, current)) {
         current.stCells.clear();
     }
-    const QModelIndex top = pList->indexAt(QPoint(1, 1));
-    const int nTop = top.isValid() ? top.row() : -1;
+    const int nTop = m_rContext.ListRow(pList->indexAt(QPoint(1, 1)));
     CQuorvelRow topRow;
     if (nTop < 0 || !m_rContext.ReadRow(nTop, topRow)) {
         topRow.stCells.clear();
@@ -87,7 +86,7 @@ void CQuorvelFollower::Reload()
     }
     const int nNewTop = FindRecord(topRow, nTop);
     if (nNewTop >= 0) {
-        pList->scrollTo(pList->model()->index(nNewTop, 0), QAbstractItemView::PositionAtTop);
+        pList->scrollTo(m_rContext.ViewIndex(nNewTop), QAbstractItemView::PositionAtTop);
     }
     pList->horizontalScrollBar()->setValue(nHorizontal);
 }
@@ -193,7 +192,7 @@ void CQuorvelFollower::FollowReload()
     const int nNewCurrent = FindRecord(current, nCurrent);
     if (nNewCurrent >= 0) {
         pList->selectionModel()->setCurrentIndex(
-            pList->model()->index(nNewCurrent, 0),
+            m_rContext.ViewIndex(nNewCurrent),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     // The newest record is at the top, or at the bottom with "Start with older date/time".

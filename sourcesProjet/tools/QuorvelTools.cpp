@@ -13,8 +13,10 @@
 #include "QuorvelFilterBar.h"
 #include "QuorvelFindBar.h"
 #include "QuorvelFollower.h"
+#include "QuorvelGoToBar.h"
 #include "QuorvelKeysHelp.h"
 #include "QuorvelPartialMark.h"
+#include "QuorvelSorter.h"
 #include "QuorvelToolContext.h"
 
 // The members are made in this order and go in the reverse one: every tool before the context
@@ -23,8 +25,10 @@ struct CQuorvelTools::Impl
 {
     Impl(CQuorvelRows& rHost, CQuorvelTools& rTools)
         : m_context(rHost),
+          m_sorter(m_context),
           m_findBar(m_context),
           m_filterBar(m_context),
+          m_goToBar(m_context),
           m_details(m_context),
           m_follower(m_context),
           m_keysHelp(m_context),
@@ -34,8 +38,10 @@ struct CQuorvelTools::Impl
     }
 
     CQuorvelToolContext m_context;
+    CQuorvelSorter m_sorter;
     CQuorvelFindBar m_findBar;
     CQuorvelFilterBar m_filterBar;
+    CQuorvelGoToBar m_goToBar;
     CQuorvelDetails m_details;
     CQuorvelFollower m_follower;
     CQuorvelKeysHelp m_keysHelp;
@@ -54,6 +60,8 @@ CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Imp
     m_pImpl->m_filterBar.SetOnFiltered([&findBar]() { findBar.RowsChanged(); });
     // The status line has no name of its own: assistive technology then reads its text, and
     // hears of each change of it.
+    // The hidden rows move with their records; find counts its matches in the new order.
+    m_pImpl->m_sorter.SetOnReordered([&findBar]() { findBar.RowsChanged(); });
     QarnSetAccessibleName(rHost.PathField(), "Log file path");
     QarnSetAccessibleName(rHost.RowList(), "Messages");
     QuorvelNameComboBox(QarnWidgetOf(rHost.LevelList()), QStringLiteral("Info level"));
@@ -71,7 +79,8 @@ CQuorvelTools::~CQuorvelTools()
 
 void CQuorvelTools::RowsChanged()
 {
-    // The filter first: the find bar then counts among the rows it shows.
+    // The order first, then the filter: the find bar then counts among the rows it shows.
+    m_pImpl->m_sorter.RowsChanged();
     if (!m_pImpl->m_filterBar.RowsChanged()) {
         m_pImpl->m_findBar.RowsChanged();
     }
@@ -92,6 +101,23 @@ int CQuorvelTools::FindNext(bool bForward) { return m_pImpl->m_findBar.FindNext(
 void CQuorvelTools::ShowFilterBar() { m_pImpl->m_filterBar.Show(); }
 
 int CQuorvelTools::ApplyFilter() { return m_pImpl->m_filterBar.ApplyNow(); }
+
+void CQuorvelTools::ClickHeading(int nColumn) { m_pImpl->m_sorter.ClickHeading(nColumn); }
+
+bool CQuorvelTools::SortBy(int nColumn, bool bDescending)
+{
+    return m_pImpl->m_sorter.SortBy(nColumn, bDescending);
+}
+
+void CQuorvelTools::ShowFileOrder() { m_pImpl->m_sorter.ShowFileOrder(); }
+
+int CQuorvelTools::SortColumn() const { return m_pImpl->m_sorter.SortColumn(); }
+
+bool CQuorvelTools::IsSortDescending() const { return m_pImpl->m_sorter.IsDescending(); }
+
+void CQuorvelTools::ShowGoToTime() { m_pImpl->m_goToBar.Show(); }
+
+int CQuorvelTools::GoToTime(const std::string& stTime) { return m_pImpl->m_goToBar.GoTo(stTime); }
 
 void CQuorvelTools::ShowDetails() { m_pImpl->m_details.Show(); }
 
