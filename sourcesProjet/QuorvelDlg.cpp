@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "QarnMessageType.h"
 #include "QarnMfcWidgets.h"
@@ -387,9 +388,8 @@ void CQuorvelDlg::EndLoad()
     }
 }
 
-void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
+LONG CQuorvelDlg::FilterWord() const
 {
-    m_listMessages.SetEmptyText("");
     // The boxes are alternatives; with none checked the word is 0 and every record passes.
     LONG lFilter = 0;
     if (m_checkCustomer.GetCheck() == 1) {
@@ -405,10 +405,57 @@ void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
         // Entry i of the level list shows level i.
         lFilter |= QARN_MSG_INFO + m_comboInfoLevel.GetCurSel();
     }
-    m_logParser.SetFilter("type", lFilter);
+    return lFilter;
+}
 
-    LONG lWarnings = 0;
-    LONG lErrors = 0;
+void CQuorvelDlg::InsertRecord(const LogElement& st)
+{
+    if (st.nCategory == QARN_CATEGORY_WARNING) {
+        ++m_lWarnings;
+    } else if (st.nCategory == QARN_CATEGORY_ERROR) {
+        ++m_lErrors;
+    }
+    // Records come oldest first: appended they read downwards, put on top upwards.
+    const int nPosition = m_checkOlderFirst.GetCheck() == 1 ? m_listMessages.GetItemCount() : 0;
+    const int nItem = m_listMessages.InsertItem(nPosition, st.pcTimeStamp, st.nCategory);
+    // Room for every 32-bit id ("-2147483648"), not only for the catalogues' ids.
+    char pcMessageNb[12];
+    _ltoa(st.lId, pcMessageNb, 10);
+    // A text that the reader cut ends with a mark, and the details say where it was cut.
+    if (m_logParser.WasTextCut()) {
+        m_listMessages.SetItemText(nItem, 1, QuorvelListText(st.pcText, true).c_str());
+    } else {
+        m_listMessages.SetItemText(nItem, 1, st.pcText);
+    }
+    m_listMessages.SetItemText(nItem, 2, pcMessageNb);
+    m_listMessages.SetItemText(nItem, 3, st.pcClass);
+    m_listMessages.SetItemText(nItem, 4, st.pcMethod);
+    // What the columns do not show, for the details and the copies.
+    m_listMessages.SetItemData(nItem, PackRecordData(st.lType, st.lThreadId));
+}
+
+void CQuorvelDlg::ShowCounts()
+{
+    char pcLines[QARN_PATH_SIZE];
+    if (std::snprintf(pcLines, sizeof(pcLines), "%d lines : %ld warnings - %ld errors",
+                      m_listMessages.GetItemCount(), static_cast<long>(m_lWarnings),
+                      static_cast<long>(m_lErrors)) < 0) {
+        pcLines[0] = '\0';
+    }
+    m_staticLines.SetWindowText(pcLines);
+}
+
+void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
+{
+    m_listMessages.SetEmptyText("");
+    const LONG lFilter = FilterWord();
+    m_logParser.SetFilter("type", lFilter);
+    m_lLoadedFilter = lFilter;
+    m_bLoadedOlderFirst = m_checkOlderFirst.GetCheck() == 1;
+    m_editLogFile.GetWindowText(m_pcLoadedFile, MAX_PATH);
+
+    m_lWarnings = 0;
+    m_lErrors = 0;
     LogElement st;
     int lEndCode = 0;
     bool bStopped = false;
@@ -427,37 +474,13 @@ void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
                 break;
             }
         }
-        if (st.nCategory == QARN_CATEGORY_WARNING) {
-            ++lWarnings;
-        } else if (st.nCategory == QARN_CATEGORY_ERROR) {
-            ++lErrors;
-        }
-        // Records come oldest first: appended they read downwards, put on top upwards.
-        const int nPosition = m_checkOlderFirst.GetCheck() == 1 ? m_listMessages.GetItemCount() : 0;
-        const int nItem = m_listMessages.InsertItem(nPosition, st.pcTimeStamp, st.nCategory);
-        // Room for every 32-bit id ("-2147483648"), not only for the catalogues' ids.
-        char pcMessageNb[12];
-        _ltoa(st.lId, pcMessageNb, 10);
-        // A text that the reader cut ends with a mark, and the details say where it was cut.
-        if (m_logParser.WasTextCut()) {
-            m_listMessages.SetItemText(nItem, 1, QuorvelListText(st.pcText, true).c_str());
-        } else {
-            m_listMessages.SetItemText(nItem, 1, st.pcText);
-        }
-        m_listMessages.SetItemText(nItem, 2, pcMessageNb);
-        m_listMessages.SetItemText(nItem, 3, st.pcClass);
-        m_listMessages.SetItemText(nItem, 4, st.pcMethod);
-        // What the columns do not show, for the details and the copies.
-        m_listMessages.SetItemData(nItem, PackRecordData(st.lType, st.lThreadId));
+        InsertRecord(st);
     }
-
-    char pcLines[QARN_PATH_SIZE];
-    if (std::snprintf(pcLines, sizeof(pcLines), "%d lines : %ld warnings - %ld errors",
-                      m_listMessages.GetItemCount(), static_cast<long>(lWarnings),
-                      static_cast<long>(lErrors)) < 0) {
-        pcLines[0] = '\0';
+    ShowCounts();
+    if (bStopped || pcPartial != nullptr) {
+        // Part of the file is shown: what follows it is not what was added since.
+        m_pcLoadedFile[0] = '\0';
     }
-    m_staticLines.SetWindowText(pcLines);
 
     if (m_pTools) {
         m_pTools->SetPartial(bStopped ? STOPPED_TEXT : pcPartial != nullptr ? pcPartial : "");
@@ -469,6 +492,45 @@ void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
     }
     m_logParser.ReleaseDocument();
     EndLoad();
+}
+
+int CQuorvelDlg::LoadAddedRows()
+{
+    if (m_bLoading) {
+        return ADDED_LATER;
+    }
+    // Read on only from what the list shows: another path, other kinds or the other order
+    // make a whole load, as before.
+    char pcLogFile[MAX_PATH];
+    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
+    if (std::strcmp(pcLogFile, m_pcLoadedFile) != 0 || FilterWord() != m_lLoadedFilter ||
+        (m_checkOlderFirst.GetCheck() == 1) != m_bLoadedOlderFirst) {
+        return ADDED_RELOAD;
+    }
+    const int nRead = m_logParser.ReadAdded();
+    if (nRead == QARN_PARSER_PARSE_FAILED) {
+        return ADDED_LATER;
+    }
+    if (nRead != QARN_PARSER_OK) {
+        return ADDED_RELOAD;
+    }
+    const CLoadingScope loading(m_bLoading);
+    int nAdded = 0;
+    LogElement st;
+    int lEndCode = 0;
+    while ((lEndCode = m_logParser.GetLogElement(st)) == 0) {
+        InsertRecord(st);
+        ++nAdded;
+    }
+    m_logParser.ReleaseDocument();
+    ShowCounts();
+    if (lEndCode > 0) {
+        ShowError("Error getting log element", lEndCode);
+    }
+    if (nAdded > 0 && m_pTools) {
+        m_pTools->RowsChanged();
+    }
+    return nAdded;
 }
 
 bool CQuorvelDlg::ShowOpenFailure(LONG lCode)

@@ -74,6 +74,13 @@ protected:
     // The records before the damage of the file that Open refused: a load marked as partial,
     // with the damage's line and column; the box of Open's failure again if none can be read.
     void LoadBeforeDamage(const char* pcLogFile, LONG lOpenResult);
+    // The filter word of the check boxes and the level list.
+    LONG FilterWord() const;
+    // One record as a row, at the top or at the end as "Start with older date/time" says;
+    // counts its warning or error.
+    void InsertRecord(const LogElement& st);
+    // "%d lines : %ld warnings - %ld errors" of all rows into the status line.
+    void ShowCounts();
     // A load for "Follow": the list is emptied only once the file has been opened, and a
     // failure to open leaves everything as it was (the file may be half written) and shows
     // no box. False when the file could not be opened.
@@ -101,6 +108,7 @@ protected:
     void LoadRows() override { OnLoad(); }
     bool LoadRowsQuietly() override { return ReloadQuietly(); }
     bool IsNewestLast() const override { return m_checkOlderFirst.GetCheck() == 1; }
+    int LoadAddedRows() override;
 
     // Message handlers.
     void OnPaint();
@@ -133,6 +141,13 @@ protected:
     // whether a load is running.
     std::unique_ptr<CQuorvelTools> m_pTools;
     bool m_bLoading = false;
+    // What the last load that opened its file showed: its counts, and what LoadAddedRows must
+    // find unchanged to read on from it (the path, the filter word, the order).
+    LONG m_lWarnings = 0;
+    LONG m_lErrors = 0;
+    LONG m_lLoadedFilter = 0;
+    bool m_bLoadedOlderFirst = false;
+    char m_pcLoadedFile[MAX_PATH] = {};
     // The room that ReadRow copies a row through, lent by the caller's row and given back.
     mutable QarnListRow m_stRowCopy;
 };

@@ -33,6 +33,8 @@ constexpr int QARN_PARSER_NO_ATTRIBUTES = 1009;      // it has no attributes at 
 constexpr int QARN_PARSER_NO_TIMESTAMP = 1010;  // Find: the day file's creation time is unknown
 constexpr int QARN_PARSER_NO_DAY_FILE = -1000;  // Find: no day file of the current month for
                                                 // the day (type word 0x3000)
+constexpr int QARN_PARSER_FILE_CHANGED = 1020;  // ReadAdded: the file is no longer the one
+                                                // read; Open it again (type word 0x2000)
 
 // Open's default wait for the shared lock on a file, in milliseconds (see SetLockWait).
 constexpr int QARN_PARSER_DEFAULT_LOCK_WAIT_MS = 5000;
@@ -81,6 +83,25 @@ public:
     //   "too large to read: <N> bytes" (twice its size would not fit the memory available to
     //   this process: the machine's, its control group's, its address-space limit's)
     int Open(const char* pcFileName);
+    // Reads what was inserted into the file of the last successful Open since it (or the last
+    // ReadAdded) read it: the new records then come out of GetLogElement, filtered, after those
+    // already handed out, exactly as a full read of the file now would give them after those.
+    // It takes the shared lock with Open's bounded wait, checks that the file is still the one
+    // read (same device and inode, not shorter, the same header up to the root's start tag and
+    // the same bytes just before the end of the last record read), reads only the bytes from
+    // there to the size fstat gives under the lock, and parses them after the header as one
+    // piece. Records already handed out are dropped once GetLogElement has reached the end (it
+    // releases the document); while some are still to come, the new ones join after them.
+    // ReleaseDocument and the end of the records keep what ReadAdded reads on from; Open
+    // replaces it. Results:
+    //   0     the new records, possibly none, are available to GetLogElement
+    //   1020  the file was replaced, removed, cut, rewritten, or its new bytes are not
+    //         well-formed (a record half written by a writer that does not lock): Open it
+    //         again; nothing was added, and asking again checks again
+    //   1002  it cannot be read now ("locked by another process", a read error, too large):
+    //         nothing was added; try again later
+    //   1003  no Open has succeeded since the parser was made or the last Open failed
+    int ReadAdded();
     // The longest that Open waits for its shared lock on a file, in milliseconds; a negative
     // value reads as 0 (one try). The default, QARN_PARSER_DEFAULT_LOCK_WAIT_MS, is the
     // writer's own wait for its exclusive lock: any process that can read a day file can lock

@@ -9,6 +9,7 @@
 #include "CQarn_LogParser.h"
 #include "QarnCompactDocument.h"
 #include "QarnFileSnapshot.h"
+#include "QarnFollowMark.h"
 #include "QarnParseErrors.h"
 #include "QarnXmlText.h"
 
@@ -80,6 +81,10 @@ struct CQarn_LogParser::Impl
     bool m_bStarted;           // GetLogElement has examined a record of it
     std::size_t m_nPosition;   // the record examined last, when started
     bool m_bTextCut = false;   // the text of the record returned last was cut
+    // What ReadAdded reads on from: set by a successful Open, kept by ReleaseDocument and by
+    // the end of the records, forgotten by the next Open.
+    CQarn_FollowMark m_mark;
+    bool m_bFollowing;  // the mark belongs to the last Open, which succeeded
 };
 
 template <class... Args>

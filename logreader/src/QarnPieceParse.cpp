@@ -277,3 +277,25 @@ bool QarnParsePrefix(const unsigned char* pcBytes, const QarnSplitPlan& plan, st
         return false;
     }
 }
+
+bool QarnParseHeaderAndBody(const unsigned char* pcHeader, std::size_t nHeader,
+                            const unsigned char* pcBody, std::size_t nBody,
+                            CQarn_CompactDocument& rDocument) noexcept
+{
+    const std::atomic<bool> stop{false};
+    try {
+        rDocument.Reserve(std::min(nHeader + nBody, PIECE_RESERVE_BYTES));
+        CQarn_RecordHandler handler(rDocument);
+        CQarn_PieceErrors errors;
+        CQarn_SaxReader reader(handler, errors);
+        const CQarn_PieceSource input({pcHeader, nHeader}, {pcBody, nBody}, {nullptr, 0}, stop);
+        reader.parse(input);
+        if (!errors.Failed() && handler.SawDocumentElement()) {
+            return true;
+        }
+    } catch (...) {
+        // a refused entity, an unknown version, memory: not well-formed for the caller
+    }
+    rDocument.Clear();
+    return false;
+}

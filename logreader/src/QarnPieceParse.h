@@ -31,3 +31,10 @@ bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
 // throws.
 bool QarnParsePrefix(const unsigned char* pcBytes, const QarnSplitPlan& plan, std::size_t nBodyEnd,
                      CQarn_CompactDocument& rDocument) noexcept;
+// Parses the nHeader bytes at pcHeader followed by the nBody bytes at pcBody as one document
+// into rDocument (empty on entry): the records of the body, as a piece of a split parse gives
+// them. true when it parsed without a fatal error and reached the document element; false,
+// with rDocument empty, otherwise. Runs on the calling thread; never throws.
+bool QarnParseHeaderAndBody(const unsigned char* pcHeader, std::size_t nHeader,
+                            const unsigned char* pcBody, std::size_t nBody,
+                            CQarn_CompactDocument& rDocument) noexcept;
