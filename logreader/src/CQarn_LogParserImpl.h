@@ -65,6 +65,15 @@ struct CQarn_LogParser::Impl
     // bytes, each of them written: the bytes after the text are zero). On an exception pcDest
     // is left all zero.
     void ReadText(const QarnCompactRecord& rRecord, char* pcDest, std::size_t nSize);
+    // The characters [nStart, nEnd) of the record's text at pcText (two bytes each when bWide)
+    // that its text field receives: less one leading and one trailing line feed.
+    static void TextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText, bool bWide,
+                         std::size_t& nStart, std::size_t& nEnd);
+    // A record that the parse decoded whole (ASCII, numbers, all six attributes), for a UTF-8
+    // target: when it passes the filters, into st, every byte of it, and true; else false and
+    // st untouched.
+    bool CopyDecoded(const QarnCompactRecord& rRecord, const char* pcDateFilter, int lTypeFilter,
+                     LogElement& st);
 
     CQarn_LogParser& m_rOwner;
     // Declared first so that it is destroyed last: the library outlives everything below.

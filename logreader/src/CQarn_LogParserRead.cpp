@@ -1,5 +1,7 @@
 // CQarn_LogParser: walking the records of the open document, filtering and decoding them.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <xercesc/util/XMLException.hpp>
 
@@ -20,7 +22,92 @@ static_assert(TAIL_OFFSET == HEAD_BYTES + QARN_TEXT_SIZE, "the text lies between
 // characters, class and method 259, the numeric texts 19, always at a character boundary.
 constexpr const char* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {"timestamp", "class", "method",
                                                                "threadid",  "type",  "id"};
+// A record that the parse decoded whole: attributes, ASCII strings (their bytes are the text
+// when the target is UTF-8) and numbers; and all six attributes there.
+constexpr std::uint8_t DECODED_FLAGS =
+    QARN_RECORD_HAS_ATTRIBUTES | QARN_RECORD_ASCII | QARN_RECORD_NUMBERS;
+constexpr std::uint8_t ALL_ATTRIBUTES = (1u << QARN_ATTRIBUTE_COUNT) - 1;
+
+// nLength bytes into a field of nSize bytes, cut to nSize - 1; the bytes after them are
+// already zero.
+void CopyField(char* pcField, std::size_t nSize, const unsigned char* pcFrom, std::size_t nLength)
+{
+    const std::size_t nCopy = nLength < nSize ? nLength : nSize - 1;
+    if (nCopy > 0) {
+        std::memcpy(pcField, pcFrom, nCopy);
+    }
+}
 }  // namespace
+
+bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const char* pcDateFilter,
+                                        int lTypeFilter, LogElement& st)
+{
+    const unsigned char* pcString = m_document.First(rRecord);
+    const std::uint16_t* pnLength = rRecord.pnLength;
+    if (pcDateFilter[0] != '\0') {
+        char pcTimeStamp[QARN_TIMESTAMP_SIZE] = {};
+        CopyField(pcTimeStamp, sizeof pcTimeStamp, pcString, pnLength[QARN_STRING_TIMESTAMP]);
+        if (std::strstr(pcTimeStamp, pcDateFilter) == nullptr) {
+            return false;
+        }
+    }
+    if (!QarnTypeFilterPasses(lTypeFilter, rRecord.plNumbers[QARN_NUMBER_TYPE])) {
+        return false;
+    }
+    // Every byte is written once or twice: the head and the tail zero, then the values.
+    std::memset(&st, 0, HEAD_BYTES);
+    std::memset(reinterpret_cast<char*>(&st) + TAIL_OFFSET, 0, sizeof st - TAIL_OFFSET);
+    char* const ppcFields[] = {st.pcTimeStamp, st.pcClass, st.pcMethod};
+    const std::size_t pnSizes[] = {sizeof st.pcTimeStamp, sizeof st.pcClass, sizeof st.pcMethod};
+    for (int n = QARN_STRING_TIMESTAMP; n <= QARN_STRING_METHOD; ++n) {
+        CopyField(ppcFields[n], pnSizes[n], pcString, pnLength[n]);
+        pcString += pnLength[n];
+    }
+    for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
+        pcString += pnLength[n];
+    }
+    st.lThreadId = rRecord.plNumbers[QARN_NUMBER_THREADID];
+    st.lType = rRecord.plNumbers[QARN_NUMBER_TYPE];
+    st.lId = rRecord.plNumbers[QARN_NUMBER_ID];
+    std::size_t nStart = 0;
+    std::size_t nEnd = 0;
+    TextSpan(rRecord, pcString, false, nStart, nEnd);
+    const std::size_t nCopy = std::min(nEnd - nStart, sizeof st.pcText - 1);
+    if (nCopy > 0) {
+        std::memcpy(st.pcText, pcString + nStart, nCopy);
+    }
+    std::memset(st.pcText + nCopy, 0, sizeof st.pcText - nCopy);
+    st.nCategory = QarnDisplayCategory(st.lType);
+    return true;
+}
+
+void CQarn_LogParser::Impl::TextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText,
+                                     bool bWide, std::size_t& nStart, std::size_t& nEnd)
+{
+    const auto Unit = [&](std::size_t i) {
+        char16_t wUnit = pcText[i];
+        if (bWide) {
+            std::memcpy(&wUnit, pcText + i * sizeof wUnit, sizeof wUnit);
+        }
+        return wUnit;
+    };
+    std::size_t nLength = rRecord.pnLength[QARN_STRING_TEXT];
+    const bool bCut = (rRecord.nFlags & QARN_RECORD_TEXT_CUT) != 0;
+    // A text of one node is read whole; one joined from several is cut to the joining buffer,
+    // and behind such a cut there is no end to trim.
+    bool bComplete = !bCut;
+    if ((rRecord.nFlags & QARN_RECORD_ONE_TEXT_NODE) == 0 && nLength > QARN_JOINED_UNITS) {
+        nLength = QARN_JOINED_UNITS;
+        bComplete = false;
+    }
+    // One line feed at the start and one at the end are the record layout's, not the text's.
+    // A message text over 4095 characters is cut to fit.
+    nStart = nLength > 0 && Unit(0) == u'\n' ? 1 : 0;
+    nEnd = nLength;
+    if (bComplete && nEnd > nStart && Unit(nEnd - 1) == u'\n') {
+        --nEnd;
+    }
+}
 
 int CQarn_LogParser::GetLogElement(LogElement& st)
 {
@@ -31,8 +118,17 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
     try {
         r.m_nPosition = r.m_bStarted ? r.m_nPosition + 1 : 0;
         r.m_bStarted = true;
+        const bool bAsciiAsIs = r.m_converter.WritesAsciiAsIs();
         for (; r.m_nPosition < r.m_document.Count(); ++r.m_nPosition) {
             const QarnCompactRecord& rRecord = r.m_document.Record(r.m_nPosition);
+            if (bAsciiAsIs && (rRecord.nFlags & DECODED_FLAGS) == DECODED_FLAGS &&
+                rRecord.nPresent == ALL_ATTRIBUTES) {
+                // Decoded while parsing: only the filters and the copy are left.
+                if (r.CopyDecoded(rRecord, m_pcDateFilter, m_lTypeFilter, st)) {
+                    return QARN_PARSER_OK;
+                }
+                continue;
+            }
             // Only the fields before the text are decoded before the filters have passed.
             LogElement stCandidate;
             std::memset(&stCandidate, 0, HEAD_BYTES);
@@ -120,29 +216,9 @@ void CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcD
                                      std::size_t nSize)
 {
     const QarnStoredString stored = m_document.Stored(rRecord, QARN_STRING_TEXT);
-    const auto Unit = [&](std::size_t i) {
-        char16_t wUnit = stored.pcBytes[i];
-        if (stored.bWide) {
-            std::memcpy(&wUnit, stored.pcBytes + i * sizeof wUnit, sizeof wUnit);
-        }
-        return wUnit;
-    };
-    std::size_t nLength = stored.nLength;
-    const bool bCut = (rRecord.nFlags & QARN_RECORD_TEXT_CUT) != 0;
-    // A text of one node is read whole; one joined from several is cut to the joining buffer,
-    // and behind such a cut there is no end to trim.
-    bool bComplete = !bCut;
-    if ((rRecord.nFlags & QARN_RECORD_ONE_TEXT_NODE) == 0 && nLength > QARN_JOINED_UNITS) {
-        nLength = QARN_JOINED_UNITS;
-        bComplete = false;
-    }
-    // One line feed at the start and one at the end are the record layout's, not the text's.
-    // A message text over 4095 characters is cut to fit.
-    const std::size_t nStart = nLength > 0 && Unit(0) == u'\n' ? 1 : 0;
-    std::size_t nEnd = nLength;
-    if (bComplete && nEnd > nStart && Unit(nEnd - 1) == u'\n') {
-        --nEnd;
-    }
+    std::size_t nStart = 0;
+    std::size_t nEnd = 0;
+    TextSpan(rRecord, stored.pcBytes, stored.bWide, nStart, nEnd);
     try {
         std::size_t nWritten = 0;
         if (!stored.bWide) {
