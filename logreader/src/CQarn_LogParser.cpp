@@ -133,12 +133,18 @@ bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
 {
     // The library is given only these bytes, never the name.
     m_snapshot.Read(pcFileName, QarnReadersFor(m_nWorkers), m_nLockWaitMs);
-    const std::size_t nPieces = QarnPiecesFor(m_nWorkers, m_snapshot.Size());
-    if (nPieces > 1) {
-        const QarnSplitPlan plan = QarnPlanSplit(m_snapshot.Bytes(), m_snapshot.Size(), nPieces);
-        m_report.nPieces = static_cast<int>(plan.Pieces());
-        if (plan.Pieces() > 1 && QarnParseInPieces(m_snapshot.Bytes(), plan, m_document)) {
+    const std::size_t nWorkers = QarnPiecesFor(m_nWorkers, m_snapshot.Size());
+    if (nWorkers > 1) {
+        const QarnSplitPlan plan = QarnPlanSplit(m_snapshot.Bytes(), m_snapshot.Size(),
+                                                 QarnSlicesFor(nWorkers, m_snapshot.Size()));
+        m_report.nPieces = static_cast<int>(std::min(nWorkers, plan.Pieces()));
+        m_report.nSlices = static_cast<int>(plan.Pieces());
+        QarnWorkerTimes times;
+        if (plan.Pieces() > 1 &&
+            QarnParseInPieces(m_snapshot.Bytes(), plan, nWorkers, m_document, times)) {
             m_report.bSplitUsed = true;
+            m_report.dSlowestWorkerSeconds = times.dSlowestSeconds;
+            m_report.dMedianWorkerSeconds = times.dMedianSeconds;
             m_snapshot.Release();
             return true;
         }
@@ -224,7 +230,7 @@ int CQarn_LogParser::Open(const char* pcFileName)
     // Whatever the parser held goes now, and what was said of its parse.
     if (m_pImpl != nullptr) {
         m_pImpl->ReleaseDocument();
-        m_pImpl->m_report = QarnParseReport{0, false};
+        m_pImpl->m_report = QarnParseReport{};
     }
     if (pcFileName == nullptr || pcFileName[0] == '\0') {
         return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_EMPTY_NAME);
@@ -286,7 +292,7 @@ int CQarn_LogParser::GetLockWait() const
 
 QarnParseReport CQarn_LogParser::GetLastParse() const
 {
-    return m_pImpl != nullptr ? m_pImpl->m_report : QarnParseReport{0, false};
+    return m_pImpl != nullptr ? m_pImpl->m_report : QarnParseReport{};
 }
 
 int CQarn_LogParser::ReleaseDocument()
