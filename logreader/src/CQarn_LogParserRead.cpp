@@ -28,14 +28,18 @@ constexpr std::uint8_t DECODED_FLAGS =
     QARN_RECORD_HAS_ATTRIBUTES | QARN_RECORD_ASCII | QARN_RECORD_NUMBERS;
 constexpr std::uint8_t ALL_ATTRIBUTES = (1u << QARN_ATTRIBUTE_COUNT) - 1;
 
-// nLength bytes into a field of nSize bytes, cut to nSize - 1; the bytes after them are
-// already zero.
+// The bytes between the method and the thread id (the numbers' alignment).
+constexpr std::size_t GAP_OFFSET = offsetof(LogElement, pcMethod) + QARN_NAME_SIZE;
+constexpr std::size_t GAP_BYTES = offsetof(LogElement, lThreadId) - GAP_OFFSET;
+
+// nLength bytes into a field of nSize bytes, cut to nSize - 1, and zeros after them.
 void CopyField(char* pcField, std::size_t nSize, const unsigned char* pcFrom, std::size_t nLength)
 {
     const std::size_t nCopy = nLength < nSize ? nLength : nSize - 1;
     if (nCopy > 0) {
         std::memcpy(pcField, pcFrom, nCopy);
     }
+    std::memset(pcField + nCopy, 0, nSize - nCopy);
 }
 }  // namespace
 
@@ -54,8 +58,10 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     if (!QarnTypeFilterPasses(lTypeFilter, rRecord.plNumbers[QARN_NUMBER_TYPE])) {
         return false;
     }
-    // Every byte is written once or twice: the head and the tail zero, then the values.
-    std::memset(&st, 0, HEAD_BYTES);
+    // Every byte is written once: each field's value and the zeros after it, and the zeros
+    // between the fields.
+    static_assert(sizeof st.pcMethod == QARN_NAME_SIZE, "the gap follows the method");
+    std::memset(reinterpret_cast<char*>(&st) + GAP_OFFSET, 0, GAP_BYTES);
     std::memset(reinterpret_cast<char*>(&st) + TAIL_OFFSET, 0, sizeof st - TAIL_OFFSET);
     char* const ppcFields[] = {st.pcTimeStamp, st.pcClass, st.pcMethod};
     const std::size_t pnSizes[] = {sizeof st.pcTimeStamp, sizeof st.pcClass, sizeof st.pcMethod};
@@ -72,11 +78,7 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     std::size_t nStart = 0;
     std::size_t nEnd = 0;
     TextSpan(rRecord, pcString, false, nStart, nEnd);
-    const std::size_t nCopy = std::min(nEnd - nStart, sizeof st.pcText - 1);
-    if (nCopy > 0) {
-        std::memcpy(st.pcText, pcString + nStart, nCopy);
-    }
-    std::memset(st.pcText + nCopy, 0, sizeof st.pcText - nCopy);
+    CopyField(st.pcText, sizeof st.pcText, pcString + nStart, nEnd - nStart);
     st.nCategory = QarnDisplayCategory(st.lType);
     return true;
 }
