@@ -94,10 +94,12 @@ public:
     void SetLockWait(int nMilliseconds);
     int GetLockWait() const;
     // Workers of Open's parse: 0 chooses by the file's size and the machine's cores; 1 always
-    // parses sequentially; N > 1 splits every file that allows it into up to N pieces,
-    // whatever its size and the cores. A negative count reads as 0. The default is 0, or the
-    // count in the environment variable QUORVEL_READER_WORKERS when it holds one. The workers
-    // live only inside Open, and what Open gives never depends on their number.
+    // parses sequentially; N > 1 parses every file that allows it in pieces on up to N
+    // workers (up to 64), whatever its size and the cores; a large file is cut into more
+    // pieces than workers, each worker taking the next. A negative count reads as 0. The
+    // default is 0, or the count in the environment variable QUORVEL_READER_WORKERS when it
+    // holds one. The workers live only inside Open, and what Open gives never depends on
+    // their number.
     void SetWorkers(int nWorkers);
     int GetWorkers() const;
     // How the last Open parsed ({0, false} before the first).

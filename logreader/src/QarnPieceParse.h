@@ -7,8 +7,8 @@
 #include "QarnCompactDocument.h"
 #include "QarnSplitPlan.h"
 
-// The pieces that a file of nSize bytes is split into for a parser with nWorkers workers (see
-// CQarn_LogParser::SetWorkers): 0 or 1 means a sequential parse.
+// The workers that parse a file of nSize bytes in pieces for a parser with nWorkers workers
+// (see CQarn_LogParser::SetWorkers): 0 or 1 means a sequential parse.
 std::size_t QarnPiecesFor(int nWorkers, std::size_t nSize);
 
 // The pieces that a file of nSize bytes is cut into for nWorkers workers (at least 2) to take
