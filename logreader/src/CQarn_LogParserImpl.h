@@ -69,9 +69,9 @@ struct CQarn_LogParser::Impl
     // that its text field receives: less one leading and one trailing line feed.
     static void TextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText, bool bWide,
                          std::size_t& nStart, std::size_t& nEnd);
-    // A record that the parse decoded whole (ASCII, numbers, all six attributes), for a UTF-8
-    // target: when it passes the filters, into st, every byte of it, and true; else false and
-    // st untouched.
+    // A record that the parse decoded (numbers, narrow strings, all six attributes), for a
+    // UTF-8 target: when it passes the filters, into st, every byte of it, and true; else
+    // false and st untouched.
     bool CopyDecoded(const QarnCompactRecord& rRecord, const char* pcDateFilter, int lTypeFilter,
                      LogElement& st);
 

@@ -22,10 +22,10 @@ static_assert(TAIL_OFFSET == HEAD_BYTES + QARN_TEXT_SIZE, "the text lies between
 // characters, class and method 259, the numeric texts 19, always at a character boundary.
 constexpr const char* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {"timestamp", "class", "method",
                                                                "threadid",  "type",  "id"};
-// A record that the parse decoded whole: attributes, ASCII strings (their bytes are the text
-// when the target is UTF-8) and numbers; and all six attributes there.
-constexpr std::uint8_t DECODED_FLAGS =
-    QARN_RECORD_HAS_ATTRIBUTES | QARN_RECORD_ASCII | QARN_RECORD_NUMBERS;
+// A record that the parse decoded: attributes and numbers, strings all narrow (for a UTF-8
+// target written straight, ASCII as it is); and all six attributes there.
+constexpr std::uint8_t DECODED_FLAGS = QARN_RECORD_HAS_ATTRIBUTES | QARN_RECORD_NUMBERS;
+constexpr std::uint8_t WIDE_FLAGS = QARN_RECORD_ATTRIBUTES_WIDE | QARN_RECORD_TEXT_WIDE;
 constexpr std::uint8_t ALL_ATTRIBUTES = (1u << QARN_ATTRIBUTE_COUNT) - 1;
 
 // The bytes between the method and the thread id (the numbers' alignment).
@@ -48,9 +48,21 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
 {
     const unsigned char* pcString = m_document.First(rRecord);
     const std::uint16_t* pnLength = rRecord.pnLength;
+    // ASCII is copied as it is; other narrow units go to UTF-8 as the walk's conversion
+    // writes them, which for a UTF-8 target never fails.
+    const bool bAscii = (rRecord.nFlags & QARN_RECORD_ASCII) != 0;
+    const auto Copy = [this, bAscii](char* pcField, std::size_t nSize, const unsigned char* pcFrom,
+                                     std::size_t nLength) {
+        if (bAscii) {
+            CopyField(pcField, nSize, pcFrom, nLength);
+            return;
+        }
+        const std::size_t nWritten = m_converter.ConvertNarrow(pcFrom, nLength, pcField, nSize);
+        std::memset(pcField + nWritten, 0, nSize - nWritten);
+    };
     if (pcDateFilter[0] != '\0') {
-        char pcTimeStamp[QARN_TIMESTAMP_SIZE] = {};
-        CopyField(pcTimeStamp, sizeof pcTimeStamp, pcString, pnLength[QARN_STRING_TIMESTAMP]);
+        char pcTimeStamp[QARN_TIMESTAMP_SIZE];
+        Copy(pcTimeStamp, sizeof pcTimeStamp, pcString, pnLength[QARN_STRING_TIMESTAMP]);
         if (std::strstr(pcTimeStamp, pcDateFilter) == nullptr) {
             return false;
         }
@@ -66,7 +78,7 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     char* const ppcFields[] = {st.pcTimeStamp, st.pcClass, st.pcMethod};
     const std::size_t pnSizes[] = {sizeof st.pcTimeStamp, sizeof st.pcClass, sizeof st.pcMethod};
     for (int n = QARN_STRING_TIMESTAMP; n <= QARN_STRING_METHOD; ++n) {
-        CopyField(ppcFields[n], pnSizes[n], pcString, pnLength[n]);
+        Copy(ppcFields[n], pnSizes[n], pcString, pnLength[n]);
         pcString += pnLength[n];
     }
     for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
@@ -78,7 +90,7 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     std::size_t nStart = 0;
     std::size_t nEnd = 0;
     TextSpan(rRecord, pcString, false, nStart, nEnd);
-    CopyField(st.pcText, sizeof st.pcText, pcString + nStart, nEnd - nStart);
+    Copy(st.pcText, sizeof st.pcText, pcString + nStart, nEnd - nStart);
     st.nCategory = QarnDisplayCategory(st.lType);
     return true;
 }
@@ -123,7 +135,7 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
         const bool bAsciiAsIs = r.m_converter.WritesAsciiAsIs();
         for (; r.m_nPosition < r.m_document.Count(); ++r.m_nPosition) {
             const QarnCompactRecord& rRecord = r.m_document.Record(r.m_nPosition);
-            if (bAsciiAsIs && (rRecord.nFlags & DECODED_FLAGS) == DECODED_FLAGS &&
+            if (bAsciiAsIs && (rRecord.nFlags & (DECODED_FLAGS | WIDE_FLAGS)) == DECODED_FLAGS &&
                 rRecord.nPresent == ALL_ATTRIBUTES) {
                 // Decoded while parsing: only the filters and the copy are left.
                 if (r.CopyDecoded(rRecord, m_pcDateFilter, m_lTypeFilter, st)) {
