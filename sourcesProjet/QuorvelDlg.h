@@ -59,17 +59,34 @@ protected:
     void ResizeList();
     // One modal box "<text> (error <code>)" with the caption "Error", and pcDetail (if any)
     // beneath it.
-    void ShowError(const char* pcText, LONG lCode, const char* pcDetail = nullptr);
+    // pcSecondButton (if any) is a second button beside OK; the box's answer.
+    int ShowError(const char* pcText, LONG lCode, const char* pcDetail = nullptr,
+                  const char* pcSecondButton = nullptr);
     // The box of a failed Open: its code, the parser's reason and what to do; the empty list
-    // says the same until the next load.
-    void ShowOpenFailure(LONG lCode);
+    // says the same until the next load. A file refused for its damage is offered to be read
+    // up to it ("Show the records before the damage"); true when the user chose that.
+    bool ShowOpenFailure(LONG lCode);
     // Steps 4 to 10 of a load, on a parser that has opened the file: filter, rows, status
     // line, the box of a failure partway, release. The busy cursor ends before the box.
-    void FillList(CWaitCursor& wait);
+    // Escape pressed meanwhile stops the read; the rows read so far stay, marked as partial.
+    // pcPartial (if any) marks the rows as part of the file, for that reason.
+    void FillList(CWaitCursor& wait, const char* pcPartial = nullptr);
+    // The records before the damage of the file that Open refused: a load marked as partial,
+    // with the damage's line and column; the box of Open's failure again if none can be read.
+    void LoadBeforeDamage(const char* pcLogFile, LONG lOpenResult);
+    // The filter word of the check boxes and the level list.
+    LONG FilterWord() const;
+    // One record as a row, at the top or at the end as "Start with older date/time" says;
+    // counts its warning or error.
+    void InsertRecord(const LogElement& st);
+    // "%d lines : %ld warnings - %ld errors" of all rows into the status line.
+    void ShowCounts();
     // A load for "Follow": the list is emptied only once the file has been opened, and a
     // failure to open leaves everything as it was (the file may be half written) and shows
     // no box. False when the file could not be opened.
     bool ReloadQuietly();
+    // Removes every row; after a large list, the memory it took goes back to the system.
+    void EmptyList();
     // What every load does at its end (after its box, if any): input that came meanwhile is
     // dropped, the tools learn that the rows changed.
     void EndLoad();
@@ -87,9 +104,11 @@ protected:
     CListCtrl& RowList() override { return m_listMessages; }
     CEdit& PathField() override { return m_editLogFile; }
     CStatic& StatusLine() override { return m_staticLines; }
+    CComboBox& LevelList() override { return m_comboInfoLevel; }
     void LoadRows() override { OnLoad(); }
     bool LoadRowsQuietly() override { return ReloadQuietly(); }
     bool IsNewestLast() const override { return m_checkOlderFirst.GetCheck() == 1; }
+    int LoadAddedRows() override;
 
     // Message handlers.
     void OnPaint();
@@ -101,6 +120,8 @@ protected:
     void OnSize(UINT nType, int cx, int cy);
     // The window is never smaller than its fixed controls need.
     void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+    // F1: the keys in a small window; the application still hears of the request.
+    void OnHelp();
 
     HICON m_hIcon;
     CQarn_LogParser m_logParser;
@@ -120,6 +141,13 @@ protected:
     // whether a load is running.
     std::unique_ptr<CQuorvelTools> m_pTools;
     bool m_bLoading = false;
+    // What the last load that opened its file showed: its counts, and what LoadAddedRows must
+    // find unchanged to read on from it (the path, the filter word, the order).
+    LONG m_lWarnings = 0;
+    LONG m_lErrors = 0;
+    LONG m_lLoadedFilter = 0;
+    bool m_bLoadedOlderFirst = false;
+    char m_pcLoadedFile[MAX_PATH] = {};
     // The room that ReadRow copies a row through, lent by the caller's row and given back.
     mutable QarnListRow m_stRowCopy;
 };

@@ -75,6 +75,7 @@ constexpr QarnTemplate CATALOGUE[] = {
     {QARN_PARSER_NO_ATTRIBUTES, "No attributes found for this log element."},
     {QARN_PARSER_NO_TIMESTAMP, "Unable to retreive timestamp from the log file %s (error %d)."},
     {QARN_PARSER_NO_DAY_FILE, "No log file found for the %d of the month."},
+    {QARN_PARSER_FILE_CHANGED, "The log file %s is no longer the one read."},
 };
 }  // namespace
 
@@ -112,7 +113,8 @@ CQarn_LogParser::Impl::Impl(CQarn_LogParser& rOwner)
       m_report{0, false},
       m_bOpen(false),
       m_bStarted(false),
-      m_nPosition(0)
+      m_nPosition(0),
+      m_bFollowing(false)
 {
 }
 
@@ -133,6 +135,13 @@ bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
 {
     // The library is given only these bytes, never the name.
     m_snapshot.Read(pcFileName, QarnReadersFor(m_nWorkers), m_nLockWaitMs);
+    // Before the parse: a sequential one gives the pages that it has read back as it goes.
+    try {
+        m_mark.Take(pcFileName, m_snapshot.Device(), m_snapshot.Inode(), m_snapshot.Bytes(),
+                    m_snapshot.Size());
+    } catch (const std::bad_alloc&) {
+        m_mark.Clear();  // ReadAdded then asks for a full read
+    }
     const std::size_t nWorkers = QarnPiecesFor(m_nWorkers, m_snapshot.Size());
     if (nWorkers > 1) {
         const QarnSplitPlan plan = QarnPlanSplit(m_snapshot.Bytes(), m_snapshot.Size(),
@@ -231,6 +240,8 @@ int CQarn_LogParser::Open(const char* pcFileName)
     if (m_pImpl != nullptr) {
         m_pImpl->ReleaseDocument();
         m_pImpl->m_report = QarnParseReport{};
+        m_pImpl->m_bFollowing = false;
+        m_pImpl->m_mark.Clear();
     }
     if (pcFileName == nullptr || pcFileName[0] == '\0') {
         return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_EMPTY_NAME);
@@ -259,6 +270,7 @@ int CQarn_LogParser::Open(const char* pcFileName)
             return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_NO_DOCUMENT, pcFileName);
         }
         r.m_bOpen = true;
+        r.m_bFollowing = true;
         return QARN_PARSER_OK;
     } catch (...) {
         char pcMessage[QARN_MSG_SIZE];

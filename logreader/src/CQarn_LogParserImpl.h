@@ -9,6 +9,7 @@
 #include "CQarn_LogParser.h"
 #include "QarnCompactDocument.h"
 #include "QarnFileSnapshot.h"
+#include "QarnFollowMark.h"
 #include "QarnParseErrors.h"
 #include "QarnXmlText.h"
 
@@ -62,16 +63,18 @@ struct CQarn_LogParser::Impl
     int ReadAttribute(const QarnCompactRecord& rRecord, int nString, char* pcDest,
                       std::size_t nSize);
     // The record's text, less one leading and one trailing line feed, into pcDest (nSize
-    // bytes, each of them written: the bytes after the text are zero). On an exception pcDest
-    // is left all zero.
-    void ReadText(const QarnCompactRecord& rRecord, char* pcDest, std::size_t nSize);
+    // bytes, each of them written: the bytes after the text are zero); true when the text was
+    // longer than that and was cut. On an exception pcDest is left all zero.
+    bool ReadText(const QarnCompactRecord& rRecord, char* pcDest, std::size_t nSize);
     // The characters [nStart, nEnd) of the record's text at pcText (two bytes each when bWide)
-    // that its text field receives: less one leading and one trailing line feed.
-    static void TextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText, bool bWide,
+    // that its text field receives: less one leading and one trailing line feed. true when
+    // they are the whole text; false when the parse kept it short or its nodes were joined
+    // past their buffer, so that it was longer than the field and is cut.
+    static bool TextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText, bool bWide,
                          std::size_t& nStart, std::size_t& nEnd);
     // A record that the parse decoded (numbers, narrow strings, all six attributes), for a
-    // UTF-8 target: when it passes the filters, into st, every byte of it, and true; else
-    // false and st untouched.
+    // UTF-8 target: when it passes the filters, into st, every byte of it, m_bTextCut as
+    // ReadText gives it, and true; else false, with st and m_bTextCut untouched.
     bool CopyDecoded(const QarnCompactRecord& rRecord, const char* pcDateFilter, int lTypeFilter,
                      LogElement& st);
 
@@ -88,6 +91,11 @@ struct CQarn_LogParser::Impl
     bool m_bOpen;              // a document is held
     bool m_bStarted;           // GetLogElement has examined a record of it
     std::size_t m_nPosition;   // the record examined last, when started
+    bool m_bTextCut = false;   // the text of the record returned last was cut
+    // What ReadAdded reads on from: set by a successful Open, kept by ReleaseDocument and by
+    // the end of the records, forgotten by the next Open.
+    CQarn_FollowMark m_mark;
+    bool m_bFollowing;  // the mark belongs to the last Open, which succeeded
 };
 
 template <class... Args>

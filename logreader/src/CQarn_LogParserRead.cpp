@@ -22,6 +22,8 @@ static_assert(TAIL_OFFSET == HEAD_BYTES + QARN_TEXT_SIZE, "the text lies between
 // characters, class and method 259, the numeric texts 19, always at a character boundary.
 constexpr const char* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {"timestamp", "class", "method",
                                                                "threadid",  "type",  "id"};
+// The most bytes that one character takes in the texts a record is converted to (UTF-8).
+constexpr std::size_t MAX_CHARACTER_BYTES = 4;
 // A record that the parse decoded: attributes and numbers, strings all narrow (for a UTF-8
 // target written straight, ASCII as it is); and all six attributes there.
 constexpr std::uint8_t DECODED_FLAGS = QARN_RECORD_HAS_ATTRIBUTES | QARN_RECORD_NUMBERS;
@@ -32,14 +34,31 @@ constexpr std::uint8_t ALL_ATTRIBUTES = (1u << QARN_ATTRIBUTE_COUNT) - 1;
 constexpr std::size_t GAP_OFFSET = offsetof(LogElement, pcMethod) + QARN_NAME_SIZE;
 constexpr std::size_t GAP_BYTES = offsetof(LogElement, lThreadId) - GAP_OFFSET;
 
-// nLength bytes into a field of nSize bytes, cut to nSize - 1, and zeros after them.
-void CopyField(char* pcField, std::size_t nSize, const unsigned char* pcFrom, std::size_t nLength)
+// nLength bytes into a field of nSize bytes, cut to nSize - 1, and zeros after them; the
+// bytes copied.
+std::size_t CopyField(char* pcField, std::size_t nSize, const unsigned char* pcFrom,
+                      std::size_t nLength)
 {
     const std::size_t nCopy = nLength < nSize ? nLength : nSize - 1;
     if (nCopy > 0) {
         std::memcpy(pcField, pcFrom, nCopy);
     }
     std::memset(pcField + nCopy, 0, nSize - nCopy);
+    return nCopy;
+}
+
+// Whether a whole text that ConvertInto(pcInto, nInto) converts, nWritten bytes of it into a
+// field of nSize bytes, was cut there. One that ends within a character of the field's end is
+// converted again with room to spare: it was cut when more of it comes out.
+template <class Convert>
+bool CutAtField(std::size_t nWritten, std::size_t nSize, const Convert& ConvertInto)
+{
+    if (nWritten + MAX_CHARACTER_BYTES < nSize - 1) {
+        return false;
+    }
+    char pcRoom[QARN_TEXT_SIZE + 2 * MAX_CHARACTER_BYTES];
+    return nSize + MAX_CHARACTER_BYTES <= sizeof pcRoom &&
+           ConvertInto(pcRoom, nSize + MAX_CHARACTER_BYTES) > nWritten;
 }
 }  // namespace
 
@@ -51,14 +70,15 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     // ASCII is copied as it is; other narrow units go to UTF-8 as the walk's conversion
     // writes them, which for a UTF-8 target never fails.
     const bool bAscii = (rRecord.nFlags & QARN_RECORD_ASCII) != 0;
+    // Each gives the bytes that it wrote before the zeros.
     const auto Copy = [this, bAscii](char* pcField, std::size_t nSize, const unsigned char* pcFrom,
                                      std::size_t nLength) {
         if (bAscii) {
-            CopyField(pcField, nSize, pcFrom, nLength);
-            return;
+            return CopyField(pcField, nSize, pcFrom, nLength);
         }
         const std::size_t nWritten = m_converter.ConvertNarrow(pcFrom, nLength, pcField, nSize);
         std::memset(pcField + nWritten, 0, nSize - nWritten);
+        return nWritten;
     };
     if (pcDateFilter[0] != '\0') {
         char pcTimeStamp[QARN_TIMESTAMP_SIZE];
@@ -89,13 +109,26 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     st.lId = rRecord.plNumbers[QARN_NUMBER_ID];
     std::size_t nStart = 0;
     std::size_t nEnd = 0;
-    TextSpan(rRecord, pcString, false, nStart, nEnd);
-    Copy(st.pcText, sizeof st.pcText, pcString + nStart, nEnd - nStart);
+    const bool bWhole = TextSpan(rRecord, pcString, false, nStart, nEnd);
+    const unsigned char* const pcText = pcString + nStart;
+    const std::size_t nText = nEnd - nStart;
+    const std::size_t nWritten = Copy(st.pcText, sizeof st.pcText, pcText, nText);
     st.nCategory = QarnDisplayCategory(st.lType);
+    // Cut as ReadText says it: a text not whole was longer than the field; an ASCII one was
+    // cut when bytes of it were left out; another is converted again with room to spare.
+    if (!bWhole) {
+        m_bTextCut = true;
+    } else if (bAscii) {
+        m_bTextCut = nWritten < nText;
+    } else {
+        m_bTextCut = CutAtField(nWritten, sizeof st.pcText, [&](char* pcInto, std::size_t nInto) {
+            return m_converter.ConvertNarrow(pcText, nText, pcInto, nInto);
+        });
+    }
     return true;
 }
 
-void CQarn_LogParser::Impl::TextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText,
+bool CQarn_LogParser::Impl::TextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText,
                                      bool bWide, std::size_t& nStart, std::size_t& nEnd)
 {
     const auto Unit = [&](std::size_t i) {
@@ -121,6 +154,7 @@ void CQarn_LogParser::Impl::TextSpan(const QarnCompactRecord& rRecord, const uns
     if (bComplete && nEnd > nStart && Unit(nEnd - 1) == u'\n') {
         --nEnd;
     }
+    return bComplete;
 }
 
 int CQarn_LogParser::GetLogElement(LogElement& st)
@@ -129,6 +163,7 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
         return LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_NOT_OPEN);
     }
     Impl& r = *m_pImpl;
+    r.m_bTextCut = false;
     try {
         r.m_nPosition = r.m_bStarted ? r.m_nPosition + 1 : 0;
         r.m_bStarted = true;
@@ -154,7 +189,7 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
                 // text stays empty and its category 0.
                 std::memcpy(&st, &stCandidate, HEAD_BYTES);
                 std::memset(reinterpret_cast<char*>(&st) + TAIL_OFFSET, 0, sizeof st - TAIL_OFFSET);
-                r.ReadText(rRecord, st.pcText, sizeof st.pcText);
+                r.m_bTextCut = r.ReadText(rRecord, st.pcText, sizeof st.pcText);
                 st.nCategory = QarnDisplayCategory(st.lType);
                 return QARN_PARSER_OK;
             }
@@ -167,6 +202,8 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
     ReleaseDocument();
     return QARN_PARSER_END;
 }
+
+bool CQarn_LogParser::WasTextCut() const { return m_pImpl != nullptr && m_pImpl->m_bTextCut; }
 
 int CQarn_LogParser::Impl::ReadAttributes(const QarnCompactRecord& rRecord, LogElement& stCandidate)
 {
@@ -226,27 +263,30 @@ int CQarn_LogParser::Impl::ReadAttribute(const QarnCompactRecord& rRecord, int n
     }
 }
 
-void CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcDest,
+bool CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcDest,
                                      std::size_t nSize)
 {
     const QarnStoredString stored = m_document.Stored(rRecord, QARN_STRING_TEXT);
     std::size_t nStart = 0;
     std::size_t nEnd = 0;
-    TextSpan(rRecord, stored.pcBytes, stored.bWide, nStart, nEnd);
+    const bool bWhole = TextSpan(rRecord, stored.pcBytes, stored.bWide, nStart, nEnd);
     try {
-        std::size_t nWritten = 0;
-        if (!stored.bWide) {
-            nWritten =
-                m_converter.ConvertNarrow(stored.pcBytes + nStart, nEnd - nStart, pcDest, nSize);
-        } else {
-            char16_t pwUnits[QARN_MAX_KEEP_UNITS];
-            const char16_t* pwText = m_document.String(rRecord, QARN_STRING_TEXT, pwUnits);
-            nWritten = m_converter.Convert(pwText + nStart, nEnd - nStart, pcDest, nSize);
-        }
+        char16_t pwUnits[QARN_MAX_KEEP_UNITS];
+        const char16_t* pwText =
+            stored.bWide ? m_document.String(rRecord, QARN_STRING_TEXT, pwUnits) : nullptr;
+        const auto ConvertInto = [&](char* pcInto, std::size_t nInto) {
+            return pwText == nullptr
+                       ? m_converter.ConvertNarrow(stored.pcBytes + nStart, nEnd - nStart, pcInto,
+                                                   nInto)
+                       : m_converter.Convert(pwText + nStart, nEnd - nStart, pcInto, nInto);
+        };
+        const std::size_t nWritten = ConvertInto(pcDest, nSize);
         // The bytes after the text are zero, as in every field.
         if (nWritten + 1 < nSize) {
             std::memset(pcDest + nWritten + 1, 0, nSize - nWritten - 1);
         }
+        // A text kept short, or one joined past its buffer, was longer than the field.
+        return !bWhole || CutAtField(nWritten, nSize, ConvertInto);
     } catch (...) {
         std::memset(pcDest, 0, nSize);
         throw;

@@ -132,6 +132,8 @@ bool NamesSameFile(int fd, const char* pcFileName)
 void CQarn_FileSnapshot::Read(const char* pcFileName, std::size_t nReaders, int nLockWaitMs)
 {
     Release();
+    m_nDevice = 0;
+    m_nInode = 0;
     // One wait for the lock in all, however often the file is opened again.
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(nLockWaitMs, 0));
@@ -163,6 +165,8 @@ void CQarn_FileSnapshot::Read(const char* pcFileName, std::size_t nReaders, int 
         if (::fstat(file.Get(), &st) != 0) {
             throw std::system_error(errno, std::generic_category());
         }
+        m_nDevice = st.st_dev;
+        m_nInode = st.st_ino;
         // The size now is all that is read: bytes appended by a writer that does not lock wait
         // for the next read, and a file whose size says 0 (as some of /proc) is empty.
         const auto nSize = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));

@@ -1,6 +1,8 @@
 // CQarn_FileSnapshot: the bytes of a day file, read in one piece under the shared lock.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 #include "QarnPageBlock.h"
@@ -37,9 +39,14 @@ public:
 
     const unsigned char* Bytes() const { return m_block.Data(); }
     std::size_t Size() const { return m_nSize; }
+    // The device and inode of the file that the last Read read (0 before).
+    dev_t Device() const { return m_nDevice; }
+    ino_t Inode() const { return m_nInode; }
 
 private:
     CQarn_PageBlock m_block;  // its own pages: unmapped whole when the snapshot goes
     std::size_t m_nSize = 0;
     std::size_t m_nDropped = 0;  // the bytes before this were given back
+    dev_t m_nDevice = 0;
+    ino_t m_nInode = 0;
 };

@@ -106,11 +106,12 @@ std::uint64_t ControlGroupRoom() noexcept
         char* pcEnd = std::strchr(pcLine, '\n');
         const std::size_t nLine =
             pcEnd != nullptr ? static_cast<std::size_t>(pcEnd - pcLine) : std::strlen(pcLine);
-        const char* pcFirst = static_cast<const char*>(std::memchr(pcLine, ':', nLine));
-        const char* pcSecond = pcFirst != nullptr
-                                   ? static_cast<const char*>(std::memchr(
-                                         pcFirst + 1, ':', pcLine + nLine - pcFirst - 1))
-                                   : nullptr;
+        const std::string_view line(pcLine, nLine);
+        const std::size_t nFirst = line.find(':');
+        const std::size_t nSecond =
+            nFirst != std::string_view::npos ? line.find(':', nFirst + 1) : std::string_view::npos;
+        const char* pcFirst = nFirst != std::string_view::npos ? pcLine + nFirst : nullptr;
+        const char* pcSecond = nSecond != std::string_view::npos ? pcLine + nSecond : nullptr;
         if (pcSecond != nullptr) {
             const std::size_t nControllers = static_cast<std::size_t>(pcSecond - pcFirst - 1);
             const char* pcGroup = pcSecond + 1;

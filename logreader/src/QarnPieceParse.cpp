@@ -281,3 +281,54 @@ bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
         return false;
     }
 }
+
+bool QarnParsePrefix(const unsigned char* pcBytes, const QarnSplitPlan& plan, std::size_t nBodyEnd,
+                     CQarn_CompactDocument& rDocument) noexcept
+{
+    try {
+        // One piece of a plan of two, cut at nBodyEnd: the first piece gets the end tag.
+        QarnSplitPlan prefix;
+        prefix.nHeaderEnd = plan.nHeaderEnd;
+        prefix.anStarts.push_back(nBodyEnd);
+        prefix.nSize = nBodyEnd;
+        prefix.pcRootName = plan.pcRootName;
+        prefix.nRootLength = plan.nRootLength;
+        const std::string sTail =
+            "</" + std::string(reinterpret_cast<const char*>(plan.pcRootName), plan.nRootLength) +
+            ">";
+        const QarnPieceInput input{pcBytes, prefix, sTail};
+        std::atomic<bool> stop{false};
+        QarnPiece piece;
+        ParsePiece(input, 0, stop, piece);
+        if (!piece.bParsed) {
+            return false;
+        }
+        rDocument.Join(piece.document);
+        return true;
+    } catch (...) {
+        rDocument.Clear();
+        return false;
+    }
+}
+
+bool QarnParseHeaderAndBody(const unsigned char* pcHeader, std::size_t nHeader,
+                            const unsigned char* pcBody, std::size_t nBody,
+                            CQarn_CompactDocument& rDocument) noexcept
+{
+    const std::atomic<bool> stop{false};
+    try {
+        rDocument.Reserve(std::min(nHeader + nBody, PIECE_RESERVE_BYTES));
+        CQarn_RecordHandler handler(rDocument);
+        CQarn_PieceErrors errors;
+        CQarn_SaxReader reader(handler, errors);
+        const CQarn_PieceSource input({pcHeader, nHeader}, {pcBody, nBody}, {nullptr, 0}, stop);
+        reader.parse(input);
+        if (!errors.Failed() && handler.SawDocumentElement()) {
+            return true;
+        }
+    } catch (...) {
+        // a refused entity, an unknown version, memory: not well-formed for the caller
+    }
+    rDocument.Clear();
+    return false;
+}

@@ -40,3 +40,17 @@ std::size_t QarnReadersFor(int nWorkers);
 bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
                        std::size_t nWorkers, CQarn_CompactDocument& rDocument,
                        QarnWorkerTimes& rTimes) noexcept;
+
+// Parses, on the calling thread, the header of plan, the body bytes [plan.nHeaderEnd, nBodyEnd)
+// and the document element's end tag, as one piece is parsed, into rDocument (empty on entry).
+// true when that parsed without a fatal error; false, with rDocument empty, otherwise. Never
+// throws.
+bool QarnParsePrefix(const unsigned char* pcBytes, const QarnSplitPlan& plan, std::size_t nBodyEnd,
+                     CQarn_CompactDocument& rDocument) noexcept;
+// Parses the nHeader bytes at pcHeader followed by the nBody bytes at pcBody as one document
+// into rDocument (empty on entry): the records of the body, as a piece of a split parse gives
+// them. true when it parsed without a fatal error and reached the document element; false,
+// with rDocument empty, otherwise. Runs on the calling thread; never throws.
+bool QarnParseHeaderAndBody(const unsigned char* pcHeader, std::size_t nHeader,
+                            const unsigned char* pcBody, std::size_t nBody,
+                            CQarn_CompactDocument& rDocument) noexcept;

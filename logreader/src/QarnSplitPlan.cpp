@@ -195,10 +195,9 @@ std::size_t NextRecordStart(const CByteText& text, std::size_t nFrom)
 }
 }  // namespace
 
-QarnSplitPlan QarnPlanSplit(const unsigned char* pcBytes, std::size_t nSize, std::size_t nPieces)
+QarnSplitPlan QarnPlanHeader(const unsigned char* pcBytes, std::size_t nSize)
 {
     QarnSplitPlan plan;
-    const CByteText text(pcBytes, nSize);
     // A header that does not end within its bound is not found: no plan.
     const CByteText header(pcBytes, std::min(nSize, MAX_HEADER_BYTES));
     std::size_t nTag = AfterDeclaration(header);
@@ -207,7 +206,7 @@ QarnSplitPlan QarnPlanSplit(const unsigned char* pcBytes, std::size_t nSize, std
     }
     const std::size_t nHeaderEnd =
         nTag == std::string_view::npos ? nTag : StartTagEnd(header, nTag);
-    if (nPieces < 2 || nHeaderEnd == std::string_view::npos || text.At(nHeaderEnd - 2) == '/') {
+    if (nHeaderEnd == std::string_view::npos || header.At(nHeaderEnd - 2) == '/') {
         return plan;
     }
     plan.nHeaderEnd = nHeaderEnd;
@@ -220,6 +219,20 @@ QarnSplitPlan QarnPlanSplit(const unsigned char* pcBytes, std::size_t nSize, std
         }
         ++plan.nRootLength;
     }
+    return plan;
+}
+
+QarnSplitPlan QarnPlanSplit(const unsigned char* pcBytes, std::size_t nSize, std::size_t nPieces)
+{
+    if (nPieces < 2) {
+        return QarnSplitPlan{};
+    }
+    QarnSplitPlan plan = QarnPlanHeader(pcBytes, nSize);
+    if (plan.nHeaderEnd == 0) {
+        return plan;
+    }
+    const CByteText text(pcBytes, nSize);
+    const std::size_t nHeaderEnd = plan.nHeaderEnd;
     // Each cut is the first record start at or after its equal share, and past the cut before.
     // The body's record starts all lie before a share when it has fewer records than pieces.
     const std::size_t nBody = nSize - nHeaderEnd;

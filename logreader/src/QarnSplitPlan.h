@@ -23,6 +23,11 @@ struct QarnSplitPlan
     std::size_t End(std::size_t i) const { return i < anStarts.size() ? anStarts[i] : nSize; }
 };
 
+// The header alone of the nSize bytes at pcBytes: a plan with no pieces whose nHeaderEnd,
+// nSize and root name are set when the file has a header that a piece can repeat (the first
+// four conditions below), else nHeaderEnd 0.
+QarnSplitPlan QarnPlanHeader(const unsigned char* pcBytes, std::size_t nSize);
+
 // The plan for at most nPieces pieces of the nSize bytes at pcBytes, cut at record starts near
 // equal shares of the body; a plan with no pieces when the file is not one that splits safely:
 //   - a UTF-16 or UTF-32 byte order mark, or an encoding in which ASCII bytes may mean

@@ -15,7 +15,7 @@ public:
     CQuorvelCommands& operator=(const CQuorvelCommands&) = delete;
 
     // A file chooser starting in the current file's directory; the chosen path goes into the
-    // path field, unloaded (as a dropped file).
+    // path field and is loaded as "Load" loads it.
     void ChooseFile();
 
 private:

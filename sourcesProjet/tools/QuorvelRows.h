@@ -32,6 +32,7 @@ public:
     virtual CListCtrl& RowList() = 0;
     virtual CEdit& PathField() = 0;
     virtual CStatic& StatusLine() = 0;
+    virtual CComboBox& LevelList() = 0;
 
     // True while a load runs; no tool starts one then.
     virtual bool IsLoading() const = 0;
@@ -42,4 +43,14 @@ public:
     virtual bool LoadRowsQuietly() = 0;
     // Whether the newest record is the last row ("Start with older date/time").
     virtual bool IsNewestLast() const = 0;
+
+    // Results of LoadAddedRows besides a count of rows.
+    static constexpr int ADDED_RELOAD = -1;  // the file must be loaded again whole
+    static constexpr int ADDED_LATER = -2;   // it cannot be read now (locked): try again later
+    // Inserts only the records written to the file since the last load, where a load would put
+    // them (at the top when the newest comes first, else at the bottom), and sets the status
+    // line as a load would; the rows inserted (0 or more), ADDED_RELOAD when the file is no
+    // longer the one loaded (or the path or the kinds asked for changed since), ADDED_LATER.
+    // Shows a box only for a failure partway, as a load does.
+    virtual int LoadAddedRows() { return ADDED_RELOAD; }
 };

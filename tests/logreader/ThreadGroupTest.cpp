@@ -1,5 +1,6 @@
 // The reader's threads: the group that starts and always joins them, an Open whose threads
 // cannot all be started, and Open under an address-space limit.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -254,6 +255,9 @@ TEST_F(ReaderAddressSpaceTest, SplitFitsWhereTheSequentialParseFitsAndLeavesNoth
     ASSERT_GE(pid, 0) << std::strerror(errno);
     if (pid == 0) {
         ::alarm(120);
+        // One heap arena for every thread: a busy machine otherwise makes the allocator open
+        // a new 64 MB arena for a worker that meets a locked one, which is no leak of ours.
+        static_cast<void>(::mallopt(M_ARENA_MAX, 1));
         const rlimit stLimit{nLimit, nLimit};
         if (::setrlimit(RLIMIT_AS, &stLimit) != 0) {
             ::_exit(CHILD_NO_LIMIT);
