@@ -34,7 +34,10 @@
 // case whose memory, extrapolated from the smaller sizes, would not fit in the memory available is
 // skipped and said so. The targets on workers need 8 cores: on fewer they are printed as not
 // applicable, with the count of cores this process may run on. The load average is printed at the
-// start and at the end, since the figures depend on what else runs.
+// start and at the end, and beside the reader's own choice of each size, since the figures
+// depend on what else runs. The reader's own choice is held to a quarter of the SAX2 scan's
+// time on one core, its walk (GetLogElement over every record) to 100 ns a record, and the
+// slowest worker of its parse in pieces to 1.25 times the median one.
 //
 // Options (also from the environment):
 //   --quick                  only the 100,000-record file (QARN_BENCH_QUICK=1)
@@ -78,6 +81,7 @@
 #include "CQarn_LogParser.h"
 #include "LogElement.h"
 #include "QarnDayFileGenerator.h"
+#include "QarnPieceParse.h"
 
 using namespace xercesc;
 
@@ -96,6 +100,12 @@ constexpr int TARGET_CORES = 8;
 constexpr double TARGET_WORKERS_SPEEDUP = 4.0;  // 8 workers against 1, from 1,000,000 records
 constexpr long TARGET_WORKERS_FROM = 1000000;
 constexpr double TARGET_FALLBACK_RATIO = 1.3;  // fallback_8 / fallback_1
+// Targets of the reader's own choice of workers, on TARGET_CORES cores or more: its time
+// against the SAX2 scan on one core, the walk per record, and the slowest worker of the parse
+// in pieces against the median one.
+constexpr double TARGET_OWN_SAX_RATIO = 0.25;
+constexpr double TARGET_WALK_NS = 100;
+constexpr double TARGET_WORKER_SPREAD = 1.25;
 // The workers of the fallback case, whose last cut the fallback file's comment holds.
 constexpr int FALLBACK_PIECES = 8;
 // Of the memory available, what a case may be expected to take.
@@ -319,25 +329,33 @@ struct ChildReport
     int bOk;
     double dSeconds;
     double dOpenSeconds;  // of dSeconds, in Open (the parse); the rest is the walk
+    double dWalkSeconds;  // from Open's end to the file's last record in the caller's hands:
+                          // the walk without the release that the end of the records brings
     Reading reading;
     int nPieces;  // the library's GetLastParse, -1 for the other cases
     int bSplitUsed;
-    char pcWhy[160];  // why bOk is 0, when the child could tell
+    double dWorkerSpread;  // its slowest worker's time / its median one's; 0 without a split
+    char pcWhy[160];       // why bOk is 0, when the child could tell
 };
 
 // Times Open, and Open with the walk over every record, of a parser made for it (its
 // construction, which initialises the XML library, and its settings stay out of the time).
+// The walk's own time ends at the lRecords-th record, the file's last.
 template <class Parser>
-void TimedRead(Parser& rParser, const std::string& sPath, ChildReport& rReport)
+void TimedRead(Parser& rParser, const std::string& sPath, long lRecords, ChildReport& rReport)
 {
     const auto tStart = std::chrono::steady_clock::now();
     bool bRead = rParser.Open(sPath.c_str()) == 0;
     rReport.dOpenSeconds = SecondsSince(tStart);
     if (bRead) {
+        const auto tWalk = std::chrono::steady_clock::now();
         LogElement st{};
         int nResult = 0;
         while ((nResult = rParser.GetLogElement(st)) == 0) {
             Account(rReport.reading, st);
+            if (rReport.reading.lRecords == lRecords) {
+                rReport.dWalkSeconds = SecondsSince(tWalk);
+            }
         }
         rParser.ReleaseDocument();
         bRead = nResult == -1;
@@ -408,7 +426,7 @@ ChildReport RunCase(const CaseInfo& rInfo, const std::string& sPath, const Expec
         }
         case Kind::DOM_REF: {
             CQarn_DomReferenceParser parser;
-            TimedRead(parser, sPath, report);
+            TimedRead(parser, sPath, rExpected.lRecords, report);
             break;
         }
         case Kind::LIBRARY: {
@@ -420,12 +438,15 @@ ChildReport RunCase(const CaseInfo& rInfo, const std::string& sPath, const Expec
                 return report;
             }
             const double dResidentBefore = ResidentBytes();
-            TimedRead(parser, sPath, report);
+            TimedRead(parser, sPath, rExpected.lRecords, report);
             // The document, the snapshot and the workers' memory all go back with the release.
             const double dKept = ResidentBytes() - dResidentBefore;
             const QarnParseReport stParse = parser.GetLastParse();
             report.nPieces = stParse.nPieces;
             report.bSplitUsed = stParse.bSplitUsed ? 1 : 0;
+            if (stParse.bSplitUsed && stParse.dMedianWorkerSeconds > 0) {
+                report.dWorkerSpread = stParse.dSlowestWorkerSeconds / stParse.dMedianWorkerSeconds;
+            }
             if (report.bOk != 0) {
                 CheckParse(rInfo, stParse, report);
             }
@@ -475,10 +496,12 @@ struct Measurement
     bool bOk = false;
     double dSeconds = 0;
     double dOpenSeconds = 0;
+    double dWalkSeconds = 0;
     double dPeakBytes = 0;
     Reading reading;
     int nPieces = -1;
     bool bSplitUsed = false;
+    double dWorkerSpread = 0;
     std::string sWhy;
 };
 
@@ -533,9 +556,11 @@ Measurement Measure(const CaseInfo& rInfo, const std::string& sPath, const Expec
     m.bOk = bReceived && report.bOk != 0 && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
     m.dSeconds = report.dSeconds;
     m.dOpenSeconds = report.dOpenSeconds;
+    m.dWalkSeconds = report.dWalkSeconds;
     m.reading = report.reading;
     m.nPieces = report.nPieces;
     m.bSplitUsed = report.bSplitUsed != 0;
+    m.dWorkerSpread = report.dWorkerSpread;
     report.pcWhy[sizeof report.pcWhy - 1] = '\0';
     m.sWhy = !bReceived ? "the child ended without a report" : report.pcWhy;
     m.dPeakBytes = static_cast<double>(stUsage.ru_maxrss) * 1024.0;  // kilobytes on Linux
@@ -610,10 +635,13 @@ struct Summary
     std::string sSkipped;
     double dSeconds = 0;      // median
     double dOpenSeconds = 0;  // median of the time in Open
+    double dWalkSeconds = 0;  // median of the walk's own time
     double dPeakBytes = 0;    // the largest of the rounds
     Reading reading;
     int nPieces = -1;  // the library's parse, of the last round
     bool bSplitUsed = false;
+    double dWorkerSpread = 0;  // median over the rounds; 0 without a split
+    double dLoad = 0;          // the one-minute load average once the size's rounds ended
 };
 
 // A generated day file and what its readers are held to.
@@ -659,7 +687,8 @@ struct FallbackComment
 };
 
 // Copies the bulk day file sFrom of lRecords records to sTo, and there hides in a comment the
-// two records around the last cut of a split into FALLBACK_PIECES: the cut is the first record
+// two records around the last cut of a split for FALLBACK_PIECES workers (into the pieces of
+// their queue, as QarnSlicesFor gives them): the cut is the first record
 // start at or after the last equal share of the bytes past the document element's start tag,
 // as the reader cuts. The blank line before the first of the two becomes "<!--", the one after
 // the second "-->\n", in place: the file keeps its size and its shares, stays well-formed, and
@@ -708,8 +737,10 @@ FallbackComment WriteFallbackFile(const std::string& sFrom, const std::string& s
             const std::size_t nTag = svChunk.find(ROOT_TAG);
             if (nTag != std::string_view::npos) {
                 const off_t nHeaderEnd = nBufferAt + static_cast<off_t>(nTag + ROOT_TAG.size());
-                nShare =
-                    nHeaderEnd + (nSize - nHeaderEnd) / FALLBACK_PIECES * (FALLBACK_PIECES - 1);
+                // The pieces of FALLBACK_PIECES workers' queue.
+                const auto nPieces = static_cast<off_t>(
+                    QarnSlicesFor(FALLBACK_PIECES, static_cast<std::size_t>(nSize)));
+                nShare = nHeaderEnd + (nSize - nHeaderEnd) / nPieces * (nPieces - 1);
             }
         }
         for (std::size_t nFound = svChunk.find(BOUNDARY);
@@ -865,9 +896,10 @@ int main(int argc, char** argv)
             static_cast<void>(std::fprintf(stderr, "cannot write %s\n", rFallback.sPath.c_str()));
             return 1;
         }
-        Say("  its fallback copy: records %ld and %ld, around the last cut of %d pieces, in a "
-            "comment\n",
-            comment.lFirst, comment.lLast, FALLBACK_PIECES);
+        Say("  its fallback copy: records %ld and %ld, around the last cut of %d workers' %zu "
+            "pieces, in a comment\n",
+            comment.lFirst, comment.lLast, FALLBACK_PIECES,
+            QarnSlicesFor(FALLBACK_PIECES, static_cast<std::size_t>(rBulk.dBytes)));
     }
 
     const Measurement base = Measure(BASE_CASE, "", Expected{});
@@ -929,6 +961,8 @@ int main(int argc, char** argv)
             }
             std::vector<double> seconds;
             std::vector<double> openSeconds;
+            std::vector<double> spreads;
+            std::vector<double> walkSeconds;
             std::string sFailure = runs[rInfo.eCase].empty() ? "not run" : "";
             for (const Measurement& m : runs[rInfo.eCase]) {
                 if (!m.bOk && sFailure.empty()) {
@@ -936,6 +970,8 @@ int main(int argc, char** argv)
                 }
                 seconds.push_back(m.dSeconds);
                 openSeconds.push_back(m.dOpenSeconds);
+                spreads.push_back(m.dWorkerSpread);
+                walkSeconds.push_back(m.dWalkSeconds);
                 rSummary.dPeakBytes = std::max(rSummary.dPeakBytes, m.dPeakBytes);
                 rSummary.reading = m.reading;
                 rSummary.nPieces = m.nPieces;
@@ -951,6 +987,10 @@ int main(int argc, char** argv)
             rSummary.bMeasured = true;
             rSummary.dSeconds = Median(seconds);
             rSummary.dOpenSeconds = Median(openSeconds);
+            rSummary.dWorkerSpread = Median(spreads);
+            rSummary.dWalkSeconds = Median(walkSeconds);
+            double adLoad[3] = {0, 0, 0};
+            rSummary.dLoad = ::getloadavg(adLoad, 3) == 3 ? adLoad[0] : 0;
             const double dRecords = static_cast<double>(lRecords);
             Say("%10ld %-10s %6zu %12.0f %10.0f %10.1f %12.0f %-12s %016llx\n", lRecords,
                 rInfo.pcName, seconds.size(), rSummary.dSeconds * 1e3,
@@ -1087,6 +1127,43 @@ int main(int argc, char** argv)
     }
     Say("memory target: %.0f bytes a record plus the snapshot (the file's bytes a record)\n",
         TARGET_BYTES_PER_RECORD);
+
+    // The reader's own choice against the SAX2 scan on one core, its walk per record (up to the
+    // last record, so without the release of the document; the checksum's count included),
+    // and the spread of its workers' times.
+    Say("\n%10s %10s %16s %9s %14s %9s %14s %6s\n", "records", "own/SAX2", "target", "walk ns",
+        "target", "slow/med", "target", "load");
+    for (long lRecords : sizes) {
+        const auto& r = results[lRecords];
+        const Summary& rLib = r.at(Case::LIBRARY);
+        const Summary& rSax = r.at(Case::SAX_SCAN);
+        if (!rLib.bMeasured || !rSax.bMeasured) {
+            Say("%10ld %s\n", lRecords, (!rLib.bMeasured ? rLib.sSkipped : rSax.sSkipped).c_str());
+            continue;
+        }
+        const double dRatio = rLib.dSeconds / rSax.dSeconds;
+        const double dWalk = rLib.dWalkSeconds * 1e9 / static_cast<double>(lRecords);
+        char pcRatioTarget[24];
+        char pcSpreadTarget[24];
+        if (bEnoughCores) {
+            static_cast<void>(std::snprintf(pcRatioTarget, sizeof pcRatioTarget, "<=%.2f %s",
+                                            TARGET_OWN_SAX_RATIO,
+                                            Verdict(dRatio <= TARGET_OWN_SAX_RATIO)));
+            static_cast<void>(std::snprintf(
+                pcSpreadTarget, sizeof pcSpreadTarget, "<=%.2f %s", TARGET_WORKER_SPREAD,
+                Verdict(rLib.dWorkerSpread > 0 && rLib.dWorkerSpread <= TARGET_WORKER_SPREAD)));
+        } else {
+            static_cast<void>(
+                std::snprintf(pcRatioTarget, sizeof pcRatioTarget, "%s", pcNotApplicable));
+            static_cast<void>(
+                std::snprintf(pcSpreadTarget, sizeof pcSpreadTarget, "%s", pcNotApplicable));
+        }
+        char pcWalkTarget[24];
+        static_cast<void>(std::snprintf(pcWalkTarget, sizeof pcWalkTarget, "<=%.0f %s",
+                                        TARGET_WALK_NS, Verdict(dWalk <= TARGET_WALK_NS)));
+        Say("%10ld %10.3f %16s %9.0f %14s %9.2f %14s %6.1f\n", lRecords, dRatio, pcRatioTarget,
+            dWalk, pcWalkTarget, rLib.dWorkerSpread, pcSpreadTarget, rLib.dLoad);
+    }
 
     // The fallback: 8 workers that split, fail and parse again, against one worker.
     Say("\n%10s %14s %14s %8s %14s %-12s %16s\n", "records", "fallback_8 ms", "fallback_1 ms",

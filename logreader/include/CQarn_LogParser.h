@@ -42,11 +42,17 @@ constexpr int QARN_PARSER_DEFAULT_LOCK_WAIT_MS = 5000;
 // How the last Open parsed its file.
 struct QarnParseReport
 {
-    int nPieces;      // the pieces the file was split into and parsed at once; 0 when it was
-                      // not split (one worker, too small, or a file that does not allow it,
-                      // such as one whose header before the first record is over 64 KB)
+    int nPieces;      // the workers that parsed the file's pieces at once, each taking the
+                      // next piece from one queue; 0 when it was not split (one worker, too
+                      // small, or a file that does not allow it, such as one whose header
+                      // before the first record is over 64 KB)
     bool bSplitUsed;  // the document holds the pieces' records; false: a sequential parse
                       // gave the result (always so when nPieces is 0)
+    int nSlices = 0;  // the pieces of the queue, nPieces or more; 0 when it was not split
+    // When the split was used: the seconds from the start of the parse in pieces to the end of
+    // the slowest worker, and of the median one.
+    double dSlowestWorkerSeconds = 0;
+    double dMedianWorkerSeconds = 0;
 };
 
 // The parser has no lock of its own: one parser serves one thread at a time. The XML library
@@ -121,10 +127,12 @@ public:
     unsigned long long GetDamageLine() const;
     unsigned long long GetDamageColumn() const;
     // Workers of Open's parse: 0 chooses by the file's size and the machine's cores; 1 always
-    // parses sequentially; N > 1 splits every file that allows it into up to N pieces,
-    // whatever its size and the cores. A negative count reads as 0. The default is 0, or the
-    // count in the environment variable QUORVEL_READER_WORKERS when it holds one. The workers
-    // live only inside Open, and what Open gives never depends on their number.
+    // parses sequentially; N > 1 parses every file that allows it in pieces on up to N
+    // workers (up to 64), whatever its size and the cores; a large file is cut into more
+    // pieces than workers, each worker taking the next. A negative count reads as 0. The
+    // default is 0, or the count in the environment variable QUORVEL_READER_WORKERS when it
+    // holds one. The workers live only inside Open, and what Open gives never depends on
+    // their number.
     void SetWorkers(int nWorkers);
     int GetWorkers() const;
     // How the last Open parsed ({0, false} before the first).

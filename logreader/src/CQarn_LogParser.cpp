@@ -142,12 +142,18 @@ bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
     } catch (const std::bad_alloc&) {
         m_mark.Clear();  // ReadAdded then asks for a full read
     }
-    const std::size_t nPieces = QarnPiecesFor(m_nWorkers, m_snapshot.Size());
-    if (nPieces > 1) {
-        const QarnSplitPlan plan = QarnPlanSplit(m_snapshot.Bytes(), m_snapshot.Size(), nPieces);
-        m_report.nPieces = static_cast<int>(plan.Pieces());
-        if (plan.Pieces() > 1 && QarnParseInPieces(m_snapshot.Bytes(), plan, m_document)) {
+    const std::size_t nWorkers = QarnPiecesFor(m_nWorkers, m_snapshot.Size());
+    if (nWorkers > 1) {
+        const QarnSplitPlan plan = QarnPlanSplit(m_snapshot.Bytes(), m_snapshot.Size(),
+                                                 QarnSlicesFor(nWorkers, m_snapshot.Size()));
+        m_report.nPieces = static_cast<int>(std::min(nWorkers, plan.Pieces()));
+        m_report.nSlices = static_cast<int>(plan.Pieces());
+        QarnWorkerTimes times;
+        if (plan.Pieces() > 1 &&
+            QarnParseInPieces(m_snapshot.Bytes(), plan, nWorkers, m_document, times)) {
             m_report.bSplitUsed = true;
+            m_report.dSlowestWorkerSeconds = times.dSlowestSeconds;
+            m_report.dMedianWorkerSeconds = times.dMedianSeconds;
             m_snapshot.Release();
             return true;
         }
@@ -233,7 +239,7 @@ int CQarn_LogParser::Open(const char* pcFileName)
     // Whatever the parser held goes now, and what was said of its parse.
     if (m_pImpl != nullptr) {
         m_pImpl->ReleaseDocument();
-        m_pImpl->m_report = QarnParseReport{0, false};
+        m_pImpl->m_report = QarnParseReport{};
         m_pImpl->m_bFollowing = false;
         m_pImpl->m_mark.Clear();
     }
@@ -298,7 +304,7 @@ int CQarn_LogParser::GetLockWait() const
 
 QarnParseReport CQarn_LogParser::GetLastParse() const
 {
-    return m_pImpl != nullptr ? m_pImpl->m_report : QarnParseReport{0, false};
+    return m_pImpl != nullptr ? m_pImpl->m_report : QarnParseReport{};
 }
 
 int CQarn_LogParser::ReleaseDocument()

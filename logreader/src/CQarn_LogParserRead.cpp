@@ -1,5 +1,7 @@
 // CQarn_LogParser: walking the records of the open document, filtering and decoding them.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <xercesc/util/XMLException.hpp>
 
@@ -22,7 +24,138 @@ constexpr const char* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {"timestamp", "cla
                                                                "threadid",  "type",  "id"};
 // The most bytes that one character takes in the texts a record is converted to (UTF-8).
 constexpr std::size_t MAX_CHARACTER_BYTES = 4;
+// A record that the parse decoded: attributes and numbers, strings all narrow (for a UTF-8
+// target written straight, ASCII as it is); and all six attributes there.
+constexpr std::uint8_t DECODED_FLAGS = QARN_RECORD_HAS_ATTRIBUTES | QARN_RECORD_NUMBERS;
+constexpr std::uint8_t WIDE_FLAGS = QARN_RECORD_ATTRIBUTES_WIDE | QARN_RECORD_TEXT_WIDE;
+constexpr std::uint8_t ALL_ATTRIBUTES = (1u << QARN_ATTRIBUTE_COUNT) - 1;
+
+// The bytes between the method and the thread id (the numbers' alignment).
+constexpr std::size_t GAP_OFFSET = offsetof(LogElement, pcMethod) + QARN_NAME_SIZE;
+constexpr std::size_t GAP_BYTES = offsetof(LogElement, lThreadId) - GAP_OFFSET;
+
+// nLength bytes into a field of nSize bytes, cut to nSize - 1, and zeros after them; the
+// bytes copied.
+std::size_t CopyField(char* pcField, std::size_t nSize, const unsigned char* pcFrom,
+                      std::size_t nLength)
+{
+    const std::size_t nCopy = nLength < nSize ? nLength : nSize - 1;
+    if (nCopy > 0) {
+        std::memcpy(pcField, pcFrom, nCopy);
+    }
+    std::memset(pcField + nCopy, 0, nSize - nCopy);
+    return nCopy;
+}
+
+// Whether a whole text that ConvertInto(pcInto, nInto) converts, nWritten bytes of it into a
+// field of nSize bytes, was cut there. One that ends within a character of the field's end is
+// converted again with room to spare: it was cut when more of it comes out.
+template <class Convert>
+bool CutAtField(std::size_t nWritten, std::size_t nSize, const Convert& ConvertInto)
+{
+    if (nWritten + MAX_CHARACTER_BYTES < nSize - 1) {
+        return false;
+    }
+    char pcRoom[QARN_TEXT_SIZE + 2 * MAX_CHARACTER_BYTES];
+    return nSize + MAX_CHARACTER_BYTES <= sizeof pcRoom &&
+           ConvertInto(pcRoom, nSize + MAX_CHARACTER_BYTES) > nWritten;
+}
 }  // namespace
+
+bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const char* pcDateFilter,
+                                        int lTypeFilter, LogElement& st)
+{
+    const unsigned char* pcString = m_document.First(rRecord);
+    const std::uint16_t* pnLength = rRecord.pnLength;
+    // ASCII is copied as it is; other narrow units go to UTF-8 as the walk's conversion
+    // writes them, which for a UTF-8 target never fails.
+    const bool bAscii = (rRecord.nFlags & QARN_RECORD_ASCII) != 0;
+    // Each gives the bytes that it wrote before the zeros.
+    const auto Copy = [this, bAscii](char* pcField, std::size_t nSize, const unsigned char* pcFrom,
+                                     std::size_t nLength) {
+        if (bAscii) {
+            return CopyField(pcField, nSize, pcFrom, nLength);
+        }
+        const std::size_t nWritten = m_converter.ConvertNarrow(pcFrom, nLength, pcField, nSize);
+        std::memset(pcField + nWritten, 0, nSize - nWritten);
+        return nWritten;
+    };
+    if (pcDateFilter[0] != '\0') {
+        char pcTimeStamp[QARN_TIMESTAMP_SIZE];
+        Copy(pcTimeStamp, sizeof pcTimeStamp, pcString, pnLength[QARN_STRING_TIMESTAMP]);
+        if (std::strstr(pcTimeStamp, pcDateFilter) == nullptr) {
+            return false;
+        }
+    }
+    if (!QarnTypeFilterPasses(lTypeFilter, rRecord.plNumbers[QARN_NUMBER_TYPE])) {
+        return false;
+    }
+    // Every byte is written once: each field's value and the zeros after it, and the zeros
+    // between the fields.
+    static_assert(sizeof st.pcMethod == QARN_NAME_SIZE, "the gap follows the method");
+    std::memset(reinterpret_cast<char*>(&st) + GAP_OFFSET, 0, GAP_BYTES);
+    std::memset(reinterpret_cast<char*>(&st) + TAIL_OFFSET, 0, sizeof st - TAIL_OFFSET);
+    char* const ppcFields[] = {st.pcTimeStamp, st.pcClass, st.pcMethod};
+    const std::size_t pnSizes[] = {sizeof st.pcTimeStamp, sizeof st.pcClass, sizeof st.pcMethod};
+    for (int n = QARN_STRING_TIMESTAMP; n <= QARN_STRING_METHOD; ++n) {
+        Copy(ppcFields[n], pnSizes[n], pcString, pnLength[n]);
+        pcString += pnLength[n];
+    }
+    for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
+        pcString += pnLength[n];
+    }
+    st.lThreadId = rRecord.plNumbers[QARN_NUMBER_THREADID];
+    st.lType = rRecord.plNumbers[QARN_NUMBER_TYPE];
+    st.lId = rRecord.plNumbers[QARN_NUMBER_ID];
+    std::size_t nStart = 0;
+    std::size_t nEnd = 0;
+    const bool bWhole = TextSpan(rRecord, pcString, false, nStart, nEnd);
+    const unsigned char* const pcText = pcString + nStart;
+    const std::size_t nText = nEnd - nStart;
+    const std::size_t nWritten = Copy(st.pcText, sizeof st.pcText, pcText, nText);
+    st.nCategory = QarnDisplayCategory(st.lType);
+    // Cut as ReadText says it: a text not whole was longer than the field; an ASCII one was
+    // cut when bytes of it were left out; another is converted again with room to spare.
+    if (!bWhole) {
+        m_bTextCut = true;
+    } else if (bAscii) {
+        m_bTextCut = nWritten < nText;
+    } else {
+        m_bTextCut = CutAtField(nWritten, sizeof st.pcText, [&](char* pcInto, std::size_t nInto) {
+            return m_converter.ConvertNarrow(pcText, nText, pcInto, nInto);
+        });
+    }
+    return true;
+}
+
+bool CQarn_LogParser::Impl::TextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText,
+                                     bool bWide, std::size_t& nStart, std::size_t& nEnd)
+{
+    const auto Unit = [&](std::size_t i) {
+        char16_t wUnit = pcText[i];
+        if (bWide) {
+            std::memcpy(&wUnit, pcText + i * sizeof wUnit, sizeof wUnit);
+        }
+        return wUnit;
+    };
+    std::size_t nLength = rRecord.pnLength[QARN_STRING_TEXT];
+    const bool bCut = (rRecord.nFlags & QARN_RECORD_TEXT_CUT) != 0;
+    // A text of one node is read whole; one joined from several is cut to the joining buffer,
+    // and behind such a cut there is no end to trim.
+    bool bComplete = !bCut;
+    if ((rRecord.nFlags & QARN_RECORD_ONE_TEXT_NODE) == 0 && nLength > QARN_JOINED_UNITS) {
+        nLength = QARN_JOINED_UNITS;
+        bComplete = false;
+    }
+    // One line feed at the start and one at the end are the record layout's, not the text's.
+    // A message text over 4095 characters is cut to fit.
+    nStart = nLength > 0 && Unit(0) == u'\n' ? 1 : 0;
+    nEnd = nLength;
+    if (bComplete && nEnd > nStart && Unit(nEnd - 1) == u'\n') {
+        --nEnd;
+    }
+    return bComplete;
+}
 
 int CQarn_LogParser::GetLogElement(LogElement& st)
 {
@@ -34,8 +167,17 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
     try {
         r.m_nPosition = r.m_bStarted ? r.m_nPosition + 1 : 0;
         r.m_bStarted = true;
+        const bool bAsciiAsIs = r.m_converter.WritesAsciiAsIs();
         for (; r.m_nPosition < r.m_document.Count(); ++r.m_nPosition) {
             const QarnCompactRecord& rRecord = r.m_document.Record(r.m_nPosition);
+            if (bAsciiAsIs && (rRecord.nFlags & (DECODED_FLAGS | WIDE_FLAGS)) == DECODED_FLAGS &&
+                rRecord.nPresent == ALL_ATTRIBUTES) {
+                // Decoded while parsing: only the filters and the copy are left.
+                if (r.CopyDecoded(rRecord, m_pcDateFilter, m_lTypeFilter, st)) {
+                    return QARN_PARSER_OK;
+                }
+                continue;
+            }
             // Only the fields before the text are decoded before the filters have passed.
             LogElement stCandidate;
             std::memset(&stCandidate, 0, HEAD_BYTES);
@@ -125,29 +267,9 @@ bool CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcD
                                      std::size_t nSize)
 {
     const QarnStoredString stored = m_document.Stored(rRecord, QARN_STRING_TEXT);
-    const auto Unit = [&](std::size_t i) {
-        char16_t wUnit = stored.pcBytes[i];
-        if (stored.bWide) {
-            std::memcpy(&wUnit, stored.pcBytes + i * sizeof wUnit, sizeof wUnit);
-        }
-        return wUnit;
-    };
-    std::size_t nLength = stored.nLength;
-    const bool bCut = (rRecord.nFlags & QARN_RECORD_TEXT_CUT) != 0;
-    // A text of one node is read whole; one joined from several is cut to the joining buffer,
-    // and behind such a cut there is no end to trim.
-    bool bComplete = !bCut;
-    if ((rRecord.nFlags & QARN_RECORD_ONE_TEXT_NODE) == 0 && nLength > QARN_JOINED_UNITS) {
-        nLength = QARN_JOINED_UNITS;
-        bComplete = false;
-    }
-    // One line feed at the start and one at the end are the record layout's, not the text's.
-    // A message text over 4095 characters is cut to fit.
-    const std::size_t nStart = nLength > 0 && Unit(0) == u'\n' ? 1 : 0;
-    std::size_t nEnd = nLength;
-    if (bComplete && nEnd > nStart && Unit(nEnd - 1) == u'\n') {
-        --nEnd;
-    }
+    std::size_t nStart = 0;
+    std::size_t nEnd = 0;
+    const bool bWhole = TextSpan(rRecord, stored.pcBytes, stored.bWide, nStart, nEnd);
     try {
         char16_t pwUnits[QARN_MAX_KEEP_UNITS];
         const char16_t* pwText =
@@ -163,18 +285,8 @@ bool CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcD
         if (nWritten + 1 < nSize) {
             std::memset(pcDest + nWritten + 1, 0, nSize - nWritten - 1);
         }
-        // A text kept short, or one joined past its buffer, was longer than the field. One that
-        // ends within a character of the field's end is converted again with room to spare:
-        // it was cut when more of it comes out.
-        if (bCut || !bComplete) {
-            return true;
-        }
-        if (nWritten + MAX_CHARACTER_BYTES < nSize - 1) {
-            return false;
-        }
-        char pcRoom[QARN_TEXT_SIZE + 2 * MAX_CHARACTER_BYTES];
-        return nSize + MAX_CHARACTER_BYTES <= sizeof pcRoom &&
-               ConvertInto(pcRoom, nSize + MAX_CHARACTER_BYTES) > nWritten;
+        // A text kept short, or one joined past its buffer, was longer than the field.
+        return !bWhole || CutAtField(nWritten, nSize, ConvertInto);
     } catch (...) {
         std::memset(pcDest, 0, nSize);
         throw;

@@ -6,13 +6,16 @@
 #include <new>
 #include <stdexcept>
 
+#include "QarnXmlText.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
-// Whether any of the units is beyond one byte.
-bool NeedsWide(const char16_t* pwText, std::size_t nLength)
+// The bits set in any of the units: above 0xFF some unit needs two bytes, below 0x80 all are
+// ASCII.
+char16_t UnitBits(const char16_t* pwText, std::size_t nLength)
 {
     std::size_t i = 0;
     char16_t wAny = 0;
@@ -21,16 +24,15 @@ bool NeedsWide(const char16_t* pwText, std::size_t nLength)
     for (; i + 8 <= nLength; i += 8) {
         any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pwText + i)));
     }
-    // The high byte of each unit is the odd byte of each pair.
-    const __m128i high = _mm_and_si128(any, _mm_set1_epi16(static_cast<short>(0xFF00)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF) {
-        return true;
-    }
+    any = _mm_or_si128(any, _mm_srli_si128(any, 8));
+    any = _mm_or_si128(any, _mm_srli_si128(any, 4));
+    any = _mm_or_si128(any, _mm_srli_si128(any, 2));
+    wAny = static_cast<char16_t>(_mm_cvtsi128_si32(any) & 0xFFFF);
 #endif
     for (; i < nLength; ++i) {
         wAny = static_cast<char16_t>(wAny | pwText[i]);
     }
-    return wAny > 0xFF;
+    return wAny;
 }
 
 // Units that are all at most 0xFF, one byte each.
@@ -93,11 +95,17 @@ QarnStoredString CQarn_CompactDocument::Stored(const QarnCompactRecord& r, int n
     for (int i = 0; i < nString; ++i) {
         nOffset += r.pnLength[i] * (bAttributesWide ? sizeof(char16_t) : 1);
     }
-    const std::size_t nArena = r.nOffset >> QARN_ARENA_SHIFT;
-    const unsigned char* pcArena = (nArena == 0 ? m_arena : m_joined[nArena - 1]).Data();
     const bool bWide =
         nString == QARN_STRING_TEXT ? (r.nFlags & QARN_RECORD_TEXT_WIDE) != 0 : bAttributesWide;
-    return QarnStoredString{pcArena + nOffset, r.pnLength[nString], bWide};
+    return QarnStoredString{First(r) + nOffset - (r.nOffset & QARN_OFFSET_MASK),
+                            r.pnLength[nString], bWide};
+}
+
+const unsigned char* CQarn_CompactDocument::First(const QarnCompactRecord& r) const
+{
+    const std::size_t nArena = r.nOffset >> QARN_ARENA_SHIFT;
+    const unsigned char* pcArena = (nArena == 0 ? m_arena : m_joined[nArena - 1]).Data();
+    return pcArena + (r.nOffset & QARN_OFFSET_MASK);
 }
 
 const char16_t* CQarn_CompactDocument::String(const QarnCompactRecord& r, int nString,
@@ -161,13 +169,27 @@ void CQarn_CompactDocument::AppendAttributes(const char16_t* const* ppwValues,
 {
     QarnCompactRecord& r = Last();
     std::size_t pnKeep[QARN_ATTRIBUTE_COUNT];
-    bool bWide = false;
+    char16_t wBits = 0;
     for (int n = 0; n < QARN_ATTRIBUTE_COUNT; ++n) {
         pnKeep[n] = ppwValues[n] != nullptr ? std::min(pnLengths[n], QARN_KEEP_UNITS[n]) : 0;
-        bWide = bWide || NeedsWide(ppwValues[n], pnKeep[n]);
+        wBits = static_cast<char16_t>(wBits | UnitBits(ppwValues[n], pnKeep[n]));
     }
+    const bool bWide = wBits > 0xFF;
     if (bWide) {
         r.nFlags |= QARN_RECORD_ATTRIBUTES_WIDE;
+    }
+    if (wBits < 0x80) {
+        r.nFlags |= QARN_RECORD_ASCII;  // until the text says otherwise
+    }
+    // The numbers are decoded here, on the parse's thread, once.
+    bool bNumbers = true;
+    for (int n = 0; n < QARN_NUMBER_COUNT; ++n) {
+        const int nString = QARN_STRING_THREADID + n;
+        bNumbers = bNumbers && ppwValues[nString] != nullptr &&
+                   QarnAtol32Units(ppwValues[nString], pnLengths[nString], &r.plNumbers[n]);
+    }
+    if (bNumbers) {
+        r.nFlags |= QARN_RECORD_NUMBERS;
     }
     for (int n = 0; n < QARN_ATTRIBUTE_COUNT; ++n) {
         Append(ppwValues[n], pnKeep[n], bWide);
@@ -181,7 +203,11 @@ void CQarn_CompactDocument::AppendText(const char16_t* pwText, std::size_t nLeng
     const std::size_t nKept = r.pnLength[QARN_STRING_TEXT];
     const std::size_t nRoom = QARN_KEEP_UNITS[QARN_STRING_TEXT] - nKept;
     const std::size_t nKeep = std::min(nLength, nRoom);
-    if ((r.nFlags & QARN_RECORD_TEXT_WIDE) == 0 && NeedsWide(pwText, nKeep)) {
+    const char16_t wBits = UnitBits(pwText, nKeep);
+    if (wBits >= 0x80) {
+        r.nFlags = static_cast<std::uint8_t>(r.nFlags & ~QARN_RECORD_ASCII);
+    }
+    if ((r.nFlags & QARN_RECORD_TEXT_WIDE) == 0 && wBits > 0xFF) {
         // The text is the last string in the arena: its narrow units are widened where they
         // lie, from the last one back, each to two bytes.
         Extend(nKept);

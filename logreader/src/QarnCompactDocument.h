@@ -46,8 +46,23 @@ constexpr std::uint8_t QARN_RECORD_ONE_TEXT_NODE = 0x02;    // one run of charac
 constexpr std::uint8_t QARN_RECORD_TEXT_CUT = 0x04;         // the text is longer than kept
 constexpr std::uint8_t QARN_RECORD_ATTRIBUTES_WIDE = 0x08;  // the six attributes lie wide
 constexpr std::uint8_t QARN_RECORD_TEXT_WIDE = 0x10;        // the text lies wide
+// Every unit kept of the six attributes and the text is ASCII: each string's bytes are already
+// its text in UTF-8 and in every code set that extends ASCII.
+constexpr std::uint8_t QARN_RECORD_ASCII = 0x20;
+// plNumbers holds the decimal conversion of threadid, type and id, decoded while parsing; not
+// set when a conversion would depend on how a character beyond ASCII is converted.
+constexpr std::uint8_t QARN_RECORD_NUMBERS = 0x40;
 
-// One child element of the document element. 24 bytes.
+// The numbers of a record, in plNumbers.
+enum QarnRecordNumber : int
+{
+    QARN_NUMBER_THREADID,
+    QARN_NUMBER_TYPE,
+    QARN_NUMBER_ID,
+    QARN_NUMBER_COUNT
+};
+
+// One child element of the document element. 40 bytes.
 struct QarnCompactRecord
 {
     std::uint64_t nOffset;                      // the byte of its first string in its arena
@@ -55,8 +70,9 @@ struct QarnCompactRecord
     std::uint16_t pnLength[QARN_STRING_COUNT];  // units kept of each string
     std::uint8_t nPresent;                      // bit i: attribute i is there
     std::uint8_t nFlags;
+    std::int32_t plNumbers[QARN_NUMBER_COUNT];  // see QARN_RECORD_NUMBERS
 };
-static_assert(sizeof(QarnCompactRecord) == 24, "a record is expected to take 24 bytes");
+static_assert(sizeof(QarnCompactRecord) == 40, "a record is expected to take 40 bytes");
 // A document joined from pieces keeps each piece's arena; a record's offset names its arena in
 // the top byte (0: the document's own) and the byte in it below.
 constexpr unsigned QARN_ARENA_SHIFT = 56;
@@ -92,6 +108,8 @@ public:
     const QarnCompactRecord& Record(std::size_t nIndex) const { return Records()[nIndex]; }
     // One string of a record where it lies.
     QarnStoredString Stored(const QarnCompactRecord& r, int nString) const;
+    // Where the first string of a record lies (the others follow it, in order).
+    const unsigned char* First(const QarnCompactRecord& r) const;
     // Copies the units of one string of a record (its length is in the record, at most
     // QARN_MAX_KEEP_UNITS) into pwDest and returns pwDest.
     const char16_t* String(const QarnCompactRecord& r, int nString, char16_t* pwDest) const;

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/util/BinInputStream.hpp>
@@ -30,6 +32,12 @@ constexpr std::size_t MIN_PIECE_BYTES = std::size_t{512} * 1024;
 // the join and the threads' start cost more than the scan they share.
 constexpr std::size_t MAX_AUTO_PIECES = 16;
 constexpr std::size_t MAX_FORCED_PIECES = 64;
+// Pieces of the queue for each worker, at most: a worker's last piece is then an eighth of its
+// share, and the slowest worker ends within about that of the others. Measured on 1,000,000
+// records and 16 workers: 1 a worker, slowest / median 1.3 to 1.5; 8, 1.05 to 1.15.
+constexpr std::size_t SLICES_PER_WORKER = 8;
+// The most pieces that one document joins.
+constexpr std::size_t MAX_SLICES = QARN_MAX_ARENA + 1;
 // The largest room reserved for the strings of a piece at once.
 constexpr std::size_t PIECE_RESERVE_BYTES = std::size_t{1} << 30;
 
@@ -189,6 +197,12 @@ std::size_t QarnPiecesFor(int nWorkers, std::size_t nSize)
     return std::min({UsableCores(), MAX_AUTO_PIECES, nSize / MIN_PIECE_BYTES});
 }
 
+std::size_t QarnSlicesFor(std::size_t nWorkers, std::size_t nSize)
+{
+    const std::size_t nMost = std::min(nWorkers * SLICES_PER_WORKER, MAX_SLICES);
+    return std::max(nWorkers, std::min(nMost, nSize / MIN_PIECE_BYTES));
+}
+
 std::size_t QarnReadersFor(int nWorkers)
 {
     if (nWorkers > 1) {
@@ -205,11 +219,13 @@ std::size_t QarnReadersFor(int nWorkers)
 //     without a fatal error: a cut inside a comment, a CDATA section or a nested element makes
 //     some piece fail, and then all of them are given up for the sequential parse.
 bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
-                       CQarn_CompactDocument& rDocument) noexcept
+                       std::size_t nWorkers, CQarn_CompactDocument& rDocument,
+                       QarnWorkerTimes& rTimes) noexcept
 {
     const std::size_t nPieces = plan.Pieces();
     std::atomic<bool> stop{false};
     std::unique_ptr<QarnPiece[]> pPieces;
+    rTimes = QarnWorkerTimes{};
     try {
         const std::string sTail =
             "</" + std::string(reinterpret_cast<const char*>(plan.pcRootName), plan.nRootLength) +
@@ -217,33 +233,50 @@ bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
         const QarnPieceInput input{pcBytes, plan, sTail};
         pPieces = std::make_unique<QarnPiece[]>(nPieces);
         QarnPiece* const pieces = pPieces.get();
+        const std::size_t nThreads = std::max<std::size_t>(1, std::min(nWorkers, nPieces));
+        std::vector<double> adEnd(nThreads, 0.0);
+        CQarn_WorkQueue queue(nPieces);
+        const auto tStart = std::chrono::steady_clock::now();
+        // Each worker takes the next piece until none is left or one has failed, and notes
+        // when it ended.
+        const auto Work = [&input, &stop, &queue, pieces, tStart](double& rdEnd) noexcept {
+            std::size_t i = 0;
+            while (!stop.load(std::memory_order_relaxed) && queue.Take(i)) {
+                ParsePiece(input, i, stop, pieces[i]);
+            }
+            rdEnd =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+        };
         // Declared after all that its threads use: whatever happens, it is joined before any
         // of that goes.
         CQarn_ThreadGroup workers;
-        for (std::size_t i = 1; i < nPieces && !stop.load(); ++i) {
-            QarnPiece* const pPiece = &pieces[i];
-            if (!workers.Start(
-                    [&input, i, &stop, pPiece] { ParsePiece(input, i, stop, *pPiece); })) {
+        for (std::size_t w = 1; w < nThreads && !stop.load(); ++w) {
+            double* const pdEnd = &adEnd[w];
+            if (!workers.Start([&Work, pdEnd] { Work(*pdEnd); })) {
                 // A thread that could not be started: the split is given up, the others end
                 // early, and the caller parses sequentially.
                 stop.store(true);
             }
         }
         if (!stop.load()) {
-            ParsePiece(input, 0, stop, pieces[0]);
+            Work(adEnd[0]);
         }
         workers.JoinAll();
+        // A piece that no worker took (the parse stopped) is not parsed either.
         if (stop.load() ||
             std::any_of(pieces, pieces + nPieces, [](const QarnPiece& r) { return !r.bParsed; })) {
             return false;
         }
+        std::sort(adEnd.begin(), adEnd.end());
+        rTimes.dSlowestSeconds = adEnd.back();
+        rTimes.dMedianSeconds = adEnd[adEnd.size() / 2];
         for (std::size_t i = 0; i < nPieces; ++i) {
             rDocument.Join(pieces[i].document);
         }
         return true;
     } catch (...) {
-        // Memory for the tail or the join: no document rather than half of one. The workers
-        // were joined on the way out.
+        // Memory for the tail, the queue's times or the join: no document rather than half of
+        // one. The workers were joined on the way out.
         rDocument.Clear();
         return false;
     }

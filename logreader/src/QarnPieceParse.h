@@ -7,23 +7,39 @@
 #include "QarnCompactDocument.h"
 #include "QarnSplitPlan.h"
 
-// The pieces that a file of nSize bytes is split into for a parser with nWorkers workers (see
-// CQarn_LogParser::SetWorkers): 0 or 1 means a sequential parse.
+// The workers that parse a file of nSize bytes in pieces for a parser with nWorkers workers
+// (see CQarn_LogParser::SetWorkers): 0 or 1 means a sequential parse.
 std::size_t QarnPiecesFor(int nWorkers, std::size_t nSize);
+
+// The pieces that a file of nSize bytes is cut into for nWorkers workers (at least 2) to take
+// from one queue: more than the workers, so that a worker that is slowed down takes fewer of
+// them and all end at about the same time; never fewer than the workers.
+std::size_t QarnSlicesFor(std::size_t nWorkers, std::size_t nSize);
+
+// How long the workers of a parse in pieces took, from the start of the parse to the end of
+// each worker's last piece.
+struct QarnWorkerTimes
+{
+    double dSlowestSeconds = 0;
+    double dMedianSeconds = 0;
+};
 
 // The threads that read the snapshot of a large file for a parser with nWorkers workers: as
 // many as its pieces may be, 1 for a sequential parse.
 std::size_t QarnReadersFor(int nWorkers);
 
-// Parses the pieces of plan over the nSize bytes at pcBytes, all at once, and joins their
-// records into rDocument (empty on entry) in the file's order. true when every piece parsed
+// Parses the pieces of plan over the nSize bytes at pcBytes on nWorkers workers (the caller's
+// thread among them), each taking the next piece from one queue until none is left, and joins
+// their records into rDocument (empty on entry) in the file's order; rTimes says how long the
+// workers took. true when every piece parsed
 // without a fatal error, which makes rDocument exactly what a sequential parse of the whole
 // file gives; false, with rDocument empty, when any did not, or when any worker could not be
 // started or their results could not be joined: the caller then parses the file sequentially.
 // The bytes are only read, by all workers at once. The workers have ended, and their stacks
 // are gone, when it returns; never throws.
 bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
-                       CQarn_CompactDocument& rDocument) noexcept;
+                       std::size_t nWorkers, CQarn_CompactDocument& rDocument,
+                       QarnWorkerTimes& rTimes) noexcept;
 
 // Parses, on the calling thread, the header of plan, the body bytes [plan.nHeaderEnd, nBodyEnd)
 // and the document element's end tag, as one piece is parsed, into rDocument (empty on entry).

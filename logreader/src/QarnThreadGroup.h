@@ -3,12 +3,34 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+// The one queue from which the threads of a group take their work: tasks 0 to nTasks - 1, each
+// taken by exactly one thread, in order. Any thread may call Take at any time.
+class CQarn_WorkQueue
+{
+public:
+    explicit CQarn_WorkQueue(std::size_t nTasks) : m_nTasks(nTasks) {}
+    CQarn_WorkQueue(const CQarn_WorkQueue&) = delete;
+    CQarn_WorkQueue& operator=(const CQarn_WorkQueue&) = delete;
+
+    // The next task not yet taken into nTask; false when none is left.
+    bool Take(std::size_t& nTask) noexcept
+    {
+        nTask = m_nNext.fetch_add(1, std::memory_order_relaxed);
+        return nTask < m_nTasks;
+    }
+
+private:
+    const std::size_t m_nTasks;
+    std::atomic<std::size_t> m_nNext{0};
+};
 
 // Starts threads on small stacks of its own and joins every one of them, in JoinAll or in its
 // destructor, whatever happened meanwhile. A thread that cannot be started (no memory for its

@@ -12,6 +12,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include "LogElement.h"
 #include "QarnString.h"
 
 using xercesc::XMLPlatformUtils;
@@ -237,4 +238,29 @@ std::int32_t QarnAtol32(const char* pcText)
         llValue = std::min(llLimit, llValue * 10 + (*pc - '0'));
     }
     return static_cast<std::int32_t>(bNegative ? -llValue : llValue);
+}
+
+bool QarnAtol32Units(const char16_t* pwText, std::size_t nLength, std::int32_t* plValue)
+{
+    *plValue = 0;
+    // The converted text keeps at most this many bytes, one for each ASCII unit.
+    const std::size_t nEnd = std::min(nLength, static_cast<std::size_t>(QARN_NUMBER_TEXT_SIZE - 1));
+    std::size_t i = 0;
+    while (i < nEnd && (pwText[i] == u' ' || (pwText[i] >= u'\t' && pwText[i] <= u'\r'))) {
+        ++i;
+    }
+    const bool bNegative = i < nEnd && pwText[i] == u'-';
+    if (i < nEnd && (pwText[i] == u'-' || pwText[i] == u'+')) {
+        ++i;
+    }
+    const long long llLimit = bNegative ? -static_cast<long long>(INT32_MIN) : INT32_MAX;
+    long long llValue = 0;
+    for (; i < nEnd && pwText[i] >= u'0' && pwText[i] <= u'9'; ++i) {
+        llValue = std::min(llLimit, llValue * 10 + (pwText[i] - u'0'));
+    }
+    if (i < nEnd && pwText[i] >= 0x80) {
+        return false;
+    }
+    *plValue = static_cast<std::int32_t>(bNegative ? -llValue : llValue);
+    return true;
 }

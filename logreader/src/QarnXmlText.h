@@ -46,6 +46,10 @@ public:
     // target, or when the library fails, it writes ASCII and '?' for every other character.
     std::size_t ConvertNoThrow(const XMLCh* pwText, char* pcDest, std::size_t nSize) noexcept;
 
+    // Whether ASCII text is written as it is, byte for byte, with nothing else to it: true for
+    // a UTF-8 target (the text then needs no conversion at all).
+    bool WritesAsciiAsIs() const { return m_pTranscoder != nullptr && m_bUtf8; }
+
 private:
     std::size_t ConvertOther(const XMLCh* pwText, std::size_t nLength, char* pcDest,
                              std::size_t nSize);
@@ -64,3 +68,10 @@ bool QarnCopyText(char* pcDest, std::size_t nSize, const char* pcText);
 // sign, the digits up to the first other character; 0 without digits; values beyond the
 // 32-bit range saturate at its ends.   "49152" -> 49152, "12ab" -> 12, "0xC000" -> 0
 std::int32_t QarnAtol32(const char* pcText);
+
+// The same conversion of the text that the first nLength units of pwText give once converted
+// into a buffer of QARN_NUMBER_TEXT_SIZE bytes, into *plValue; false, with *plValue 0, when
+// the result would depend on how a character beyond ASCII is converted (one stands where the
+// conversion stops). Every code set of a locale writes ASCII as it is, so a true result holds
+// for every one.   u"  -12ab" -> -12, u"\u00A012" -> false
+bool QarnAtol32Units(const char16_t* pwText, std::size_t nLength, std::int32_t* plValue);

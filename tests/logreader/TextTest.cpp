@@ -220,6 +220,84 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(3000, 'y') + "<![CDATA[" + std::string(9000, 'y') + "]]>", true, 4095}),
     CaseName());
 
+// The same texts in a record that the parse decoded whole (ASCII numbers, all six attributes,
+// every unit within Latin-1), which the walk only filters and copies into a UTF-8 target, and
+// in one whose method holds a letter beyond Latin-1, which the walk converts: both give the
+// same text and say the same of its cut.
+
+// A record of the day file's layout: this id, method and content, the other attributes plain.
+std::string RecordOf(const char* pcId, const char* pcMethod, const std::string& sBody)
+{
+    return std::string("<msg timestamp=\"05/03/2004 14:07:09.250\" class=\"CTest\" method=\"") +
+           pcMethod + "\" threadid=\"1\" type=\"32768\" id=\"" + pcId + "\">\n" + sBody +
+           "\n</msg>\n\n";
+}
+
+std::string Latin1Letters(std::size_t nCount)
+{
+    std::string s;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        s += "&#233;";  // two bytes each in UTF-8, one unit within Latin-1
+    }
+    return s;
+}
+
+class DecodedTextCutTest : public ReaderTest, public ::testing::WithParamInterface<CutCase>
+{
+protected:
+    LocaleGuard m_locale{"C.UTF-8"};
+};
+
+TEST_P(DecodedTextCutTest, DecodedRecordSaysWhatTheConvertedOneSays)
+{
+    ASSERT_TRUE(m_locale.IsSet());
+    const CutCase& r = GetParam();
+    // A day file without records, and the records put before its end tag.
+    std::string sBytes = DayFileBytes({});
+    const std::string sRecords = RecordOf("1", "Run", std::string(5000, 'z')) +
+                                 RecordOf("2", "Run", r.sBody) +
+                                 RecordOf("3", "M&#8364;", r.sBody) + RecordOf("4", "Run", "text");
+    sBytes.insert(sBytes.rfind("</messages>"), OnDisk(sRecords));
+    const std::string sPath = TempPath("decoded-cut-05.xml");
+    WriteBytes(sPath, sBytes);
+    CQarn_LogParser parser;
+    ASSERT_EQ(parser.Open(sPath.c_str()), 0) << parser.GetLastFailureText();
+    LogElement st;
+    ASSERT_EQ(parser.GetLogElement(st), 0);
+    EXPECT_TRUE(parser.WasTextCut());
+    LogElement stDecoded;
+    ASSERT_EQ(parser.GetLogElement(stDecoded), 0);
+    EXPECT_EQ(stDecoded.lId, 2);
+    EXPECT_EQ(parser.WasTextCut(), r.bCut);
+    EXPECT_EQ(std::strlen(stDecoded.pcText), r.nBytes);
+    LogElement stConverted;
+    ASSERT_EQ(parser.GetLogElement(stConverted), 0);
+    EXPECT_EQ(stConverted.lId, 3);
+    EXPECT_EQ(parser.WasTextCut(), r.bCut);
+    // The whole field, the zero bytes after the text included.
+    EXPECT_EQ(std::memcmp(stDecoded.pcText, stConverted.pcText, sizeof stDecoded.pcText), 0);
+    ASSERT_EQ(parser.GetLogElement(st), 0);
+    EXPECT_FALSE(parser.WasTextCut());
+    ASSERT_EQ(parser.GetLogElement(st), QARN_PARSER_END);
+    EXPECT_FALSE(parser.WasTextCut());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DecodedTextCutTest,
+    ::testing::Values(
+        CutCase{"short_ascii", "text", false, 4}, CutCase{"short_latin1", "caf&#233;", false, 5},
+        CutCase{"ascii_fills_the_field", std::string(4095, 'y'), false, 4095},
+        CutCase{"long_ascii", std::string(5000, 'y'), true, 4095},
+        CutCase{"latin1_letter_fits", std::string(4093, 'y') + "&#233;", false, 4095},
+        CutCase{"latin1_letter_left_out", std::string(4094, 'y') + "&#233;", true, 4094},
+        CutCase{"latin1_letters_fill_it", "y" + Latin1Letters(2047), false, 4095},
+        CutCase{"long_latin1", Latin1Letters(3000), true, 4094},
+        CutCase{"ascii_joined_one_more",
+                std::string(2000, 'y') + "<![CDATA[" + std::string(2096, 'y') + "]]>", true, 4095},
+        CutCase{"latin1_joined_far_beyond",
+                Latin1Letters(3000) + "<![CDATA[" + std::string(9000, 'y') + "]]>", true, 4094}),
+    CaseName());
+
 // ---------------------------------------------------------------------------------------------
 // Round trip through the toolkit's writer: what Log was given comes back exactly
 
