@@ -1,7 +1,10 @@
 // CQuorvelDlg: the viewer's main window, which lists the records of one log file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CQarn_LogParser.h"
 #include "QarnMfc.h"
@@ -9,6 +12,7 @@
 #include "QuorvelRows.h"
 #include "resource.h"
 
+class CQarn_DayMerge;
 class CQuorvelTools;
 
 // Built from dialog template 102. "Load" reads the file named in the path field through the
@@ -23,6 +27,11 @@ class CQuorvelTools;
 // OnInitDialog; F5 reloads and "Follow" reloads whenever the file changes (QuorvelTools.h).
 // The tools see the dialog only as CQuorvelRows, which it implements privately.
 // Each row keeps its record's type word and thread id as its item data (PackRecordData).
+//
+// A merged view shows several day files at once (several files, or the customer and debug
+// file of one day) through a CQarn_DayMerge, with a sixth column "File" that only merged views
+// have. "Load" reloads the merged view while the path field still shows what the view put
+// there; any other text loads that one file.
 class CQuorvelDlg : public CDialog, private CQuorvelRows
 {
 public:
@@ -52,6 +61,9 @@ public:
     // Copies the path of the file to load at start-up into m_pcLogFile; a path longer than
     // 259 characters is cut there.
     void SetLogFile(const char* pcLogFile);
+    // The files to show merged at start-up instead (bDay: the whole day of the first one);
+    // the first goes into the path field.
+    void SetLogFiles(const std::vector<std::string>& stPaths, bool bDay);
 
 protected:
     // Fits the message list to the client area: 10 pixels from the sides, 70 from the top,
@@ -70,6 +82,18 @@ protected:
     // failure to open leaves everything as it was (the file may be half written) and shows
     // no box. False when the file could not be opened.
     bool ReloadQuietly();
+    // The filter word of the check boxes and the level list.
+    LONG FilterWord() const;
+    // Loads the files of the merged view: the rows of every file that opens, the status line
+    // counting them, then one box naming the files that failed (none when bQuiet). False,
+    // with the list as it was, when no file could be opened.
+    bool LoadMerged(bool bQuiet);
+    // Makes the view a merged one of these files and loads it.
+    void ShowMerged(std::vector<std::string> stPaths, bool bDay);
+    // Adds or removes the last column "File" of a list without rows.
+    void ShowFileColumn(bool bShow);
+    // The text of the column "File" for a record of the files of ulFiles.
+    std::string FileCell(const CQarn_DayMerge& merge, std::uint32_t ulFiles) const;
     // What every load does at its end (after its box, if any): input that came meanwhile is
     // dropped, the tools learn that the rows changed.
     void EndLoad();
@@ -90,6 +114,11 @@ protected:
     void LoadRows() override { OnLoad(); }
     bool LoadRowsQuietly() override { return ReloadQuietly(); }
     bool IsNewestLast() const override { return m_checkOlderFirst.GetCheck() == 1; }
+    void LoadFiles(const std::vector<std::string>& stPaths) override;
+    void LoadDay(const std::string& stPath) override;
+    bool IsMergedView() const override { return !m_stMergeFiles.empty(); }
+    bool CanShowWholeDay() const override;
+    void ShowOtherDay(int nStep) override;
 
     // Message handlers.
     void OnPaint();
@@ -122,4 +151,11 @@ protected:
     bool m_bLoading = false;
     // The room that ReadRow copies a row through, lent by the caller's row and given back.
     mutable QarnListRow m_stRowCopy;
+    // The merged view: its files (empty for one file), whether they are one day's pair, and
+    // the path field's text it set. The start-up's files, if any.
+    std::vector<std::string> m_stMergeFiles;
+    bool m_bDayView = false;
+    std::string m_stMergeField;
+    std::vector<std::string> m_stStartFiles;
+    bool m_bStartDay = false;
 };

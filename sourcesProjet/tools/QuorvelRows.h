@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "QarnMfc.h"
 #include "QuorvelRowText.h"
@@ -42,4 +44,18 @@ public:
     virtual bool LoadRowsQuietly() = 0;
     // Whether the newest record is the last row ("Start with older date/time").
     virtual bool IsNewestLast() const = 0;
+
+    // Several day files at once, their rows merged by timestamp with a last column "File"
+    // naming each row's file; the path field shows the first. Failures are said as a load's.
+    virtual void LoadFiles(const std::vector<std::string>& stPaths) = 0;
+    // The customer and the debug file of the day of stPath (either of them), merged; a record
+    // the writer put in both is one row marked "both".
+    virtual void LoadDay(const std::string& stPath) = 0;
+    // Whether the rows come from several files (the list then has the column "File").
+    virtual bool IsMergedView() const = 0;
+    // Whether the one file shown is a day file whose partner of the same day exists.
+    virtual bool CanShowWholeDay() const = 0;
+    // Shows the day file of the day before (nStep -1) or after (+1) the one shown; when there
+    // is none, the status line says so and nothing else changes.
+    virtual void ShowOtherDay(int nStep) = 0;
 };
