@@ -78,6 +78,7 @@ void CQuorvelCommands::ContextMenu(const QPoint& pos)
         ->setShortcut(QKeySequence::Find);
     menu.addAction(QStringLiteral("Fi&lter\u2026"), [pTools]() { pTools->ShowFilterBar(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    menu.addAction(QStringLiteral("Open &day\u2026"), [pTools]() { pTools->ChooseDay(); });
     menu.addAction(QStringLiteral("&Reload"), [pTools]() { pTools->Reload(); })
         ->setShortcut(QKeySequence(Qt::Key_F5));
     QAction* pFollow = menu.addAction(QStringLiteral("F&ollow"),
@@ -103,12 +104,24 @@ void CQuorvelCommands::ChooseFile()
     QFileDialog chooser(pWindow, QStringLiteral("Open log file"), stDir,
                         QStringLiteral("Day files (*.xml);;All files (*)"));
     chooser.setObjectName(QStringLiteral("QuorvelFileChooser"));
-    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setFileMode(QFileDialog::ExistingFiles);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty() &&
-        QarnWidgetOf(m_rContext.Host().PathField()) != nullptr) {
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty() ||
+        QarnWidgetOf(m_rContext.Host().PathField()) == nullptr) {
+        return;
+    }
+    const QStringList stChosen = chooser.selectedFiles();
+    if (stChosen.size() == 1) {
         // As a dropped file: the path goes into the field and "Load" reads it.
-        m_rContext.Host().PathField().SetWindowText(
-            chooser.selectedFiles().front().toLocal8Bit().constData());
+        m_rContext.Host().PathField().SetWindowText(stChosen.front().toLocal8Bit().constData());
+        return;
+    }
+    // Several files are shown merged at once, as several dropped files are.
+    std::vector<std::string> stPaths;
+    for (const QString& stFile : stChosen) {
+        stPaths.push_back(stFile.toLocal8Bit().toStdString());
+    }
+    if (!m_rContext.Host().IsLoading()) {
+        m_rContext.Host().LoadFiles(stPaths);
     }
 }

@@ -7,6 +7,7 @@
 #include "QarnMfcWidgets.h"
 #include "QarnSettings.h"
 #include "QuorvelCommands.h"
+#include "QuorvelDayView.h"
 #include "QuorvelDetails.h"
 #include "QuorvelFilterBar.h"
 #include "QuorvelFindBar.h"
@@ -23,6 +24,7 @@ struct CQuorvelTools::Impl
           m_filterBar(m_context),
           m_details(m_context),
           m_follower(m_context),
+          m_dayView(m_context),
           m_commands(m_context, rTools)
     {
     }
@@ -32,6 +34,7 @@ struct CQuorvelTools::Impl
     CQuorvelFilterBar m_filterBar;
     CQuorvelDetails m_details;
     CQuorvelFollower m_follower;
+    CQuorvelDayView m_dayView;
     CQuorvelCommands m_commands;
 };
 
@@ -67,6 +70,7 @@ void CQuorvelTools::RowsChanged()
     }
     m_pImpl->m_details.Update();
     m_pImpl->m_follower.RowsChanged();
+    m_pImpl->m_dayView.RowsChanged();
 }
 
 void CQuorvelTools::Reload() { m_pImpl->m_follower.Reload(); }
@@ -86,6 +90,12 @@ int CQuorvelTools::ApplyFilter() { return m_pImpl->m_filterBar.ApplyNow(); }
 void CQuorvelTools::ShowDetails() { m_pImpl->m_details.Show(); }
 
 void CQuorvelTools::ChooseFile() { m_pImpl->m_commands.ChooseFile(); }
+
+void CQuorvelTools::ChooseDay() { m_pImpl->m_dayView.ChooseDay(); }
+
+void CQuorvelTools::ShowWholeDay() { m_pImpl->m_dayView.ShowWholeDay(); }
+
+bool CQuorvelTools::IsWholeDayOffered() const { return m_pImpl->m_dayView.IsWholeDayOffered(); }
 
 void CQuorvelTools::CopyRows(bool bMessagesOnly)
 {

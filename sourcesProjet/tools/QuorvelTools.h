@@ -26,7 +26,8 @@ class CQuorvelRows;
 //   F5              reload with the current settings, keeping the selected record and the
 //                   scroll position
 //   Ctrl+T          follow: reload whenever the file changes on disk, showing the newest record
-//   Ctrl+O          choose a file for the path field
+//   Ctrl+O          choose a file for the path field; several chosen are shown merged
+//   Ctrl+Page Up    the day file of the day before the one shown (Ctrl+Page Down: after)
 class CQuorvelTools
 {
 public:
@@ -54,6 +55,12 @@ public:
     void CopyRows(bool bMessagesOnly);
     void ShowDetails();
     void ChooseFile();
+    // A chooser for one day file, whose whole day is then shown merged ("Open day...").
+    void ChooseDay();
+    // The whole day of the one day file shown, when its partner exists; and whether the button
+    // "Show the whole day" offers it now.
+    void ShowWholeDay();
+    bool IsWholeDayOffered() const;
 
     // The texts that copying and the details are made of, for row nRow of the list (empty
     // when there is no such row).

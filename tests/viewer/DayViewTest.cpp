@@ -1,6 +1,7 @@
 // The merged views of the viewer: the whole day of a customer and a debug file written by the
 // writer, several files at once, files that fail beside those that load, and the days before
 // and after the one shown.
+#include <QAction>
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
@@ -115,9 +116,9 @@ TEST_F(DayViewTest, DayViewMergesBothFilesAndMarksTheRecordsOfBoth)
                   (std::vector<std::string>{"customer again", "info two", "a warning", "an error",
                                             "customer and debug"}));
         const std::string stDebugName = Base(stDebug);
-        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 5),
-                  (std::vector<std::string>{"both", stDebugName, stDebugName, stDebugName,
-                                            "both"}));
+        EXPECT_EQ(
+            c.ColumnTexts(IDC_LIST_MESSAGES, 5),
+            (std::vector<std::string>{"both", stDebugName, stDebugName, stDebugName, "both"}));
         EXPECT_EQ(c.Images(IDC_LIST_MESSAGES), (std::vector<int>{0, 5, 1, 2, 0}));
         EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "5 lines : 1 warnings - 1 errors");
 
@@ -217,6 +218,140 @@ TEST_F(DayViewTest, NoFileOfAMergedViewOpensGivesOneBoxAndAnEmptyList)
     ASSERT_EQ(m_stBoxes.size(), 1U);
     EXPECT_NE(m_stBoxes[0].stDetail.find("a-01.xml: "), std::string::npos);
     EXPECT_NE(m_stBoxes[0].stDetail.find("b-01.xml: "), std::string::npos);
+}
+
+// The button "Show the whole day" of the tools, when it is shown.
+QPushButton* WholeDayButton(const DialogControls& c)
+{
+    QPushButton* pButton = c.Window()->findChild<QPushButton*>(QStringLiteral("QuorvelWholeDay"));
+    return pButton != nullptr && pButton->isVisibleTo(c.Window()) ? pButton : nullptr;
+}
+
+TEST_F(DayViewTest, OneFileOfADayOffersTheWholeDayInOneClick)
+{
+    m_days.SetDebugLevel(0);
+    Write(1, 0x8000, "customer");
+    Write(2, 0x4000, "debug only");
+    StopWriting();
+    const std::string stCustomer = m_days.DayFile(DAY);
+    const std::string stLone = WriteDayFile("lone-07.xml", {{0x8000, "no partner"}});
+    RunApp({"quorvel", stCustomer}, [&](CDialog& dlg) {
+        const DialogControls c(dlg);
+        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->columnCount(), 5);
+        QPushButton* pButton = WholeDayButton(c);
+        ASSERT_NE(pButton, nullptr);
+        c.Click(IDC_CHECK_CUSTOMER);
+        pButton->click();
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  (std::vector<std::string>{"debug only", "customer"}));
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 5),
+                  (std::vector<std::string>{Base(m_days.DayFile(DAY, true)), "both"}));
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "2 lines : 0 warnings - 1 errors");
+        // A merged view offers nothing more; a file without partner offers nothing.
+        EXPECT_EQ(WholeDayButton(c), nullptr);
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stLone));
+        c.Click(IDC_LOAD);
+        EXPECT_EQ(WholeDayButton(c), nullptr);
+    });
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+// Ctrl+Page Up (nStep -1) or Ctrl+Page Down (+1), as the window's action of that key has it.
+void PressDayKey(const DialogControls& c, int nStep)
+{
+    const QKeySequence key(Qt::CTRL | (nStep < 0 ? Qt::Key_PageUp : Qt::Key_PageDown));
+    int nFound = 0;
+    for (QAction* pAction : c.Window()->actions()) {
+        if (pAction->shortcuts().contains(key)) {
+            ++nFound;
+            pAction->trigger();
+        }
+    }
+    EXPECT_EQ(nFound, 1);
+}
+
+// The day before or after: the days whose files exist, the day shown, the key's direction, and
+// the record of the day then shown (or the status line's text when there is none).
+struct OtherDayCase
+{
+    const char* name;
+    std::vector<int> stDays;
+    int nShown;
+    int nStep;
+    const char* pcRecord;  // null: none, and pcStatus says so
+    const char* pcStatus;
+};
+
+class OtherDayTest : public DayViewTest, public ::testing::WithParamInterface<OtherDayCase>
+{
+};
+
+TEST_P(OtherDayTest, ControlPageKeysShowTheNearestDayFile)
+{
+    StopWriting();
+    const OtherDayCase& param = GetParam();
+    for (const int nDay : param.stDays) {
+        char pcText[16];
+        ASSERT_GT(std::snprintf(pcText, sizeof(pcText), "day %02d", nDay), 0);
+        WriteDay(nDay, pcText);
+    }
+    char pcShown[16];
+    ASSERT_GT(std::snprintf(pcShown, sizeof(pcShown), "day %02d", param.nShown), 0);
+    RunApp({"quorvel", m_days.DayFile(param.nShown)}, [&](CDialog& dlg) {
+        const DialogControls c(dlg);
+        ASSERT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1), std::vector<std::string>{pcShown});
+        PressDayKey(c, param.nStep);
+        if (param.pcRecord != nullptr) {
+            EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                      std::vector<std::string>{param.pcRecord});
+            EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "1 lines : 0 warnings - 0 errors");
+        } else {
+            // Nothing else changes: the same file, the same rows.
+            EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1), std::vector<std::string>{pcShown});
+            EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), m_days.DayFile(param.nShown));
+            EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text().toStdString(),
+                      std::string(param.pcStatus) + Base(m_days.DayFile(param.nShown)));
+        }
+    });
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, OtherDayTest,
+    ::testing::Values(
+        OtherDayCase{"next_day", {5, 6}, 5, 1, "day 06", nullptr},
+        OtherDayCase{"previous_day", {5, 6}, 6, -1, "day 05", nullptr},
+        OtherDayCase{"next_passes_over_missing_days", {5, 8, 9}, 5, 1, "day 08", nullptr},
+        OtherDayCase{"previous_passes_over_missing_days", {2, 5}, 5, -1, "day 02", nullptr},
+        OtherDayCase{"before_the_first_is_the_31st", {1, 31}, 1, -1, "day 31", nullptr},
+        OtherDayCase{"after_the_31st_is_the_first", {1, 31}, 31, 1, "day 01", nullptr},
+        OtherDayCase{
+            "before_the_first_passes_over_a_missing_31st", {1, 29}, 1, -1, "day 29", nullptr},
+        OtherDayCase{
+            "after_the_30th_passes_over_a_missing_31st", {2, 30}, 30, 1, "day 02", nullptr},
+        OtherDayCase{"none_after", {5}, 5, 1, nullptr, "No day file after "},
+        OtherDayCase{"none_before", {5}, 5, -1, nullptr, "No day file before "}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(DayViewTest, TheDayAfterOfADayViewIsTheWholeNextDay)
+{
+    m_days.SetDebugLevel(0);
+    Write(1, 0x8000, "customer of the 5th");
+    StopWriting();
+    const std::string stFifth = m_days.DayFile(DAY, true);
+    WriteDay(DAY + 1, "customer of the 6th");
+    WriteBytes(m_days.DayFile(DAY + 1, true), ReadBytes(m_days.DayFile(DAY + 1)));
+    RunApp({"quorvel", "--day", stFifth}, [&](CDialog& dlg) {
+        const DialogControls c(dlg);
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  std::vector<std::string>{"customer of the 5th"});
+        PressDayKey(c, 1);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), m_days.DayFile(DAY + 1, true));
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  std::vector<std::string>{"customer of the 6th"});
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 5), std::vector<std::string>{"both"});
+    });
+    EXPECT_TRUE(m_stBoxes.empty());
 }
 
 }  // namespace

@@ -483,7 +483,7 @@ TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindFilterReloadAndFollow)
         pTimer->stop();
         EXPECT_TRUE(bSeen);
         EXPECT_EQ(stActions, QStringList({"Copy", "Copy message", "Details\u2026", "Find\u2026",
-                                          "Filter\u2026", "Reload", "Follow"}));
+                                          "Filter\u2026", "Open day\u2026", "Reload", "Follow"}));
         // The right click selected the row under it.
         EXPECT_EQ(CurrentRow(c), 0);
         EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "first\nline\n");
