@@ -26,6 +26,8 @@ constexpr const char* USAGE =
     "timestamp, with a column naming each row's file.\n"
     "\n"
     "  --day FILE   show the whole day of FILE: its customer and debug file merged\n"
+    "  --no-settings  start with the start settings and remember nothing (also\n"
+    "               QUORVEL_NO_SETTINGS=1)\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "\n"
@@ -86,21 +88,28 @@ BOOL CQuorvelApp::InitInstance()
 
     CQuorvelDlg dlg(nullptr);
     m_pMainWnd = &dlg;
+    // "--no-settings" (unless a file is called so) keeps the settings off for the process.
+    std::vector<std::string> stArgs;
+    for (int i = 1; i < __argc; ++i) {
+        if (__argv[i] == nullptr) {
+            continue;
+        }
+        if (std::strcmp(__argv[i], "--no-settings") == 0 && !Exists(__argv[i])) {
+            if (setenv("QUORVEL_NO_SETTINGS", "1", 1) != 0) {
+                std::perror("quorvel: --no-settings");
+            }
+            continue;
+        }
+        stArgs.emplace_back(__argv[i]);
+    }
     // One argument is the file to load; several are shown merged, and "--day FILE" (unless a
     // file is called so) shows that file's whole day.
-    if (__argc == 3 && __argv[1] != nullptr && __argv[2] != nullptr &&
-        std::strcmp(__argv[1], "--day") == 0 && !Exists(__argv[1])) {
-        dlg.SetLogFiles({__argv[2]}, true);
-    } else if (__argc > 2) {
-        std::vector<std::string> stFiles;
-        for (int i = 1; i < __argc; ++i) {
-            if (__argv[i] != nullptr) {
-                stFiles.emplace_back(__argv[i]);
-            }
-        }
-        dlg.SetLogFiles(stFiles, false);
-    } else if (__argc > 1) {
-        dlg.SetLogFile(__argv[1]);
+    if (stArgs.size() == 2 && stArgs[0] == "--day" && !Exists(stArgs[0].c_str())) {
+        dlg.SetLogFiles({stArgs[1]}, true);
+    } else if (stArgs.size() > 1) {
+        dlg.SetLogFiles(stArgs, false);
+    } else if (stArgs.size() == 1) {
+        dlg.SetLogFile(stArgs[0].c_str());
     }
     dlg.DoModal();
     return FALSE;

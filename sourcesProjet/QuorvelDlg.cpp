@@ -215,6 +215,10 @@ BOOL CQuorvelDlg::OnInitDialog()
     m_checkCustomer.SetCheck(1);
     // The level list stays disabled until "Info" is checked.
     m_comboInfoLevel.SetCurSel(0);
+    // The kinds of the last run instead, when the user asked to remember them.
+    if (m_pTools) {
+        m_pTools->RestoreKinds();
+    }
 
     // The file of the command line is loaded with these first settings.
     if (!m_stStartFiles.empty()) {
@@ -477,6 +481,31 @@ void CQuorvelDlg::ShowError(const char* pcText, LONG lCode, const char* pcDetail
         pcCompleteMsg[0] = '\0';
     }
     MessageBox(pcCompleteMsg, "Error", MB_OK | MB_ICONERROR, pcDetail);
+}
+
+int CQuorvelDlg::KindsShown() const
+{
+    int nKinds = static_cast<int>(FilterWord());
+    if (m_checkOlderFirst.GetCheck() == 1) {
+        nKinds |= QUORVEL_KINDS_OLDER_FIRST;
+    }
+    return nKinds;
+}
+
+void CQuorvelDlg::ShowKinds(int nKinds)
+{
+    m_checkCustomer.SetCheck((nKinds & QARN_MSG_CUSTOMER) != 0 ? 1 : 0);
+    m_checkError.SetCheck((nKinds & QARN_MSG_ERROR) != 0 ? 1 : 0);
+    m_checkWarning.SetCheck((nKinds & QARN_MSG_WARNING) != 0 ? 1 : 0);
+    const bool bInfo = (nKinds & QARN_MSG_INFO) != 0;
+    m_checkInfo.SetCheck(bInfo ? 1 : 0);
+    // Levels 0 to 5 only; another number leaves the level list as it is.
+    const int nLevel = nKinds & 0x7;
+    if (bInfo && nLevel <= 5) {
+        m_comboInfoLevel.SetCurSel(nLevel);
+    }
+    m_comboInfoLevel.EnableWindow(bInfo);
+    m_checkOlderFirst.SetCheck((nKinds & QUORVEL_KINDS_OLDER_FIRST) != 0 ? 1 : 0);
 }
 
 void CQuorvelDlg::ShowFileColumn(bool bShow)

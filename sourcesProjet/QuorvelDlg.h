@@ -117,6 +117,9 @@ protected:
     void LoadFiles(const std::vector<std::string>& stPaths) override;
     void LoadDay(const std::string& stPath) override;
     bool IsMergedView() const override { return !m_stMergeFiles.empty(); }
+    bool IsDayView() const override { return IsMergedView() && m_bDayView; }
+    int KindsShown() const override;
+    void ShowKinds(int nKinds) override;
     bool CanShowWholeDay() const override;
     void ShowOtherDay(int nStep) override;
 

@@ -79,6 +79,7 @@ void CQuorvelCommands::ContextMenu(const QPoint& pos)
     menu.addAction(QStringLiteral("Fi&lter\u2026"), [pTools]() { pTools->ShowFilterBar(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     menu.addAction(QStringLiteral("Open &day\u2026"), [pTools]() { pTools->ChooseDay(); });
+    pTools->AddSettingsMenu(menu);
     menu.addAction(QStringLiteral("&Reload"), [pTools]() { pTools->Reload(); })
         ->setShortcut(QKeySequence(Qt::Key_F5));
     QAction* pFollow = menu.addAction(QStringLiteral("F&ollow"),
@@ -100,6 +101,9 @@ void CQuorvelCommands::ChooseFile()
     QString stDir = stPath.isEmpty() ? QString() : current.absolutePath();
     if (current.isDir()) {
         stDir = current.absoluteFilePath();
+    }
+    if (stDir.isEmpty()) {
+        stDir = QString::fromLocal8Bit(m_rTools.LastDirectory().c_str());
     }
     QFileDialog chooser(pWindow, QStringLiteral("Open log file"), stDir,
                         QStringLiteral("Day files (*.xml);;All files (*)"));

@@ -12,8 +12,8 @@ CQuorvelDayView::CQuorvelDayView(CQuorvelToolContext& rContext) : m_rContext(rCo
         return;
     }
     CQuorvelRows* pHost = &m_rContext.Host();
-    m_rContext.AddAction(QStringLiteral("Previous day"),
-                         {QKeySequence(Qt::CTRL | Qt::Key_PageUp)}, [pHost]() {
+    m_rContext.AddAction(QStringLiteral("Previous day"), {QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+                         [pHost]() {
                              if (!pHost->IsLoading()) {
                                  pHost->ShowOtherDay(-1);
                              }
@@ -80,8 +80,9 @@ void CQuorvelDayView::ChooseDay()
     }
     const QString stPath = m_rContext.PathText();
     const QString stDir = stPath.isEmpty() ? QString() : QFileInfo(stPath).absolutePath();
-    QFileDialog chooser(pWindow, QStringLiteral("Open day"), stDir,
-                        QStringLiteral("Day files (*-[0-3][0-9].xml *-[0-3][0-9]-d.xml);;All files (*)"));
+    QFileDialog chooser(
+        pWindow, QStringLiteral("Open day"), stDir,
+        QStringLiteral("Day files (*-[0-3][0-9].xml *-[0-3][0-9]-d.xml);;All files (*)"));
     chooser.setObjectName(QStringLiteral("QuorvelDayChooser"));
     chooser.setFileMode(QFileDialog::ExistingFile);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);

@@ -12,6 +12,7 @@
 #include "QuorvelFilterBar.h"
 #include "QuorvelFindBar.h"
 #include "QuorvelFollower.h"
+#include "QuorvelSettings.h"
 #include "QuorvelToolContext.h"
 
 // The members are made in this order and go in the reverse one: every tool before the context
@@ -20,6 +21,7 @@ struct CQuorvelTools::Impl
 {
     Impl(CQuorvelRows& rHost, CQuorvelTools& rTools)
         : m_context(rHost),
+          m_settings(m_context),
           m_findBar(m_context),
           m_filterBar(m_context),
           m_details(m_context),
@@ -30,6 +32,7 @@ struct CQuorvelTools::Impl
     }
 
     CQuorvelToolContext m_context;
+    CQuorvelSettings m_settings;
     CQuorvelFindBar m_findBar;
     CQuorvelFilterBar m_filterBar;
     CQuorvelDetails m_details;
@@ -71,6 +74,7 @@ void CQuorvelTools::RowsChanged()
     m_pImpl->m_details.Update();
     m_pImpl->m_follower.RowsChanged();
     m_pImpl->m_dayView.RowsChanged();
+    m_pImpl->m_settings.RowsChanged();
 }
 
 void CQuorvelTools::Reload() { m_pImpl->m_follower.Reload(); }
@@ -90,6 +94,22 @@ int CQuorvelTools::ApplyFilter() { return m_pImpl->m_filterBar.ApplyNow(); }
 void CQuorvelTools::ShowDetails() { m_pImpl->m_details.Show(); }
 
 void CQuorvelTools::ChooseFile() { m_pImpl->m_commands.ChooseFile(); }
+
+void CQuorvelTools::RestoreKinds() { m_pImpl->m_settings.RestoreKinds(); }
+
+void CQuorvelTools::AddSettingsMenu(QMenu& menu) { m_pImpl->m_settings.AddToMenu(menu); }
+
+std::string CQuorvelTools::LastDirectory() const
+{
+    return m_pImpl->m_settings.LastDirectory().toLocal8Bit().toStdString();
+}
+
+std::vector<std::string> CQuorvelTools::RecentEntries() const
+{
+    return m_pImpl->m_settings.RecentEntries();
+}
+
+void CQuorvelTools::OpenRecent(int nEntry) { m_pImpl->m_settings.OpenRecent(nEntry); }
 
 void CQuorvelTools::ChooseDay() { m_pImpl->m_dayView.ChooseDay(); }
 

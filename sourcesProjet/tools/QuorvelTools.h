@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CQuorvelRows;
+class QMenu;
 
 // Made by the window once its controls are bound, destroyed before them. It lives on the
 // user-interface thread and works on the window's widgets; its windows are children of the
@@ -61,6 +63,17 @@ public:
     // "Show the whole day" offers it now.
     void ShowWholeDay();
     bool IsWholeDayOffered() const;
+    // The kinds of the last run, when "Remember the kinds shown" is on (QuorvelSettings.h);
+    // the host calls it once its controls have their start settings.
+    void RestoreKinds();
+    // The menu's recent files and days and "Remember the kinds shown" (nothing when settings
+    // are off); the directory of the last file opened, or empty.
+    void AddSettingsMenu(QMenu& menu);
+    std::string LastDirectory() const;
+    // The recent entries, newest first ("day:" before the path of a whole day).
+    std::vector<std::string> RecentEntries() const;
+    // Opens recent entry nEntry.
+    void OpenRecent(int nEntry);
 
     // The texts that copying and the details are made of, for row nRow of the list (empty
     // when there is no such row).
