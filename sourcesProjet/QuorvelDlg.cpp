@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,11 @@
 #include "QarnMessageType.h"
 #include "QarnMfcWidgets.h"
 #include "QarnString.h"
+#include "QuorvelRowText.h"
 #include "QuorvelTools.h"
+
+static_assert(QUORVEL_TEXT_LIMIT + 1 == static_cast<std::size_t>(QARN_TEXT_SIZE),
+              "the list's limit is the reader's field");
 
 namespace {
 
@@ -28,6 +33,21 @@ constexpr const char* OPEN_ADVICE =
 // (pixels, as ResizeList places the list).
 constexpr LONG MIN_WIDTH_UNITS = 542;
 constexpr LONG MIN_HEIGHT_PIXELS = 70 + 80 + 20;
+// While a load reads, the input that came meanwhile is looked at (for Escape) every so many
+// rows, when this long has passed since the last look; the first look is at the first check.
+constexpr int ESCAPE_CHECK_ROWS = 1024;
+constexpr std::chrono::milliseconds ESCAPE_CHECK_INTERVAL{50};
+// A list of this many rows or more, once emptied, leaves enough free memory in the heap to
+// give it back to the system.
+constexpr int LARGE_LIST_ROWS = 10000;
+
+// The mark of a load that Escape stopped.
+constexpr const char* STOPPED_TEXT = "Partial list: the load was stopped (Escape)";
+// The box of a damaged file offers to read up to the damage; the mark of such a load.
+constexpr const char* BEFORE_DAMAGE_BUTTON = "Show the records before the damage";
+constexpr const char* DAMAGE_TEXT_FORMAT =
+    "Partial list: damaged at line %llu, column %llu; the records before it";
+
 // The list draws its texts in the condensed width of the dialog font, so that a timestamp
 // fits the 150 pixels of its column.
 constexpr int LIST_FONT_STRETCH = 75;
@@ -82,6 +102,7 @@ BEGIN_MESSAGE_MAP(CQuorvelDlg, CDialog)
     ON_WM_DROPFILES()
     ON_WM_SIZE()
     ON_WM_GETMINMAXINFO()
+    ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
 CQuorvelDlg::CQuorvelDlg(CWnd* pParent)
@@ -280,6 +301,14 @@ void CQuorvelDlg::OnPaint()
     }
 }
 
+void CQuorvelDlg::OnHelp()
+{
+    if (m_pTools) {
+        m_pTools->ShowKeys();
+    }
+    AfxGetApp()->OnHelp();
+}
+
 HCURSOR CQuorvelDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CQuorvelDlg::OnInfoCheck()
@@ -344,18 +373,52 @@ void CQuorvelDlg::OnLoad()
         m_stMergeFiles.clear();
         m_bDayView = false;
     }
-    m_listMessages.DeleteAllItems();
+    EmptyList();
     ShowFileColumn(false);
 
     const int lOpenResult = m_logParser.Open(pcLogFile);
     if (lOpenResult != 0) {
+        if (m_pTools) {
+            m_pTools->SetPartial("");
+        }
         m_staticLines.SetWindowText(pcPrevious);
         wait.Restore();
-        ShowOpenFailure(lOpenResult);
+        if (ShowOpenFailure(lOpenResult)) {
+            LoadBeforeDamage(pcLogFile, lOpenResult);
+            return;
+        }
         EndLoad();
         return;
     }
     FillList(wait);
+}
+
+void CQuorvelDlg::LoadBeforeDamage(const char* pcLogFile, LONG lOpenResult)
+{
+    CWaitCursor wait;
+    char pcPrevious[QARN_PATH_SIZE];
+    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
+    m_staticLines.SetWindowText(LOADING_TEXT);
+    m_staticLines.UpdateWindow();
+    const int lResult = m_logParser.OpenBeforeDamage(pcLogFile);
+    const unsigned long long llLine = m_logParser.GetDamageLine();
+    if (lResult != 0 || llLine == 0) {
+        // Nothing before the damage, or the file changed meanwhile: the refusal stands.
+        m_logParser.ReleaseDocument();
+        m_staticLines.SetWindowText(pcPrevious);
+        wait.Restore();
+        static_cast<void>(ShowError("Error opening log file", lResult != 0 ? lResult : lOpenResult,
+                                    m_logParser.GetLastFailureText()));
+        EndLoad();
+        return;
+    }
+    char pcPartial[QARN_PATH_SIZE];
+    const int nPartial = std::snprintf(pcPartial, sizeof(pcPartial), DAMAGE_TEXT_FORMAT, llLine,
+                                       m_logParser.GetDamageColumn());
+    if (nPartial < 0 || static_cast<std::size_t>(nPartial) >= sizeof(pcPartial)) {
+        pcPartial[0] = '\0';  // the shorter mark below says as much
+    }
+    FillList(wait, pcPartial[0] != '\0' ? pcPartial : "Partial list: damaged");
 }
 
 bool CQuorvelDlg::ReloadQuietly()
@@ -376,12 +439,22 @@ bool CQuorvelDlg::ReloadQuietly()
     m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
     m_staticLines.SetWindowText(LOADING_TEXT);
     m_staticLines.UpdateWindow();
-    m_listMessages.DeleteAllItems();
+    EmptyList();
     m_stMergeFiles.clear();
     m_bDayView = false;
     ShowFileColumn(false);
     FillList(wait);
     return true;
+}
+
+void CQuorvelDlg::EmptyList()
+{
+    const bool bLarge = m_listMessages.GetItemCount() >= LARGE_LIST_ROWS;
+    m_listMessages.DeleteAllItems();
+    if (bLarge) {
+        // Whether anything went back does not change the load.
+        static_cast<void>(QarnReturnFreeMemory());
+    }
 }
 
 void CQuorvelDlg::EndLoad()
@@ -412,46 +485,89 @@ LONG CQuorvelDlg::FilterWord() const
     return lFilter;
 }
 
-void CQuorvelDlg::FillList(CWaitCursor& wait)
+void CQuorvelDlg::InsertRecord(const LogElement& st)
+{
+    static_cast<void>(InsertRecord(st, m_logParser.WasTextCut()));
+}
+
+int CQuorvelDlg::InsertRecord(const LogElement& st, bool bTextCut)
+{
+    if (st.nCategory == QARN_CATEGORY_WARNING) {
+        ++m_lWarnings;
+    } else if (st.nCategory == QARN_CATEGORY_ERROR) {
+        ++m_lErrors;
+    }
+    // Records come oldest first: appended they read downwards, put on top upwards.
+    const int nPosition = m_checkOlderFirst.GetCheck() == 1 ? m_listMessages.GetItemCount() : 0;
+    const int nItem = m_listMessages.InsertItem(nPosition, st.pcTimeStamp, st.nCategory);
+    // Room for every 32-bit id ("-2147483648"), not only for the catalogues' ids.
+    char pcMessageNb[12];
+    _ltoa(st.lId, pcMessageNb, 10);
+    // A text that the reader cut ends with a mark, and the details say where it was cut.
+    if (bTextCut) {
+        m_listMessages.SetItemText(nItem, 1, QuorvelListText(st.pcText, true).c_str());
+    } else {
+        m_listMessages.SetItemText(nItem, 1, st.pcText);
+    }
+    m_listMessages.SetItemText(nItem, 2, pcMessageNb);
+    m_listMessages.SetItemText(nItem, 3, st.pcClass);
+    m_listMessages.SetItemText(nItem, 4, st.pcMethod);
+    // What the columns do not show, for the details and the copies.
+    m_listMessages.SetItemData(nItem, PackRecordData(st.lType, st.lThreadId));
+    return nItem;
+}
+
+void CQuorvelDlg::ShowCounts()
+{
+    char pcLines[QARN_PATH_SIZE];
+    if (std::snprintf(pcLines, sizeof(pcLines), "%d lines : %ld warnings - %ld errors",
+                      m_listMessages.GetItemCount(), static_cast<long>(m_lWarnings),
+                      static_cast<long>(m_lErrors)) < 0) {
+        pcLines[0] = '\0';
+    }
+    m_staticLines.SetWindowText(pcLines);
+}
+
+void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
 {
     m_listMessages.SetEmptyText("");
-    m_logParser.SetFilter("type", FilterWord());
+    const LONG lFilter = FilterWord();
+    m_logParser.SetFilter("type", lFilter);
+    m_lLoadedFilter = lFilter;
+    m_bLoadedOlderFirst = m_checkOlderFirst.GetCheck() == 1;
+    m_editLogFile.GetWindowText(m_pcLoadedFile, MAX_PATH);
 
-    LONG lWarnings = 0;
-    LONG lErrors = 0;
+    m_lWarnings = 0;
+    m_lErrors = 0;
     LogElement st;
     int lEndCode = 0;
-    for (;;) {
+    bool bStopped = false;
+    std::chrono::steady_clock::time_point lastCheck{};
+    for (int nRead = 1;; ++nRead) {
         lEndCode = m_logParser.GetLogElement(st);
         if (lEndCode != 0) {
             break;
         }
-        if (st.nCategory == QARN_CATEGORY_WARNING) {
-            ++lWarnings;
-        } else if (st.nCategory == QARN_CATEGORY_ERROR) {
-            ++lErrors;
+        if (nRead % ESCAPE_CHECK_ROWS == 0 &&
+            std::chrono::steady_clock::now() - lastCheck >= ESCAPE_CHECK_INTERVAL) {
+            lastCheck = std::chrono::steady_clock::now();
+            if (QarnPollEscape()) {
+                // This record is not listed: the rows are those read before the key.
+                bStopped = true;
+                break;
+            }
         }
-        // Records come oldest first: appended they read downwards, put on top upwards.
-        const int nPosition = m_checkOlderFirst.GetCheck() == 1 ? m_listMessages.GetItemCount() : 0;
-        const int nItem = m_listMessages.InsertItem(nPosition, st.pcTimeStamp, st.nCategory);
-        // Room for every 32-bit id ("-2147483648"), not only for the catalogues' ids.
-        char pcMessageNb[12];
-        _ltoa(st.lId, pcMessageNb, 10);
-        m_listMessages.SetItemText(nItem, 1, st.pcText);
-        m_listMessages.SetItemText(nItem, 2, pcMessageNb);
-        m_listMessages.SetItemText(nItem, 3, st.pcClass);
-        m_listMessages.SetItemText(nItem, 4, st.pcMethod);
-        // What the columns do not show, for the details and the copies.
-        m_listMessages.SetItemData(nItem, PackRecordData(st.lType, st.lThreadId));
+        InsertRecord(st);
+    }
+    ShowCounts();
+    if (bStopped || pcPartial != nullptr) {
+        // Part of the file is shown: what follows it is not what was added since.
+        m_pcLoadedFile[0] = '\0';
     }
 
-    char pcLines[QARN_PATH_SIZE];
-    if (std::snprintf(pcLines, sizeof(pcLines), "%d lines : %ld warnings - %ld errors",
-                      m_listMessages.GetItemCount(), static_cast<long>(lWarnings),
-                      static_cast<long>(lErrors)) < 0) {
-        pcLines[0] = '\0';
+    if (m_pTools) {
+        m_pTools->SetPartial(bStopped ? STOPPED_TEXT : pcPartial != nullptr ? pcPartial : "");
     }
-    m_staticLines.SetWindowText(pcLines);
 
     wait.Restore();
     if (lEndCode > 0) {
@@ -461,7 +577,47 @@ void CQuorvelDlg::FillList(CWaitCursor& wait)
     EndLoad();
 }
 
-void CQuorvelDlg::ShowOpenFailure(LONG lCode)
+int CQuorvelDlg::LoadAddedRows()
+{
+    if (m_bLoading) {
+        return ADDED_LATER;
+    }
+    // Read on only from what the list shows: another path, other kinds or the other order
+    // make a whole load, as before.
+    char pcLogFile[MAX_PATH];
+    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
+    if (IsMergedView() || std::strcmp(pcLogFile, m_pcLoadedFile) != 0 ||
+        FilterWord() != m_lLoadedFilter ||
+        (m_checkOlderFirst.GetCheck() == 1) != m_bLoadedOlderFirst) {
+        return ADDED_RELOAD;
+    }
+    const int nRead = m_logParser.ReadAdded();
+    if (nRead == QARN_PARSER_PARSE_FAILED) {
+        return ADDED_LATER;
+    }
+    if (nRead != QARN_PARSER_OK) {
+        return ADDED_RELOAD;
+    }
+    const CLoadingScope loading(m_bLoading);
+    int nAdded = 0;
+    LogElement st;
+    int lEndCode = 0;
+    while ((lEndCode = m_logParser.GetLogElement(st)) == 0) {
+        InsertRecord(st);
+        ++nAdded;
+    }
+    m_logParser.ReleaseDocument();
+    ShowCounts();
+    if (lEndCode > 0) {
+        ShowError("Error getting log element", lEndCode);
+    }
+    if (nAdded > 0 && m_pTools) {
+        m_pTools->RowsChanged();
+    }
+    return nAdded;
+}
+
+bool CQuorvelDlg::ShowOpenFailure(LONG lCode)
 {
     // The parser's failure text names the file and the reason; the box keeps its own text.
     char pcDetail[QARN_MSG_SIZE + 256];
@@ -470,17 +626,21 @@ void CQuorvelDlg::ShowOpenFailure(LONG lCode)
         pcDetail[0] = '\0';
     }
     m_listMessages.SetEmptyText(pcDetail);
-    ShowError("Error opening log file", lCode, pcDetail);
+    // A refusal with a place in the file is damage that the records before it can be read around.
+    const bool bDamaged = lCode == QARN_PARSER_PARSE_FAILED && m_logParser.GetDamageLine() > 0;
+    return ShowError("Error opening log file", lCode, pcDetail,
+                     bDamaged ? BEFORE_DAMAGE_BUTTON : nullptr) == IDCONTINUE;
 }
 
-void CQuorvelDlg::ShowError(const char* pcText, LONG lCode, const char* pcDetail)
+int CQuorvelDlg::ShowError(const char* pcText, LONG lCode, const char* pcDetail,
+                           const char* pcSecondButton)
 {
     char pcCompleteMsg[QARN_MSG_SIZE];
     if (std::snprintf(pcCompleteMsg, sizeof(pcCompleteMsg), "%s (error %ld)", pcText,
                       static_cast<long>(lCode)) < 0) {
         pcCompleteMsg[0] = '\0';
     }
-    MessageBox(pcCompleteMsg, "Error", MB_OK | MB_ICONERROR, pcDetail);
+    return MessageBox(pcCompleteMsg, "Error", MB_OK | MB_ICONERROR, pcDetail, pcSecondButton);
 }
 
 int CQuorvelDlg::KindsShown() const
@@ -629,7 +789,8 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
         // As a single file that does not open: the list empty, the counts of before.
         m_staticLines.SetWindowText(pcPrevious);
         if (!bQuiet) {
-            m_listMessages.DeleteAllItems();
+            EmptyList();
+            m_pcLoadedFile[0] = '\0';
             m_listMessages.SetEmptyText(stFailures.c_str());
             wait.Restore();
             ShowError("Error opening log file", lOpenFailure, stFailures.c_str());
@@ -638,31 +799,32 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
         return false;
     }
 
-    m_listMessages.DeleteAllItems();
+    EmptyList();
     ShowFileColumn(true);
     m_listMessages.SetEmptyText("");
-    LONG lWarnings = 0;
-    LONG lErrors = 0;
+    m_lWarnings = 0;
+    m_lErrors = 0;
     LogElement st;
     std::uint32_t ulFiles = 0;
-    const bool bNewestLast = m_checkOlderFirst.GetCheck() == 1;
     int lEndCode = 0;
-    while ((lEndCode = merge.GetLogElement(st, ulFiles)) == 0) {
-        if (st.nCategory == QARN_CATEGORY_WARNING) {
-            ++lWarnings;
-        } else if (st.nCategory == QARN_CATEGORY_ERROR) {
-            ++lErrors;
+    bool bStopped = false;
+    std::chrono::steady_clock::time_point lastCheck{};
+    for (int nRead = 1;; ++nRead) {
+        lEndCode = merge.GetLogElement(st, ulFiles);
+        if (lEndCode != 0) {
+            break;
         }
-        const int nPosition = bNewestLast ? m_listMessages.GetItemCount() : 0;
-        const int nItem = m_listMessages.InsertItem(nPosition, st.pcTimeStamp, st.nCategory);
-        char pcMessageNb[12];
-        _ltoa(st.lId, pcMessageNb, 10);
-        m_listMessages.SetItemText(nItem, 1, st.pcText);
-        m_listMessages.SetItemText(nItem, 2, pcMessageNb);
-        m_listMessages.SetItemText(nItem, 3, st.pcClass);
-        m_listMessages.SetItemText(nItem, 4, st.pcMethod);
+        if (nRead % ESCAPE_CHECK_ROWS == 0 &&
+            std::chrono::steady_clock::now() - lastCheck >= ESCAPE_CHECK_INTERVAL) {
+            lastCheck = std::chrono::steady_clock::now();
+            if (QarnPollEscape()) {
+                // As in one file's load: the rows are those read before the key.
+                bStopped = true;
+                break;
+            }
+        }
+        const int nItem = InsertRecord(st, merge.WasTextCut());
         m_listMessages.SetItemText(nItem, FILE_COLUMN, FileCell(merge, ulFiles).c_str());
-        m_listMessages.SetItemData(nItem, PackRecordData(st.lType, st.lThreadId));
     }
     // A file whose records failed part way keeps the rows it gave; the box says which.
     LONG lWalkFailure = lEndCode > 0 ? lEndCode : 0;
@@ -678,14 +840,12 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
             stFailures += '\n';
         }
     }
-
-    char pcLines[QARN_PATH_SIZE];
-    if (std::snprintf(pcLines, sizeof(pcLines), "%d lines : %ld warnings - %ld errors",
-                      m_listMessages.GetItemCount(), static_cast<long>(lWarnings),
-                      static_cast<long>(lErrors)) < 0) {
-        pcLines[0] = '\0';
+    ShowCounts();
+    // The follower reads on from one file only: a merged view is always loaded whole.
+    m_pcLoadedFile[0] = '\0';
+    if (m_pTools) {
+        m_pTools->SetPartial(bStopped ? STOPPED_TEXT : "");
     }
-    m_staticLines.SetWindowText(pcLines);
     wait.Restore();
     if (!bQuiet && lOpenFailure != 0) {
         ShowError("Error opening log file", lOpenFailure, stFailures.c_str());

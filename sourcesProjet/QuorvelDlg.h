@@ -71,19 +71,34 @@ protected:
     void ResizeList();
     // One modal box "<text> (error <code>)" with the caption "Error", and pcDetail (if any)
     // beneath it.
-    void ShowError(const char* pcText, LONG lCode, const char* pcDetail = nullptr);
+    // pcSecondButton (if any) is a second button beside OK; the box's answer.
+    int ShowError(const char* pcText, LONG lCode, const char* pcDetail = nullptr,
+                  const char* pcSecondButton = nullptr);
     // The box of a failed Open: its code, the parser's reason and what to do; the empty list
-    // says the same until the next load.
-    void ShowOpenFailure(LONG lCode);
+    // says the same until the next load. A file refused for its damage is offered to be read
+    // up to it ("Show the records before the damage"); true when the user chose that.
+    bool ShowOpenFailure(LONG lCode);
     // Steps 4 to 10 of a load, on a parser that has opened the file: filter, rows, status
     // line, the box of a failure partway, release. The busy cursor ends before the box.
-    void FillList(CWaitCursor& wait);
+    // Escape pressed meanwhile stops the read; the rows read so far stay, marked as partial.
+    // pcPartial (if any) marks the rows as part of the file, for that reason.
+    void FillList(CWaitCursor& wait, const char* pcPartial = nullptr);
+    // The records before the damage of the file that Open refused: a load marked as partial,
+    // with the damage's line and column; the box of Open's failure again if none can be read.
+    void LoadBeforeDamage(const char* pcLogFile, LONG lOpenResult);
+    // The filter word of the check boxes and the level list.
+    LONG FilterWord() const;
+    // One record as a row, at the top or at the end as "Start with older date/time" says;
+    // counts its warning or error. bTextCut: the reader cut its text (the row then ends with
+    // the cut mark); without it, the dialog's parser says. The row's index.
+    void InsertRecord(const LogElement& st);
+    int InsertRecord(const LogElement& st, bool bTextCut);
+    // "%d lines : %ld warnings - %ld errors" of all rows into the status line.
+    void ShowCounts();
     // A load for "Follow": the list is emptied only once the file has been opened, and a
     // failure to open leaves everything as it was (the file may be half written) and shows
     // no box. False when the file could not be opened.
     bool ReloadQuietly();
-    // The filter word of the check boxes and the level list.
-    LONG FilterWord() const;
     // Loads the files of the merged view: the rows of every file that opens, the status line
     // counting them, then one box naming the files that failed (none when bQuiet). False,
     // with the list as it was, when no file could be opened.
@@ -94,6 +109,8 @@ protected:
     void ShowFileColumn(bool bShow);
     // The text of the column "File" for a record of the files of ulFiles.
     std::string FileCell(const CQarn_DayMerge& merge, std::uint32_t ulFiles) const;
+    // Removes every row; after a large list, the memory it took goes back to the system.
+    void EmptyList();
     // What every load does at its end (after its box, if any): input that came meanwhile is
     // dropped, the tools learn that the rows changed.
     void EndLoad();
@@ -111,6 +128,7 @@ protected:
     CListCtrl& RowList() override { return m_listMessages; }
     CEdit& PathField() override { return m_editLogFile; }
     CStatic& StatusLine() override { return m_staticLines; }
+    CComboBox& LevelList() override { return m_comboInfoLevel; }
     void LoadRows() override { OnLoad(); }
     bool LoadRowsQuietly() override { return ReloadQuietly(); }
     bool IsNewestLast() const override { return m_checkOlderFirst.GetCheck() == 1; }
@@ -122,6 +140,7 @@ protected:
     void ShowKinds(int nKinds) override;
     bool CanShowWholeDay() const override;
     void ShowOtherDay(int nStep) override;
+    int LoadAddedRows() override;
 
     // Message handlers.
     void OnPaint();
@@ -133,6 +152,8 @@ protected:
     void OnSize(UINT nType, int cx, int cy);
     // The window is never smaller than its fixed controls need.
     void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+    // F1: the keys in a small window; the application still hears of the request.
+    void OnHelp();
 
     HICON m_hIcon;
     CQarn_LogParser m_logParser;
@@ -152,6 +173,13 @@ protected:
     // whether a load is running.
     std::unique_ptr<CQuorvelTools> m_pTools;
     bool m_bLoading = false;
+    // What the last load that opened its file showed: its counts, and what LoadAddedRows must
+    // find unchanged to read on from it (the path, the filter word, the order).
+    LONG m_lWarnings = 0;
+    LONG m_lErrors = 0;
+    LONG m_lLoadedFilter = 0;
+    bool m_bLoadedOlderFirst = false;
+    char m_pcLoadedFile[MAX_PATH] = {};
     // The room that ReadRow copies a row through, lent by the caller's row and given back.
     mutable QarnListRow m_stRowCopy;
     // The merged view: its files (empty for one file), whether they are one day's pair, and

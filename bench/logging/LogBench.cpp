@@ -1,22 +1,33 @@
 // qarn_bench_logging: records per second of Log, against the bare file calls of one record.
 //
-// Each record that Log writes costs at least: open the day file, position before its end tag,
-// write the record with the end tag, close, and read the debug level from the configuration
-// file. The floor benchmark does exactly these calls, under one lock as the writer does, with a
-// record of the same bytes; the ratio Log / floor (time per record) is printed at the end. The
-// configuration files are written once, before the runs, and left to settle.
+// The floor is what a program that appends to a plain-text log pays for each record: open the
+// file, take its lock, position, write the record, close. The floor benchmark does exactly
+// these calls, under one lock as the writer does, with a record of the same bytes (formatted
+// once, before the runs); Log also formats each record and reads the configuration file's
+// status, and keeps the day file open between records. The configuration files are written
+// once, before the runs, and left to settle.
 //
+// After Google Benchmark's runs, the ratio check measures in rounds that interleave the floor,
+// Log on one thread and Log on 8 threads (the medians count, so that the machine's load in one
+// moment weighs on all three alike), and prints, with the load average before and after:
+//   Log 1 thread / floor, records per second   target at least 1.5
+//   Log 8 threads / Log 1 thread               target at least 0.95
 // The growth check then compares the rate of the first 10,000 records of a new day file with
 // the rate of the last 10,000 of a 100 MB one (pre-filled with records in the day-file format,
 // the last ones written by Log). Options of this program, besides Google Benchmark's:
+//   --qarn_rounds=N         rounds of the ratio check, 0 skips it (default 5)
+//   --qarn_round_records=N  records of each measurement in a round (default 20000)
 //   --qarn_growth_mb=N      size of the grown file in MB, 0 skips the check (default 100)
 //   --qarn_growth_trials=N  trials of each measurement, the median counts (default 3)
-// For steadier ratios on a busy machine add --benchmark_repetitions=5: medians are then used.
+//   --qarn_records=N        only write N customer records through Log and exit, for counting
+//                           system calls (bench/logging/syscalls-per-record)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -24,7 +35,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -45,6 +55,8 @@ constexpr int CUSTOMER_TYPE = QARN_MSG_CUSTOMER;  // customer file only at debug
 constexpr int DEBUG_TYPE = QARN_MSG_INFO + 3;     // debug file only at debug level 5
 constexpr int GROWTH_RECORDS = 10000;
 constexpr double TARGET_FLOOR_RATIO = 1.5;
+constexpr double TARGET_THREADS_RATIO = 0.95;
+constexpr int RATIO_THREADS = 8;
 constexpr double TARGET_GROWTH_DEVIATION = 0.10;
 
 // Whether any console output failed; the program then ends with 1.
@@ -162,10 +174,10 @@ void SetupDebug(const benchmark::State& state)
     UseDirectory(ThreadsLeaf("debug", state), g_env.sDebugName);
 }
 
-// A day file of its own for the floor, created as the writer creates one.
-void SetupFloor(const benchmark::State& state)
+// A day file of its own for the floor in the directory sLeaf, created as the writer creates one.
+void SetupFloorIn(const std::string& sLeaf)
 {
-    const std::filesystem::path pathDir = g_env.pathRoot / ThreadsLeaf("floor", state);
+    const std::filesystem::path pathDir = g_env.pathRoot / sLeaf;
     std::error_code ec;
     std::filesystem::create_directories(pathDir, ec);
     g_sFloorPath = (pathDir / "floor.xml").string();
@@ -180,6 +192,8 @@ void SetupFloor(const benchmark::State& state)
         Say(stderr, "cannot create %s\n", g_sFloorPath.c_str());  // the floor then fails
     }
 }
+
+void SetupFloor(const benchmark::State& state) { SetupFloorIn(ThreadsLeaf("floor", state)); }
 
 void BM_LogCustomerFile(benchmark::State& state)
 {
@@ -199,29 +213,36 @@ void BM_LogDebugFile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// The bare calls of one record: open, position, write, close, and the config read.
+// One record as a plain-text log takes it: open, lock, position before the end tag, write,
+// close. 0, or the errno of the call that failed.
+int FloorRecord(const std::string& sInsert)
+{
+    const auto nEndTag = static_cast<off_t>(QARN_END_ROOT_LENGTH);
+    const int fd = open(g_sFloorPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    int nError = 0;
+    if (flock(fd, LOCK_EX) != 0 || lseek(fd, -nEndTag, SEEK_END) < 0 ||
+        write(fd, sInsert.data(), sInsert.size()) != static_cast<ssize_t>(sInsert.size())) {
+        nError = errno != 0 ? errno : EIO;
+    }
+    if (close(fd) != 0 && nError == 0) {
+        nError = errno;
+    }
+    return nError;
+}
+
+// The bare calls of one record, under one lock as the writer's.
 void BM_FileCallsFloor(benchmark::State& state)
 {
-    const std::string& sInsert = g_env.sInsert;
-    const auto nEndTag = static_cast<off_t>(QARN_END_ROOT_LENGTH);
     for (auto _ : state) {
         std::lock_guard<std::mutex> guard(g_floorLock);
-        const int fd = open(g_sFloorPath.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0 || lseek(fd, -nEndTag, SEEK_END) < 0 ||
-            write(fd, sInsert.data(), sInsert.size()) != static_cast<ssize_t>(sInsert.size())) {
-            if (fd >= 0) {
-                (void)close(fd);
-            }
-            state.SkipWithError(std::strerror(errno));
+        const int nError = FloorRecord(g_env.sInsert);
+        if (nError != 0) {
+            state.SkipWithError(std::strerror(nError));
             break;
         }
-        if (close(fd) != 0) {
-            state.SkipWithError(std::strerror(errno));
-            break;
-        }
-        benchmark::DoNotOptimize(
-            GetPrivateProfileIntA(QARN_CONFIG_SECTION, QARN_CONFIG_DEBUG_LEVEL_KEY,
-                                  QARN_DEFAULT_DEBUG_LEVEL, g_env.sCustomerConfig.c_str()));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -230,71 +251,110 @@ BENCHMARK(BM_FileCallsFloor)->Setup(SetupFloor)->Threads(1)->Threads(8)->UseReal
 BENCHMARK(BM_LogCustomerFile)->Setup(SetupCustomer)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_LogDebugFile)->Setup(SetupDebug)->Threads(1)->Threads(8)->UseRealTime();
 
-// Prints as the console reporter does and keeps the rate of every run, by function and
-// threads: the median aggregate when repetitions report one, else the runs themselves.
-class CCollectingReporter : public benchmark::ConsoleReporter
+double Median(std::vector<double> vValues)
 {
-public:
-    explicit CCollectingReporter(OutputOptions eOptions) : ConsoleReporter(eOptions) {}
+    std::sort(vValues.begin(), vValues.end());
+    return vValues[vValues.size() / 2];
+}
 
-    void ReportRuns(const std::vector<Run>& vRuns) override
-    {
-        ConsoleReporter::ReportRuns(vRuns);
-        for (const Run& run : vRuns) {
-            const auto it = run.counters.find("items_per_second");
-            if (run.error_occurred || it == run.counters.end()) {
-                continue;
-            }
-            const std::pair<std::string, int64_t> key{run.run_name.function_name, run.threads};
-            if (run.run_type == Run::RT_Iteration) {
-                m_mapRates[key].push_back(it->second.value);
-            } else if (run.aggregate_name == "median") {
-                m_mapMedians[key] = it->second.value;
-            }
-        }
+// The load average of the last minute, five and fifteen minutes, as a text.
+std::string LoadAverage()
+{
+    double adLoad[3] = {0.0, 0.0, 0.0};
+    if (getloadavg(adLoad, 3) != 3) {
+        return "unknown";
     }
-    // The rate of a benchmark, 0 when it did not run.
-    double Rate(const std::string& sFunction, int64_t nThreads) const
-    {
-        const auto itMedian = m_mapMedians.find({sFunction, nThreads});
-        if (itMedian != m_mapMedians.end()) {
-            return itMedian->second;
-        }
-        const auto it = m_mapRates.find({sFunction, nThreads});
-        if (it == m_mapRates.end() || it->second.empty()) {
+    char pcLoad[64];
+    const int nLength =
+        std::snprintf(pcLoad, sizeof pcLoad, "%.2f %.2f %.2f", adLoad[0], adLoad[1], adLoad[2]);
+    return nLength > 0 && static_cast<std::size_t>(nLength) < sizeof pcLoad ? pcLoad : "unknown";
+}
+
+// Records per second of nRecords records of the floor, on one thread; 0 on a failure.
+double MeasureFloor(int nRecords)
+{
+    const auto tStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < nRecords; ++i) {
+        const int nError = FloorRecord(g_env.sInsert);
+        if (nError != 0) {
+            Say(stderr, "floor: %s\n", std::strerror(nError));
             return 0.0;
         }
-        std::vector<double> vRates = it->second;
-        std::sort(vRates.begin(), vRates.end());
-        return vRates[vRates.size() / 2];
     }
+    const std::chrono::duration<double> dSeconds = std::chrono::steady_clock::now() - tStart;
+    return nRecords / dSeconds.count();
+}
 
-private:
-    std::map<std::pair<std::string, int64_t>, std::vector<double>> m_mapRates;
-    std::map<std::pair<std::string, int64_t>, double> m_mapMedians;
-};
-
-void PrintFloorRatios(const CCollectingReporter& reporter)
+// Records per second of nRecords customer records through Log, shared out among nThreads
+// threads, each with a client of its own, that start together.
+double MeasureLogThreads(int nThreads, int nRecords)
 {
-    Say(stdout, "\nLog / floor, time per record (target at most %.2f):\n", TARGET_FLOOR_RATIO);
-    const std::pair<const char*, const char*> aTargets[] = {{"BM_LogCustomerFile", "customer file"},
-                                                            {"BM_LogDebugFile", "debug file"}};
-    for (int nThreads : {1, 8}) {
-        const double dFloor = reporter.Rate("BM_FileCallsFloor", nThreads);
-        for (const auto& target : aTargets) {
-            const double dLog = reporter.Rate(target.first, nThreads);
-            if (dFloor <= 0.0 || dLog <= 0.0) {
-                Say(stdout, "  %-14s %d thread(s): not measured\n", target.second, nThreads);
-                continue;
+    std::atomic<int> nReady{0};
+    std::atomic<bool> bGo{false};
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < nThreads; ++t) {
+        vThreads.emplace_back([&nReady, &bGo, nThreads, nRecords] {
+            CBenchClient client;
+            nReady.fetch_add(1);
+            while (!bGo.load()) {
+                std::this_thread::yield();
             }
-            const double dRatio = dFloor / dLog;
-            Say(stdout,
-                "  %-14s %d thread(s): %5.2f   Log %8.0f records/s, floor %8.0f "
-                "records/s   %s\n",
-                target.second, nThreads, dRatio, dLog, dFloor,
-                dRatio <= TARGET_FLOOR_RATIO ? "ok" : "OVER TARGET");
+            for (int i = 0; i < nRecords / nThreads; ++i) {
+                client.LogOne(CUSTOMER_TYPE);
+            }
+        });
+    }
+    while (nReady.load() < nThreads) {
+        std::this_thread::yield();
+    }
+    const auto tStart = std::chrono::steady_clock::now();
+    bGo.store(true);
+    for (std::thread& thread : vThreads) {
+        thread.join();
+    }
+    const std::chrono::duration<double> dSeconds = std::chrono::steady_clock::now() - tStart;
+    return (nRecords / nThreads) * nThreads / dSeconds.count();
+}
+
+// One line of the ratio check: the ratio, its target and whether it was met.
+void SayRatio(const char* pcWhat, double dRatio, double dTarget)
+{
+    Say(stdout, "  %-44s %6.2f   target at least %.2f   %s\n", pcWhat, dRatio, dTarget,
+        dRatio >= dTarget ? "met" : "missed");
+}
+
+// The floor, Log on one thread and Log on RATIO_THREADS threads, in nRounds interleaved rounds
+// of nRecords records each; the medians are compared. Returns false on error.
+bool RunRatioCheck(int nRounds, int nRecords)
+{
+    const std::string sLoadBefore = LoadAverage();
+    UseDirectory("rounds-log", g_env.sCustomerName);
+    SetupFloorIn("rounds-floor");
+    std::vector<double> vFloor;
+    std::vector<double> vOne;
+    std::vector<double> vMany;
+    for (int nRound = 0; nRound < nRounds; ++nRound) {
+        vFloor.push_back(MeasureFloor(nRecords));
+        vOne.push_back(MeasureLogThreads(1, nRecords));
+        vMany.push_back(MeasureLogThreads(RATIO_THREADS, nRecords));
+        if (vFloor.back() <= 0.0) {
+            return false;
         }
     }
+    const double dFloor = Median(vFloor);
+    const double dOne = Median(vOne);
+    const double dMany = Median(vMany);
+    Say(stdout,
+        "\nRatio check, %d interleaved rounds of %d records (medians), load average %s before, "
+        "%s after:\n",
+        nRounds, nRecords, sLoadBefore.c_str(), LoadAverage().c_str());
+    Say(stdout,
+        "  floor %8.0f records/s, Log 1 thread %8.0f records/s, Log %d threads %8.0f "
+        "records/s\n",
+        dFloor, dOne, RATIO_THREADS, dMany);
+    SayRatio("Log 1 thread / open-flock-write-close", dOne / dFloor, TARGET_FLOOR_RATIO);
+    SayRatio("Log 8 threads / Log 1 thread", dMany / dOne, TARGET_THREADS_RATIO);
+    return true;
 }
 
 // Records per second of nRecords customer records through Log.
@@ -306,12 +366,6 @@ double MeasureLog(CBenchClient* pClient, int nRecords)
     }
     const std::chrono::duration<double> dSeconds = std::chrono::steady_clock::now() - tStart;
     return nRecords / dSeconds.count();
-}
-
-double Median(std::vector<double> vValues)
-{
-    std::sort(vValues.begin(), vValues.end());
-    return vValues[vValues.size() / 2];
 }
 
 // Appends copies of the record directly in the day-file format until the file holds nTarget
@@ -482,9 +536,15 @@ int main(int argc, char** argv)
 {
     int nGrowthMegabytes = 100;
     int nGrowthTrials = 3;
+    int nRounds = 5;
+    int nRoundRecords = 20000;
+    int nRecordsOnly = -1;
     benchmark::Initialize(&argc, argv);
     TakeIntFlag(&argc, argv, "qarn_growth_mb", &nGrowthMegabytes);
     TakeIntFlag(&argc, argv, "qarn_growth_trials", &nGrowthTrials);
+    TakeIntFlag(&argc, argv, "qarn_rounds", &nRounds);
+    TakeIntFlag(&argc, argv, "qarn_round_records", &nRoundRecords);
+    TakeIntFlag(&argc, argv, "qarn_records", &nRecordsOnly);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
@@ -492,13 +552,22 @@ int main(int argc, char** argv)
         CleanUp();
         return 1;
     }
-    // Colours only on a terminal, as the library's own console output does by default.
-    CCollectingReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
-                                                       : benchmark::ConsoleReporter::OO_None);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintFloorRatios(reporter);
+    if (nRecordsOnly >= 0) {
+        UseDirectory("records", g_env.sCustomerName);
+        CBenchClient client;
+        for (int i = 0; i < nRecordsOnly; ++i) {
+            client.LogOne(CUSTOMER_TYPE);
+        }
+        benchmark::Shutdown();
+        CleanUp();
+        return 0;
+    }
+    benchmark::RunSpecifiedBenchmarks();
     bool bOk = true;
-    if (nGrowthMegabytes > 0) {
+    if (nRounds > 0) {
+        bOk = RunRatioCheck(nRounds, std::max(RATIO_THREADS, nRoundRecords));
+    }
+    if (bOk && nGrowthMegabytes > 0) {
         bOk = RunGrowthCheck(nGrowthMegabytes, std::max(1, nGrowthTrials));
     }
     benchmark::Shutdown();

@@ -11,12 +11,14 @@
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "COrderService.h"
 #include "CQarn_Clock.h"
 #include "CQarn_LogWriter.h"
+#include "DemoConfigText.h"
 #include "QarnDayFile.h"
 #include "QarnPath.h"
 #include "QarnProfile.h"
@@ -66,11 +68,12 @@ void PrintUsage(std::FILE* pFile)
         "then lists those files with their sizes and record counts.\n"
         "\n"
         "  --debug-level N  set the debug level, -1 to 5 (5: the debug file receives every\n"
-        "                   record; -1: no debug file, only the customer file). It is written\n"
-        "                   as \"[General]\" / \"debug level=N\" to NAME.config beside this\n"
-        "                   program when that file exists (the writer looks there first),\n"
-        "                   else to $XDG_CONFIG_HOME/NAME.config (~/.config/NAME.config),\n"
-        "                   where it looks next. Without it the level is the one configured\n"
+        "                   record; -1: no debug file, only the customer file). It is set\n"
+        "                   as \"debug level=N\" in section \"[General]\" of NAME.config,\n"
+        "                   the file's other settings kept, beside this program when that\n"
+        "                   file exists (the writer looks there first), else in\n"
+        "                   $XDG_CONFIG_HOME/NAME.config (~/.config/NAME.config), where it\n"
+        "                   looks next. Without it the level is the one configured\n"
         "                   (-1 when there is no NAME.config), and no file is written.\n"
         "  --records N      number of records, 1 to %d (default %d), spread over the threads\n"
         "  --name NAME      base name of the day files and of the config file\n"
@@ -234,19 +237,56 @@ bool ChooseConfigPath(const char* pcName, char* pcConfigPath, std::size_t nSize)
     return true;
 }
 
-// Writes the writer's configuration file where ChooseConfigPath says, into pcConfigPath
-// (nSize bytes). Returns false with a message.
+// The configuration file's text as it stands into *psText, "" when there is none. Not through
+// a symlink, and only a regular file of at most 64 KB. Returns false with errno set.
+bool ReadConfigText(const char* pcPath, std::string* psText)
+{
+    psText->clear();
+    const int fd = open(pcPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT;
+    }
+    struct stat st = {};
+    bool bRead = fstat(fd, &st) == 0;
+    if (bRead && (!S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(QARN_PROFILE_MAX_SIZE))) {
+        errno = EINVAL;
+        bRead = false;
+    }
+    char pcChunk[4096];
+    while (bRead && psText->size() <= QARN_PROFILE_MAX_SIZE) {
+        const ssize_t nRead = read(fd, pcChunk, sizeof pcChunk);
+        if (nRead < 0 && errno == EINTR) {
+            continue;
+        }
+        if (nRead <= 0) {
+            bRead = nRead == 0;
+            break;
+        }
+        psText->append(pcChunk, static_cast<std::size_t>(nRead));
+    }
+    const int nError = errno;
+    if (close(fd) != 0 && bRead) {
+        return false;
+    }
+    errno = nError;
+    return bRead;
+}
+
+// Sets the debug level in the writer's configuration file where ChooseConfigPath says, keeping
+// its other settings; the path into pcConfigPath (nSize bytes). Returns false with a message.
 bool WriteConfig(const char* pcName, int nDebugLevel, char* pcConfigPath, std::size_t nSize)
 {
     if (!ChooseConfigPath(pcName, pcConfigPath, nSize)) {
         return false;
     }
-    char pcText[128];
-    const int nText = std::snprintf(pcText, sizeof pcText, "[%s]\n%s=%d\n", QARN_CONFIG_SECTION,
-                                    QARN_CONFIG_DEBUG_LEVEL_KEY, nDebugLevel);
-    if (nText <= 0 || static_cast<std::size_t>(nText) >= sizeof pcText) {
+    std::string sOld;
+    if (!ReadConfigText(pcConfigPath, &sOld)) {
+        Say(stderr, "qarn-demo: cannot read %s: %s\n", pcConfigPath, std::strerror(errno));
         return false;
     }
+    const std::string sText = SetDebugLevelInConfig(sOld, nDebugLevel);
+    const char* pcText = sText.data();
+    const auto nText = static_cast<ssize_t>(sText.size());
     // Not through a symlink at the name: the file written is the one the name holds.
     const int fd = open(pcConfigPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool bWritten = fd >= 0 && write(fd, pcText, static_cast<std::size_t>(nText)) == nText;

@@ -28,12 +28,21 @@ struct stat;
 // hidden name that is linked and unlinked. Making one also removes the hidden temporary files
 // of this base name that are the effective user's and older than a minute.
 //
+// Each day file stays open between records while it is still the file at its name: every
+// record looks the name up (a rename, an unlink, another writer's monthly replacement or a new
+// UTC day then opens the name anew), and trusts the place of "</messages>" it left only while
+// the file, under the lock, has the size it left; a file that another writer or a repair
+// changed is searched at its end as a new one. A child of fork opens the files anew.
+//
 // Locking: Write takes the writer's recursive lock (created once, at the first write, also when
-// threads race to it) around both file insertions, and each insertion holds an exclusive flock
-// on the day file, so several threads and several processes can write one file safely. The wait
-// for that lock is bounded by "lock wait ms": a process that keeps it longer costs the record
-// (ETIMEDOUT, nothing of it on disk), and the next record tries again.
-// SetDirectory and SetName take no lock: call them before writing starts.
+// threads race to it) around the debug level's use and both file insertions, and each insertion
+// holds an exclusive flock on the day file, so several threads and several processes can write
+// one file safely. The configuration file's status is taken before the writer's lock, its
+// values read under it, and so is the status of the customer file's name for a customer
+// record. The wait for the day file's lock is bounded by "lock wait ms": a
+// process that keeps it longer costs the record (ETIMEDOUT, nothing of it on disk), and the
+// next record tries again. SetDirectory and SetName take no lock: call them before writing
+// starts.
 class CQarn_LogWriter
 {
 public:
@@ -144,11 +153,50 @@ private:
     };
 
     struct CDayFile;
+    // The day file kept open after a successful insertion, by file choice: descriptor (-1 for
+    // none), what its path was made of (the settings' version and the day of the month), its
+    // identity as the name's status gives it, its size then (ending with the end tag), and the
+    // fork generation of the process that opened it.
+    struct CHeldFile
+    {
+        int fd;
+        unsigned int uSettings;
+        int nDay;
+        unsigned long long ullDevice, ullInode;
+        long long llSize;
+        unsigned int uForkGeneration;
+    };
+    // The status of a day file's name for one record, taken before the writer's lock: bTaken
+    // false when none was taken (the name is then looked up under the lock); what the path was
+    // made of; whether something is there, and its device and inode.
+    struct CNameProbe
+    {
+        bool bTaken;
+        unsigned int uSettings;
+        int nDay;
+        bool bExists;
+        unsigned long long ullDevice, ullInode;
+    };
+    // Where the configuration file was found for one record: the place's path and status, taken
+    // before the writer's lock.
+    struct CConfigProbe;
 
     // The steps of AppendRecord, on the path composed by BuildFilePath. Each gives 0, errno,
     // or TRY_AGAIN when another writer replaced the file under it.
     // Opens and locks the day file, creating it with the skeleton when it is missing.
     int OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
+    // Hands the held day file to pFile, locked, when it is still the file at the path; pFile
+    // stays closed (fd -1) when there is none, and the next step opens the name.
+    // The name is looked up once: probe, when it was taken for today's path, is that lookup.
+    int TakeHeldFile(int nChoice, const CNameProbe& probe, CDayFile* pFile);
+    // Looks up today's name of the file choice, without changing the writer.
+    void ProbeDayFileName(int nChoice, CNameProbe* pProbe) const;
+    // AppendRecord with the name's status taken before the writer's lock.
+    int AppendRecordWith(const char* pcRecord, int nFileChoice, const CNameProbe& probe);
+    // Keeps the day file just written open for the next record, its lock released.
+    void HoldFile(int nChoice, CDayFile* pFile);
+    // Closes the held day file of the choice, if any.
+    void ForgetHeldFile(int nChoice);
     // Takes the exclusive lock of the open day file and reads its identity and size.
     // ETIMEDOUT when another process keeps the lock beyond the lock wait. bUnnamed: a new file
     // that has no name yet. A second name that is a temporary name of ours is removed.
@@ -172,7 +220,8 @@ private:
     int CompleteSkeleton(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Inserts the record before the end tag (repairing a file that lost it); a failure part
     // way leaves the file exactly as it was.
-    static int InsertRecord(const CDayFile& file, const char* pcRecord);
+    // On success pFile's size is the file's new size.
+    static int InsertRecord(CDayFile* pFile, const char* pcRecord);
 
     // Walks the directory's path (symlinks, whether others can write to it); 0 or a code.
     int CheckDirectory();
@@ -181,6 +230,10 @@ private:
     // Reads the level from the configuration file found at pcPath, whose status is st, unless
     // the cached value of that very version of the file still holds.
     void ReadConfig(const char* pcPath, const struct stat& st);
+    // Takes the status of the configuration file's places, in the order of the lookup, without
+    // changing the writer; ApplyConfig then reads the values of the one found.
+    void ProbeConfig(CConfigProbe* pProbe) const;
+    int ApplyConfig(const CConfigProbe& probe);
     // Creates every missing level of the directory setting.
     void CreateDirectories();
     // Whether a day file, opened and locked, was created in another month than this one;
@@ -204,6 +257,10 @@ private:
     int m_nLockWaitMs;
     int m_nConfigLockWaitMs;
     CCreationCache m_astCreation[2];
+    CHeldFile m_astHeld[2];
+    // Counts the changes of directory and name; the day of the month of the last composed path.
+    unsigned int m_uSettings;
+    int m_nPathDay;
     // The last walk of the directory's path (CheckDirectory), writer state under its lock.
     bool m_bDirectoryChecked;
     bool m_bDirectoryShared;

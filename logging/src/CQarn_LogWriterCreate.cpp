@@ -8,6 +8,8 @@
 
 #include "CQarn_LogWriter.h"
 #include "CQarn_LogWriterDayFile.h"
+#include "QarnDayFileIo.h"
+#include "QarnFileTime.h"
 #include "QarnPath.h"
 #include "QarnTemporaryFiles.h"
 
@@ -133,4 +135,38 @@ int CQarn_LogWriter::OpenTemporaryFile(char* pcTemp, std::size_t nSize, int* pfd
         }
     }
     return EAGAIN;
+}
+int CQarn_LogWriter::FillNewDayFile(int nChoice, std::time_t tNow, CDayFile* pFile, bool bUnnamed)
+{
+    const int nStat = LockAndStat(pFile, bUnnamed);
+    if (nStat != 0) {
+        return nStat;
+    }
+    if (!QarnWriteSkeleton(pFile->fd, 0)) {
+        return errno;
+    }
+    (void)QarnSetFileCreationTime(pFile->fd, tNow);  // else the birth time serves
+    m_astCreation[nChoice] = CCreationCache{pFile->bBirth, pFile->stFile, tNow};
+    pFile->nSize = static_cast<off_t>(QARN_XML_HEAD_DISK_SIZE);
+    return 0;
+}
+
+int CQarn_LogWriter::CreateInPlace(int nChoice, std::time_t tNow, CDayFile* pFile)
+{
+    pFile->fd =
+        open(m_pcPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, QARN_NEW_DAY_FILE_MODE);
+    if (pFile->fd < 0) {
+        return errno == EEXIST ? QARN_TRY_AGAIN : errno;
+    }
+    // Marked at once: a writer that finds it empty knows it for one of ours cut short.
+    (void)QarnSetFileCreationTime(pFile->fd, tNow);
+    int nResult = LockAndStat(pFile, false);
+    if (nResult != 0 || pFile->nSize != 0) {
+        return nResult;  // another writer that opened it first has written it already
+    }
+    nResult = FillNewDayFile(nChoice, tNow, pFile, false);
+    if (nResult != 0) {
+        (void)_unlink(m_pcPath);  // as if never begun; a writer waiting for it starts over
+    }
+    return nResult;
 }

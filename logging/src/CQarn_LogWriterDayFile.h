@@ -15,13 +15,16 @@ constexpr int QARN_TRY_AGAIN = -1;
 // would refuse.
 constexpr mode_t QARN_NEW_DAY_FILE_MODE = 0664;
 
-// One day file, open and locked by this writer for one insertion.
+// One day file, open and locked by this writer for one insertion; a successful insertion hands
+// its descriptor on to the writer's held file.
 struct CQarn_LogWriter::CDayFile
 {
     int fd = -1;
     off_t nSize = 0;
     CFileStamp stFile{};
     bool bBirth = false;
+    // The end tag lies at the file's last bytes as this writer left it: no need to read them.
+    bool bEndKnown = false;
     CDayFile() = default;
     ~CDayFile()
     {

@@ -75,6 +75,7 @@ constexpr QarnTemplate CATALOGUE[] = {
     {QARN_PARSER_NO_ATTRIBUTES, "No attributes found for this log element."},
     {QARN_PARSER_NO_TIMESTAMP, "Unable to retreive timestamp from the log file %s (error %d)."},
     {QARN_PARSER_NO_DAY_FILE, "No log file found for the %d of the month."},
+    {QARN_PARSER_FILE_CHANGED, "The log file %s is no longer the one read."},
 };
 }  // namespace
 
@@ -108,10 +109,12 @@ CQarn_LogParser::Impl::Impl(CQarn_LogParser& rOwner)
     : m_rOwner(rOwner),
       m_errors(m_converter),
       m_nWorkers(WorkersFromEnvironment()),
+      m_nLockWaitMs(QARN_PARSER_DEFAULT_LOCK_WAIT_MS),
       m_report{0, false},
       m_bOpen(false),
       m_bStarted(false),
-      m_nPosition(0)
+      m_nPosition(0),
+      m_bFollowing(false)
 {
 }
 
@@ -130,39 +133,40 @@ void CQarn_LogParser::Impl::ReleaseDocument()
 
 bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
 {
-    const bool bRead = m_snapshot.Read(pcFileName, QarnReadersFor(m_nWorkers));
-    const std::size_t nPieces = bRead ? QarnPiecesFor(m_nWorkers, m_snapshot.Size()) : 1;
+    // The library is given only these bytes, never the name.
+    m_snapshot.Read(pcFileName, QarnReadersFor(m_nWorkers), m_nLockWaitMs);
+    // Before the parse: a sequential one gives the pages that it has read back as it goes.
+    try {
+        m_mark.Take(pcFileName, m_snapshot.Device(), m_snapshot.Inode(), m_snapshot.Bytes(),
+                    m_snapshot.Size());
+    } catch (const std::bad_alloc&) {
+        m_mark.Clear();  // ReadAdded then asks for a full read
+    }
+    const std::size_t nPieces = QarnPiecesFor(m_nWorkers, m_snapshot.Size());
     if (nPieces > 1) {
         const QarnSplitPlan plan = QarnPlanSplit(m_snapshot.Bytes(), m_snapshot.Size(), nPieces);
         m_report.nPieces = static_cast<int>(plan.Pieces());
-        if (plan.Pieces() > 1 &&
-            QarnParseInPieces(m_snapshot.Bytes(), plan, pcFileName, m_document)) {
+        if (plan.Pieces() > 1 && QarnParseInPieces(m_snapshot.Bytes(), plan, m_document)) {
             m_report.bSplitUsed = true;
             m_snapshot.Release();
             return true;
         }
     }
-    return ParseSequentially(pcFileName, bRead);
+    return ParseSequentially();
 }
 
-bool CQarn_LogParser::Impl::ParseSequentially(const char* pcFileName, bool bRead)
+bool CQarn_LogParser::Impl::ParseSequentially()
 {
     CQarn_RecordHandler handler(m_document);
     // The reader is made for each parse and gone before the document is read.
     auto pReader = std::make_unique<CQarn_SaxReader>(handler, m_errors);
-    if (bRead) {
-        // Every unit of the strings kept comes from at least one byte of the file, and most
-        // lie narrow, one byte each, so this much room is seldom outgrown; the pages that stay
-        // unused are never touched. The allocation is bounded so that a file of many
-        // gigabytes is not refused for it.
-        m_document.Reserve(std::min(m_snapshot.Size(), ARENA_RESERVE_BYTES));
-        CQarn_SnapshotSource input(m_snapshot, pcFileName);
-        pReader->parse(input);
-    } else {
-        // Not a file that can be opened here (missing, or a URI): the library resolves the
-        // name and reports what it finds.
-        pReader->parse(pcFileName);
-    }
+    // Every unit of the strings kept comes from at least one byte of the file, and most lie
+    // narrow, one byte each, so this much room is seldom outgrown; the pages that stay unused
+    // are never touched. The allocation is bounded so that a file of many gigabytes is not
+    // refused for it.
+    m_document.Reserve(std::min(m_snapshot.Size(), ARENA_RESERVE_BYTES));
+    CQarn_SnapshotSource input(m_snapshot);
+    pReader->parse(input);
     pReader.reset();
     m_snapshot.Release();
     return handler.SawDocumentElement();
@@ -230,6 +234,8 @@ int CQarn_LogParser::Open(const char* pcFileName)
     if (m_pImpl != nullptr) {
         m_pImpl->ReleaseDocument();
         m_pImpl->m_report = QarnParseReport{0, false};
+        m_pImpl->m_bFollowing = false;
+        m_pImpl->m_mark.Clear();
     }
     if (pcFileName == nullptr || pcFileName[0] == '\0') {
         return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_EMPTY_NAME);
@@ -258,6 +264,7 @@ int CQarn_LogParser::Open(const char* pcFileName)
             return LogFailure("Open", QARN_FAILURE_TYPE, QARN_PARSER_NO_DOCUMENT, pcFileName);
         }
         r.m_bOpen = true;
+        r.m_bFollowing = true;
         return QARN_PARSER_OK;
     } catch (...) {
         char pcMessage[QARN_MSG_SIZE];
@@ -276,6 +283,18 @@ void CQarn_LogParser::SetWorkers(int nWorkers)
 }
 
 int CQarn_LogParser::GetWorkers() const { return m_pImpl != nullptr ? m_pImpl->m_nWorkers : 0; }
+
+void CQarn_LogParser::SetLockWait(int nMilliseconds)
+{
+    if (m_pImpl != nullptr) {
+        m_pImpl->m_nLockWaitMs = std::max(nMilliseconds, 0);
+    }
+}
+
+int CQarn_LogParser::GetLockWait() const
+{
+    return m_pImpl != nullptr ? m_pImpl->m_nLockWaitMs : QARN_PARSER_DEFAULT_LOCK_WAIT_MS;
+}
 
 QarnParseReport CQarn_LogParser::GetLastParse() const
 {

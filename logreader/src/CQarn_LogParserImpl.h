@@ -9,6 +9,7 @@
 #include "CQarn_LogParser.h"
 #include "QarnCompactDocument.h"
 #include "QarnFileSnapshot.h"
+#include "QarnFollowMark.h"
 #include "QarnParseErrors.h"
 #include "QarnXmlText.h"
 
@@ -46,12 +47,13 @@ struct CQarn_LogParser::Impl
 
     // Forgets the document and the position and gives their memory back to the system.
     void ReleaseDocument();
-    // Reads pcFileName and parses the copy into the document, in pieces when it is large
-    // enough and splits safely, else (or when a piece fails) sequentially; false when the
-    // parse did not reach a document element. A fatal error is left in m_errors. May throw.
+    // Reads the file at the path pcFileName and parses the copy into the document, in pieces
+    // when it is large enough and splits safely, else (or when a piece fails) sequentially;
+    // false when the parse did not reach a document element. A fatal error is left in
+    // m_errors. A file that cannot be read throws, with the reason as its text.
     bool Parse(const char* pcFileName);
-    // The sequential parse of the snapshot, or of the name when bRead is false.
-    bool ParseSequentially(const char* pcFileName, bool bRead);
+    // The sequential parse of the snapshot.
+    bool ParseSequentially();
     // Describes the exception being handled, into pcText (nSize bytes). Call only in a catch.
     void DescribeException(char* pcText, std::size_t nSize) noexcept;
 
@@ -61,9 +63,9 @@ struct CQarn_LogParser::Impl
     int ReadAttribute(const QarnCompactRecord& rRecord, int nString, char* pcDest,
                       std::size_t nSize);
     // The record's text, less one leading and one trailing line feed, into pcDest (nSize
-    // bytes, each of them written: the bytes after the text are zero). On an exception pcDest
-    // is left all zero.
-    void ReadText(const QarnCompactRecord& rRecord, char* pcDest, std::size_t nSize);
+    // bytes, each of them written: the bytes after the text are zero); true when the text was
+    // longer than that and was cut. On an exception pcDest is left all zero.
+    bool ReadText(const QarnCompactRecord& rRecord, char* pcDest, std::size_t nSize);
 
     CQarn_LogParser& m_rOwner;
     // Declared first so that it is destroyed last: the library outlives everything below.
@@ -73,10 +75,16 @@ struct CQarn_LogParser::Impl
     CQarn_FileSnapshot m_snapshot;  // only while a parse runs
     CQarn_CompactDocument m_document;
     int m_nWorkers;            // as SetWorkers gave it
+    int m_nLockWaitMs;         // as SetLockWait gave it
     QarnParseReport m_report;  // how the last Open parsed
     bool m_bOpen;              // a document is held
     bool m_bStarted;           // GetLogElement has examined a record of it
     std::size_t m_nPosition;   // the record examined last, when started
+    bool m_bTextCut = false;   // the text of the record returned last was cut
+    // What ReadAdded reads on from: set by a successful Open, kept by ReleaseDocument and by
+    // the end of the records, forgotten by the next Open.
+    CQarn_FollowMark m_mark;
+    bool m_bFollowing;  // the mark belongs to the last Open, which succeeded
 };
 
 template <class... Args>

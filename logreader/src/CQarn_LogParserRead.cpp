@@ -20,6 +20,8 @@ static_assert(TAIL_OFFSET == HEAD_BYTES + QARN_TEXT_SIZE, "the text lies between
 // characters, class and method 259, the numeric texts 19, always at a character boundary.
 constexpr const char* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {"timestamp", "class", "method",
                                                                "threadid",  "type",  "id"};
+// The most bytes that one character takes in the texts a record is converted to (UTF-8).
+constexpr std::size_t MAX_CHARACTER_BYTES = 4;
 }  // namespace
 
 int CQarn_LogParser::GetLogElement(LogElement& st)
@@ -28,6 +30,7 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
         return LogFailure(METHOD, QARN_FAILURE_TYPE, QARN_PARSER_NOT_OPEN);
     }
     Impl& r = *m_pImpl;
+    r.m_bTextCut = false;
     try {
         r.m_nPosition = r.m_bStarted ? r.m_nPosition + 1 : 0;
         r.m_bStarted = true;
@@ -44,7 +47,7 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
                 // text stays empty and its category 0.
                 std::memcpy(&st, &stCandidate, HEAD_BYTES);
                 std::memset(reinterpret_cast<char*>(&st) + TAIL_OFFSET, 0, sizeof st - TAIL_OFFSET);
-                r.ReadText(rRecord, st.pcText, sizeof st.pcText);
+                r.m_bTextCut = r.ReadText(rRecord, st.pcText, sizeof st.pcText);
                 st.nCategory = QarnDisplayCategory(st.lType);
                 return QARN_PARSER_OK;
             }
@@ -57,6 +60,8 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
     ReleaseDocument();
     return QARN_PARSER_END;
 }
+
+bool CQarn_LogParser::WasTextCut() const { return m_pImpl != nullptr && m_pImpl->m_bTextCut; }
 
 int CQarn_LogParser::Impl::ReadAttributes(const QarnCompactRecord& rRecord, LogElement& stCandidate)
 {
@@ -116,7 +121,7 @@ int CQarn_LogParser::Impl::ReadAttribute(const QarnCompactRecord& rRecord, int n
     }
 }
 
-void CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcDest,
+bool CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcDest,
                                      std::size_t nSize)
 {
     const QarnStoredString stored = m_document.Stored(rRecord, QARN_STRING_TEXT);
@@ -144,19 +149,32 @@ void CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcD
         --nEnd;
     }
     try {
-        std::size_t nWritten = 0;
-        if (!stored.bWide) {
-            nWritten =
-                m_converter.ConvertNarrow(stored.pcBytes + nStart, nEnd - nStart, pcDest, nSize);
-        } else {
-            char16_t pwUnits[QARN_MAX_KEEP_UNITS];
-            const char16_t* pwText = m_document.String(rRecord, QARN_STRING_TEXT, pwUnits);
-            nWritten = m_converter.Convert(pwText + nStart, nEnd - nStart, pcDest, nSize);
-        }
+        char16_t pwUnits[QARN_MAX_KEEP_UNITS];
+        const char16_t* pwText =
+            stored.bWide ? m_document.String(rRecord, QARN_STRING_TEXT, pwUnits) : nullptr;
+        const auto ConvertInto = [&](char* pcInto, std::size_t nInto) {
+            return pwText == nullptr
+                       ? m_converter.ConvertNarrow(stored.pcBytes + nStart, nEnd - nStart, pcInto,
+                                                   nInto)
+                       : m_converter.Convert(pwText + nStart, nEnd - nStart, pcInto, nInto);
+        };
+        const std::size_t nWritten = ConvertInto(pcDest, nSize);
         // The bytes after the text are zero, as in every field.
         if (nWritten + 1 < nSize) {
             std::memset(pcDest + nWritten + 1, 0, nSize - nWritten - 1);
         }
+        // A text kept short, or one joined past its buffer, was longer than the field. One that
+        // ends within a character of the field's end is converted again with room to spare:
+        // it was cut when more of it comes out.
+        if (bCut || !bComplete) {
+            return true;
+        }
+        if (nWritten + MAX_CHARACTER_BYTES < nSize - 1) {
+            return false;
+        }
+        char pcRoom[QARN_TEXT_SIZE + 2 * MAX_CHARACTER_BYTES];
+        return nSize + MAX_CHARACTER_BYTES <= sizeof pcRoom &&
+               ConvertInto(pcRoom, nSize + MAX_CHARACTER_BYTES) > nWritten;
     } catch (...) {
         std::memset(pcDest, 0, nSize);
         throw;

@@ -8,28 +8,38 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "CQarn_FileDescriptor.h"
 #include "CQarn_FileLock.h"
+#include "QarnMemoryRoom.h"
+#include "QarnThreadGroup.h"
 
 namespace {
 // A day file that is being replaced (deleted and created again) while Open waits for its lock
 // is opened again, a few times at most.
 constexpr int OPEN_ATTEMPTS = 4;
-// Room for a file that grows while it is read (a writer that does not lock), and the size of
-// a read when the file is larger than its status said.
-constexpr std::size_t GROWTH = std::size_t{64} * 1024;
+// The reader's peak is about this many times the file's size (the snapshot and the document).
+constexpr std::uint64_t PEAK_FACTOR = 2;
 // A file at least this large is read by several threads at once when the parse is to use
 // several (below it the threads cost about what they save); each reads a share that begins on
 // a large page.
 constexpr std::size_t PARALLEL_READ_MINIMUM = std::size_t{4} * 1024 * 1024;
 constexpr std::size_t READ_ALIGNMENT = std::size_t{2} * 1024 * 1024;
+
+// Why the open of a name failed, as the reader says it; nError is the open's errno.
+[[noreturn]] void RefuseOpen(const char* pcFileName, int nError)
+{
+    throw std::runtime_error(std::string("unable to open primary document entity '") + pcFileName +
+                             "': " + std::strerror(nError));
+}
 
 // Refuses what is not a regular file, before a byte of it is read: a directory has no bytes
 // to give, a FIFO or a device would keep the read waiting or feed it without end.
@@ -50,7 +60,7 @@ void CheckRegularFile(int fd)
 // Reads bytes [0, nSize) of fd into pBytes with nReaders threads, each a share; returns how
 // many bytes from the start were read (fewer when the file was shorter). Throws
 // std::system_error on a read error. A thread that cannot be started leaves its share to the
-// sequential read that follows.
+// calling thread.
 std::size_t ReadInParallel(int fd, unsigned char* pBytes, std::size_t nSize, std::size_t nReaders)
 {
     struct Share
@@ -80,19 +90,21 @@ std::size_t ReadInParallel(int fd, unsigned char* pBytes, std::size_t nSize, std
             r.nRead += static_cast<std::size_t>(n);
         }
     };
-    std::vector<std::thread> readers;
-    try {
-        readers.reserve(shares.size());
-        for (std::size_t i = 1; i < shares.size(); ++i) {
-            readers.emplace_back(ReadShare, std::ref(shares[i]));
+    // Each share that gets no thread of its own is read here, after the first.
+    CQarn_ThreadGroup readers;
+    std::vector<std::size_t> unstarted;
+    unstarted.reserve(shares.size());
+    for (std::size_t i = 1; i < shares.size(); ++i) {
+        Share* const pShare = &shares[i];
+        if (!readers.Start([pShare, &ReadShare] { ReadShare(*pShare); })) {
+            unstarted.push_back(i);
         }
-    } catch (const std::system_error&) {
-        // No more threads: the shares without one are read below, or after the call.
     }
     ReadShare(shares[0]);
-    for (std::thread& rReader : readers) {
-        rReader.join();
+    for (std::size_t i : unstarted) {
+        ReadShare(shares[i]);
     }
+    readers.JoinAll();
     // The bytes read from the start without a gap.
     std::size_t nDone = 0;
     for (const Share& r : shares) {
@@ -117,20 +129,35 @@ bool NamesSameFile(int fd, const char* pcFileName)
 }
 }  // namespace
 
-bool CQarn_FileSnapshot::Read(const char* pcFileName, std::size_t nReaders)
+void CQarn_FileSnapshot::Read(const char* pcFileName, std::size_t nReaders, int nLockWaitMs)
 {
     Release();
+    m_nDevice = 0;
+    m_nInode = 0;
+    // One wait for the lock in all, however often the file is opened again.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(nLockWaitMs, 0));
     for (int nAttempt = 1; nAttempt <= OPEN_ATTEMPTS; ++nAttempt) {
-        // The open does not wait: a FIFO without a writer would block it for good.
-        CQarn_FileDescriptor file(::open(pcFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        // The name is opened as a path, here and nowhere else. The open does not wait: a FIFO
+        // without a writer would block it for good.
+        CQarn_FileDescriptor file(::open(pcFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         if (file.Get() < 0) {
-            return false;
+            RefuseOpen(pcFileName, errno);
         }
         CheckRegularFile(file.Get());
         // The writer holds an exclusive lock for each insertion: waiting for a shared one
-        // means never reading a half-inserted record. Without the lock (a file system that
-        // refuses it) the read goes on; a torn record then only makes the file refused.
-        CQarn_FileLock lock(file.Get(), CQarn_FileLock::SHARED);
+        // means never reading a half-inserted record. Any process that can read the file can
+        // hold a lock on it, so the wait is bounded. Without the lock (a file system that
+        // refuses it) the read goes on; a torn record then only makes the file refused. The
+        // lock goes with the descriptor.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const int nLock =
+            CQarn_FileLock::AcquireWithin(file.Get(), CQarn_FileLock::SHARED,
+                                          static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (nLock == ETIMEDOUT) {
+            throw std::runtime_error("locked by another process");
+        }
         if (nAttempt < OPEN_ATTEMPTS && !NamesSameFile(file.Get(), pcFileName)) {
             continue;  // replaced while we waited: take the new file
         }
@@ -138,19 +165,28 @@ bool CQarn_FileSnapshot::Read(const char* pcFileName, std::size_t nReaders)
         if (::fstat(file.Get(), &st) != 0) {
             throw std::system_error(errno, std::generic_category());
         }
-        m_block.Reserve(static_cast<std::size_t>(st.st_size) + GROWTH);
-        if (nReaders > 1 && static_cast<std::size_t>(st.st_size) >= PARALLEL_READ_MINIMUM) {
-            m_nSize = ReadInParallel(file.Get(), m_block.Data(),
-                                     static_cast<std::size_t>(st.st_size), nReaders);
+        m_nDevice = st.st_dev;
+        m_nInode = st.st_ino;
+        // The size now is all that is read: bytes appended by a writer that does not lock wait
+        // for the next read, and a file whose size says 0 (as some of /proc) is empty.
+        const auto nSize = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+        const std::uint64_t nRoom = QarnMemoryRoom();
+        if (nSize > nRoom / PEAK_FACTOR) {
+            throw std::runtime_error("too large to read: " + std::to_string(nSize) + " bytes");
         }
-        // The rest (all of a smaller file), and whatever the file grew by meanwhile.
-        for (;;) {
-            if (m_nSize == m_block.Capacity()) {
-                m_block.Reserve(m_nSize + GROWTH);
-            }
+        if (nSize == 0) {
+            return;
+        }
+        m_block.Reserve(static_cast<std::size_t>(nSize));
+        if (nReaders > 1 && nSize >= PARALLEL_READ_MINIMUM) {
+            m_nSize = ReadInParallel(file.Get(), m_block.Data(), static_cast<std::size_t>(nSize),
+                                     nReaders);
+        }
+        // The rest (all of a smaller file); a file cut meanwhile ends where it ends now.
+        while (m_nSize < nSize) {
             const ssize_t nRead =
-                ::pread(file.Get(), m_block.Data() + m_nSize, m_block.Capacity() - m_nSize,
-                        static_cast<off_t>(m_nSize));
+                ::pread(file.Get(), m_block.Data() + m_nSize,
+                        static_cast<std::size_t>(nSize) - m_nSize, static_cast<off_t>(m_nSize));
             if (nRead < 0 && errno == EINTR) {
                 continue;
             }
@@ -160,12 +196,12 @@ bool CQarn_FileSnapshot::Read(const char* pcFileName, std::size_t nReaders)
                 throw std::system_error(nError, std::generic_category());
             }
             if (nRead == 0) {
-                return true;
+                break;
             }
             m_nSize += static_cast<std::size_t>(nRead);
         }
+        return;
     }
-    return false;
 }
 
 void CQarn_FileSnapshot::Release()

@@ -1,6 +1,8 @@
 // CQarn_FileSnapshot: the bytes of a day file, read in one piece under the shared lock.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 #include "QarnPageBlock.h"
@@ -15,13 +17,20 @@ public:
     CQarn_FileSnapshot(const CQarn_FileSnapshot&) = delete;
     CQarn_FileSnapshot& operator=(const CQarn_FileSnapshot&) = delete;
 
-    // Reads pcFileName whole. False when it cannot be opened (missing, unreadable, or a URI):
-    // the caller then lets the XML library resolve the name. A directory, a FIFO, a device or a
-    // read error throws std::system_error or std::runtime_error, before the file is read for a
-    // name that is no regular file (that open does not wait). May throw std::bad_alloc.
-    // A file of tens of megabytes or more is read by nReaders threads at once, each a share,
-    // all of them ended before Read returns.
-    bool Read(const char* pcFileName, std::size_t nReaders = 1);
+    // Reads the file at the path pcFileName whole: a name is a path and nothing else, whatever
+    // it looks like ("file:x" is the file of that name in the current directory). Exactly the
+    // bytes that its size gives once the shared lock is held are read, never more: what another
+    // process appends meanwhile waits for the next read, and a file whose size says 0 is empty.
+    // The lock is waited for at most nLockWaitMs. Every refusal throws std::runtime_error (or
+    // std::system_error) with the reason as its text, before a byte is read:
+    //   "unable to open primary document entity '<name>': <the system's reason>" (open failed)
+    //   "Is a directory", "not a regular file" (the open of a FIFO does not wait)
+    //   "locked by another process" (the lock was not had in time)
+    //   "too large to read: <N> bytes" (about twice that would not fit this process's memory)
+    // A read error throws std::system_error; memory, std::bad_alloc. A file of a few megabytes
+    // or more is read by nReaders threads at once, each a share, all of them ended before Read
+    // returns; a thread that cannot be started leaves its share to the calling thread.
+    void Read(const char* pcFileName, std::size_t nReaders, int nLockWaitMs);
     // Gives the memory back.
     void Release();
     // Gives back the whole pages before byte nEnd, once there are enough of them to be worth
@@ -30,9 +39,14 @@ public:
 
     const unsigned char* Bytes() const { return m_block.Data(); }
     std::size_t Size() const { return m_nSize; }
+    // The device and inode of the file that the last Read read (0 before).
+    dev_t Device() const { return m_nDevice; }
+    ino_t Inode() const { return m_nInode; }
 
 private:
     CQarn_PageBlock m_block;  // its own pages: unmapped whole when the snapshot goes
     std::size_t m_nSize = 0;
     std::size_t m_nDropped = 0;  // the bytes before this were given back
+    dev_t m_nDevice = 0;
+    ino_t m_nInode = 0;
 };

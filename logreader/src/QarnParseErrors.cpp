@@ -14,6 +14,8 @@ CQarn_ParseErrors::CQarn_ParseErrors(CQarn_TextConverter& rConverter)
 void CQarn_ParseErrors::Clear()
 {
     m_bFatal = false;
+    m_llLine = 0;
+    m_llColumn = 0;
     m_pcText[0] = '\0';
 }
 
@@ -27,6 +29,8 @@ void CQarn_ParseErrors::fatalError(const xercesc::SAXParseException& rError)
     m_rConverter.ConvertNoThrow(rError.getMessage(), pcMessage, sizeof pcMessage);
     const unsigned long long llLine = rError.getLineNumber();
     const unsigned long long llColumn = rError.getColumnNumber();
+    m_llLine = llLine;
+    m_llColumn = llColumn;
     // Line 0 is the library's way of saying that no line applies (a file it cannot open).
     const int nLength =
         llLine == 0 ? std::snprintf(m_pcText, sizeof m_pcText, "%s", pcMessage)

@@ -23,6 +23,9 @@ public:
     bool HasFatalError() const { return m_bFatal; }
     // "expected end of tag 'msg' at line 6, column 11"; empty without a fatal error.
     const char* Text() const { return m_pcText; }
+    // Where the first fatal error lies (1-based; line 0 when none applies or none came).
+    unsigned long long Line() const { return m_llLine; }
+    unsigned long long Column() const { return m_llColumn; }
 
     void warning(const xercesc::SAXParseException&) override {}
     void error(const xercesc::SAXParseException&) override {}
@@ -32,5 +35,7 @@ public:
 private:
     CQarn_TextConverter& m_rConverter;
     bool m_bFatal;
+    unsigned long long m_llLine = 0;
+    unsigned long long m_llColumn = 0;
     char m_pcText[QARN_MSG_SIZE];
 };

@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "QarnRecordHandler.h"
+#include "QarnThreadGroup.h"
 
 using namespace xercesc;
 
@@ -97,10 +97,9 @@ private:
 class CQarn_PieceSource : public InputSource
 {
 public:
-    CQarn_PieceSource(const char* pcFileName, CQarn_PieceStream::Span header,
-                      CQarn_PieceStream::Span body, CQarn_PieceStream::Span tail,
-                      const std::atomic<bool>& rStop)
-        : InputSource(pcFileName, XMLPlatformUtils::fgMemoryManager),
+    CQarn_PieceSource(CQarn_PieceStream::Span header, CQarn_PieceStream::Span body,
+                      CQarn_PieceStream::Span tail, const std::atomic<bool>& rStop)
+        : InputSource(QARN_MEMORY_SYSTEM_ID, XMLPlatformUtils::fgMemoryManager),
           m_header(header),
           m_body(body),
           m_tail(tail),
@@ -148,7 +147,6 @@ struct QarnPieceInput
     const unsigned char* pcBytes;
     const QarnSplitPlan& rPlan;
     const std::string& sTail;
-    const char* pcFileName;
 };
 
 // Parses piece i into rPiece; on any failure sets rStop, so that the others end too.
@@ -163,7 +161,7 @@ void ParsePiece(const QarnPieceInput& rInput, std::size_t i, std::atomic<bool>& 
         CQarn_RecordHandler handler(rPiece.document);
         CQarn_PieceErrors errors;
         CQarn_SaxReader reader(handler, errors);
-        const CQarn_PieceSource input(rInput.pcFileName, {rInput.pcBytes, rPlan.nHeaderEnd},
+        const CQarn_PieceSource input({rInput.pcBytes, rPlan.nHeaderEnd},
                                       {rInput.pcBytes + rPlan.Begin(i), nBody},
                                       {reinterpret_cast<const unsigned char*>(rInput.sTail.data()),
                                        bLast ? 0 : rInput.sTail.size()},
@@ -199,33 +197,42 @@ std::size_t QarnReadersFor(int nWorkers)
     return nWorkers == 1 ? 1 : std::min(UsableCores(), MAX_AUTO_PIECES);
 }
 
+// What makes the pieces' records exactly those of a sequential parse:
+//   - the record handler keeps no position and no state from one record to the next: a record
+//     is what lies between its start tag and its end tag, so the records that a piece gives
+//     are those that the same bytes give in the whole file;
+//   - a piece is accepted only when it parses as a whole document (header, body, end tag)
+//     without a fatal error: a cut inside a comment, a CDATA section or a nested element makes
+//     some piece fail, and then all of them are given up for the sequential parse.
 bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
-                       const char* pcFileName, CQarn_CompactDocument& rDocument) noexcept
+                       CQarn_CompactDocument& rDocument) noexcept
 {
     const std::size_t nPieces = plan.Pieces();
     std::atomic<bool> stop{false};
     std::unique_ptr<QarnPiece[]> pPieces;
-    std::vector<std::thread> workers;
     try {
         const std::string sTail =
             "</" + std::string(reinterpret_cast<const char*>(plan.pcRootName), plan.nRootLength) +
             ">";
-        const QarnPieceInput input{pcBytes, plan, sTail, pcFileName};
+        const QarnPieceInput input{pcBytes, plan, sTail};
         pPieces = std::make_unique<QarnPiece[]>(nPieces);
         QarnPiece* const pieces = pPieces.get();
-        workers.reserve(nPieces - 1);
-        try {
-            for (std::size_t i = 1; i < nPieces; ++i) {
-                workers.emplace_back(ParsePiece, std::cref(input), i, std::ref(stop),
-                                     std::ref(pieces[i]));
+        // Declared after all that its threads use: whatever happens, it is joined before any
+        // of that goes.
+        CQarn_ThreadGroup workers;
+        for (std::size_t i = 1; i < nPieces && !stop.load(); ++i) {
+            QarnPiece* const pPiece = &pieces[i];
+            if (!workers.Start(
+                    [&input, i, &stop, pPiece] { ParsePiece(input, i, stop, *pPiece); })) {
+                // A thread that could not be started: the split is given up, the others end
+                // early, and the caller parses sequentially.
+                stop.store(true);
             }
+        }
+        if (!stop.load()) {
             ParsePiece(input, 0, stop, pieces[0]);
-        } catch (...) {
-            stop.store(true);  // a thread that could not be started: the others end early
         }
-        for (std::thread& rWorker : workers) {
-            rWorker.join();
-        }
+        workers.JoinAll();
         if (stop.load() ||
             std::any_of(pieces, pieces + nPieces, [](const QarnPiece& r) { return !r.bParsed; })) {
             return false;
@@ -235,13 +242,60 @@ bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
         }
         return true;
     } catch (...) {
-        // Memory for the join: no document rather than half of one.
-        for (std::thread& rWorker : workers) {
-            if (rWorker.joinable()) {
-                rWorker.join();
-            }
-        }
+        // Memory for the tail or the join: no document rather than half of one. The workers
+        // were joined on the way out.
         rDocument.Clear();
         return false;
     }
+}
+
+bool QarnParsePrefix(const unsigned char* pcBytes, const QarnSplitPlan& plan, std::size_t nBodyEnd,
+                     CQarn_CompactDocument& rDocument) noexcept
+{
+    try {
+        // One piece of a plan of two, cut at nBodyEnd: the first piece gets the end tag.
+        QarnSplitPlan prefix;
+        prefix.nHeaderEnd = plan.nHeaderEnd;
+        prefix.anStarts.push_back(nBodyEnd);
+        prefix.nSize = nBodyEnd;
+        prefix.pcRootName = plan.pcRootName;
+        prefix.nRootLength = plan.nRootLength;
+        const std::string sTail =
+            "</" + std::string(reinterpret_cast<const char*>(plan.pcRootName), plan.nRootLength) +
+            ">";
+        const QarnPieceInput input{pcBytes, prefix, sTail};
+        std::atomic<bool> stop{false};
+        QarnPiece piece;
+        ParsePiece(input, 0, stop, piece);
+        if (!piece.bParsed) {
+            return false;
+        }
+        rDocument.Join(piece.document);
+        return true;
+    } catch (...) {
+        rDocument.Clear();
+        return false;
+    }
+}
+
+bool QarnParseHeaderAndBody(const unsigned char* pcHeader, std::size_t nHeader,
+                            const unsigned char* pcBody, std::size_t nBody,
+                            CQarn_CompactDocument& rDocument) noexcept
+{
+    const std::atomic<bool> stop{false};
+    try {
+        rDocument.Reserve(std::min(nHeader + nBody, PIECE_RESERVE_BYTES));
+        CQarn_RecordHandler handler(rDocument);
+        CQarn_PieceErrors errors;
+        CQarn_SaxReader reader(handler, errors);
+        const CQarn_PieceSource input({pcHeader, nHeader}, {pcBody, nBody}, {nullptr, 0}, stop);
+        reader.parse(input);
+        if (!errors.Failed() && handler.SawDocumentElement()) {
+            return true;
+        }
+    } catch (...) {
+        // a refused entity, an unknown version, memory: not well-formed for the caller
+    }
+    rDocument.Clear();
+    return false;
 }

@@ -53,8 +53,8 @@ private:
 };
 }  // namespace
 
-CQarn_SnapshotSource::CQarn_SnapshotSource(CQarn_FileSnapshot& rSnapshot, const char* pcFileName)
-    : InputSource(pcFileName, XMLPlatformUtils::fgMemoryManager), m_rSnapshot(rSnapshot)
+CQarn_SnapshotSource::CQarn_SnapshotSource(CQarn_FileSnapshot& rSnapshot)
+    : InputSource(QARN_MEMORY_SYSTEM_ID, XMLPlatformUtils::fgMemoryManager), m_rSnapshot(rSnapshot)
 {
 }
 
@@ -180,6 +180,8 @@ CQarn_SaxReader::CQarn_SaxReader(CQarn_RecordHandler& rHandler, ErrorHandler& rE
     setFeature(XMLUni::fgXercesDynamic, false);
     setFeature(XMLUni::fgXercesSchema, false);
     setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+    setFeature(XMLUni::fgXercesLoadSchema, false);
+    setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
     setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
     setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
     setContentHandler(&rHandler);

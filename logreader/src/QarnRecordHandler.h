@@ -10,13 +10,19 @@
 #include "QarnCompactDocument.h"
 #include "QarnFileSnapshot.h"
 
+// The system id of every input that the reader gives the library: bytes from memory, never a
+// name. Its scheme is none that the library knows, so nothing can be resolved against it
+// either; the reader never lets it resolve anything anyway (no document type declaration, no
+// entity, no schema).
+constexpr const char* QARN_MEMORY_SYSTEM_ID = "in-memory:day-file";
+
 // The snapshot of a file as the library's input, read where it lies. The scanner reads it
 // once from the start to the end, so the pages that it has read go back to the system as it
 // goes: while a large file is parsed, its snapshot and its document are not both resident.
 class CQarn_SnapshotSource : public xercesc::InputSource
 {
 public:
-    CQarn_SnapshotSource(CQarn_FileSnapshot& rSnapshot, const char* pcFileName);
+    explicit CQarn_SnapshotSource(CQarn_FileSnapshot& rSnapshot);
     xercesc::BinInputStream* makeStream() const override;
 
 private:
@@ -73,9 +79,10 @@ private:
     bool m_bLastIsText = false;
 };
 
-// The library's SAX2 reader, set up as the day files need it: no validation, no schema, no
-// external DTD, namespaces on with the declarations reported as attributes (as the tree kept
-// them), and every document type declaration refused as a fatal error where it starts, with
+// The library's SAX2 reader, set up as the day files need it: no validation, no schema (nor a
+// schema location followed), no external DTD, no entity resolved by the library itself (and
+// SAX2 knows no XInclude), namespaces on with the declarations reported as attributes (as the tree
+// kept them), and every document type declaration refused as a fatal error where it starts, with
 // the library's own message and position, before any of it is read. Day files never carry
 // one; refusing it keeps a file from elsewhere from pulling in local files or URLs as entities
 // and from expanding nested entities without end.

@@ -12,6 +12,10 @@ constexpr std::string_view SPLIT_ENCODINGS[] = {"UTF-8", "US-ASCII", "ISO-8859-1
 constexpr std::string_view RECORD_START = "\n<msg";
 constexpr std::string_view RECORD_END = "</msg>";
 constexpr std::string_view EMPTY_END = "/>";
+// The largest header that every piece repeats. Beyond it each piece would scan it again (a
+// 30 MB comment in the prolog took 171 ms sequentially, 2,875 ms in 64 pieces), so such a
+// file is not split; the header is only looked for within this many bytes.
+constexpr std::size_t MAX_HEADER_BYTES = std::size_t{64} * 1024;
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -191,16 +195,18 @@ std::size_t NextRecordStart(const CByteText& text, std::size_t nFrom)
 }
 }  // namespace
 
-QarnSplitPlan QarnPlanSplit(const unsigned char* pcBytes, std::size_t nSize, std::size_t nPieces)
+QarnSplitPlan QarnPlanHeader(const unsigned char* pcBytes, std::size_t nSize)
 {
     QarnSplitPlan plan;
-    const CByteText text(pcBytes, nSize);
-    std::size_t nTag = AfterDeclaration(text);
+    // A header that does not end within its bound is not found: no plan.
+    const CByteText header(pcBytes, std::min(nSize, MAX_HEADER_BYTES));
+    std::size_t nTag = AfterDeclaration(header);
     if (nTag != std::string_view::npos) {
-        nTag = PrologEnd(text, nTag);
+        nTag = PrologEnd(header, nTag);
     }
-    const std::size_t nHeaderEnd = nTag == std::string_view::npos ? nTag : StartTagEnd(text, nTag);
-    if (nPieces < 2 || nHeaderEnd == std::string_view::npos || text.At(nHeaderEnd - 2) == '/') {
+    const std::size_t nHeaderEnd =
+        nTag == std::string_view::npos ? nTag : StartTagEnd(header, nTag);
+    if (nHeaderEnd == std::string_view::npos || header.At(nHeaderEnd - 2) == '/') {
         return plan;
     }
     plan.nHeaderEnd = nHeaderEnd;
@@ -213,6 +219,20 @@ QarnSplitPlan QarnPlanSplit(const unsigned char* pcBytes, std::size_t nSize, std
         }
         ++plan.nRootLength;
     }
+    return plan;
+}
+
+QarnSplitPlan QarnPlanSplit(const unsigned char* pcBytes, std::size_t nSize, std::size_t nPieces)
+{
+    if (nPieces < 2) {
+        return QarnSplitPlan{};
+    }
+    QarnSplitPlan plan = QarnPlanHeader(pcBytes, nSize);
+    if (plan.nHeaderEnd == 0) {
+        return plan;
+    }
+    const CByteText text(pcBytes, nSize);
+    const std::size_t nHeaderEnd = plan.nHeaderEnd;
     // Each cut is the first record start at or after its equal share, and past the cut before.
     // The body's record starts all lie before a share when it has fewer records than pieces.
     const std::size_t nBody = nSize - nHeaderEnd;

@@ -23,6 +23,11 @@ struct QarnSplitPlan
     std::size_t End(std::size_t i) const { return i < anStarts.size() ? anStarts[i] : nSize; }
 };
 
+// The header alone of the nSize bytes at pcBytes: a plan with no pieces whose nHeaderEnd,
+// nSize and root name are set when the file has a header that a piece can repeat (the first
+// four conditions below), else nHeaderEnd 0.
+QarnSplitPlan QarnPlanHeader(const unsigned char* pcBytes, std::size_t nSize);
+
 // The plan for at most nPieces pieces of the nSize bytes at pcBytes, cut at record starts near
 // equal shares of the body; a plan with no pieces when the file is not one that splits safely:
 //   - a UTF-16 or UTF-32 byte order mark, or an encoding in which ASCII bytes may mean
@@ -31,6 +36,7 @@ struct QarnSplitPlan
 //   - anything in the prolog but the XML declaration, comments, processing instructions and
 //     white space (a document type declaration among them)
 //   - no document element start tag, or an empty one ("<messages/>")
+//   - a header (declaration, prolog and the document element's start tag) over 64 KB
 //   - no record start past the header
 // A record start is "<msg" and a white space character at the start of a line, after a
 // record's end ("</msg>" or "/>") and white space only. Whether the cut really lies between

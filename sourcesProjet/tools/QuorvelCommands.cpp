@@ -2,8 +2,10 @@
 #include "QuorvelCommands.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include "QarnMfcWidgets.h"
@@ -42,6 +44,25 @@ CQuorvelCommands::CQuorvelCommands(CQuorvelToolContext& rContext, CQuorvelTools&
                          [pTools]() { pTools->SetFollowing(!pTools->IsFollowing()); });
     m_rContext.AddAction(QStringLiteral("Open"), {QKeySequence::Open}, [this]() { ChooseFile(); });
 
+    // With Ctrl the list would move its current row and leave the selection where it was, so
+    // that a copy took other rows than the one in view: Ctrl+Home and the like go as Home.
+    // (Ctrl+Page Up and Down are the shortcuts of the day before and after when those exist.)
+    pList->installEventFilter(
+        new CQuorvelEventHook(m_rContext.Receiver(), [](QObject* pWatched, QEvent* pEvent) {
+            if (pEvent->type() != QEvent::KeyPress) {
+                return false;
+            }
+            auto* pKey = static_cast<QKeyEvent*>(pEvent);
+            const bool bPageKey = pKey->key() == Qt::Key_Home || pKey->key() == Qt::Key_End ||
+                                  pKey->key() == Qt::Key_PageUp || pKey->key() == Qt::Key_PageDown;
+            if (!bPageKey || pKey->modifiers() != Qt::ControlModifier) {
+                return false;
+            }
+            QKeyEvent plain(QEvent::KeyPress, pKey->key(), Qt::NoModifier, pKey->text(),
+                            pKey->isAutoRepeat(), static_cast<quint16>(pKey->count()));
+            QCoreApplication::sendEvent(pWatched, &plain);
+            return true;
+        }));
     pList->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(pList, &QWidget::customContextMenuRequested, m_rContext.Receiver(),
                      [this](const QPoint& pos) { ContextMenu(pos); });
@@ -57,7 +78,7 @@ void CQuorvelCommands::ContextMenu(const QPoint& pos)
     }
     const QModelIndex index = pList->indexAt(pos);
     if (index.isValid() && !pList->selectionModel()->isRowSelected(index.row(), QModelIndex())) {
-        m_rContext.SelectRow(index.row(), QAbstractItemView::EnsureVisible);
+        m_rContext.SelectRow(m_rContext.ListRow(index), QAbstractItemView::EnsureVisible);
     }
     const bool bRows = pList->selectionModel()->hasSelection();
     CQuorvelTools* pTools = &m_rTools;
@@ -67,12 +88,18 @@ void CQuorvelCommands::ContextMenu(const QPoint& pos)
         menu.addAction(QStringLiteral("&Copy"), [pTools]() { pTools->CopyRows(false); });
     pCopy->setShortcut(QKeySequence::Copy);
     pCopy->setEnabled(bRows);
+    menu.addAction(QStringLiteral("Copy as C&SV"), [pTools]() { pTools->CopyRowsAsCsv(); })
+        ->setEnabled(bRows);
     menu.addAction(QStringLiteral("Copy &message"), [pTools]() { pTools->CopyRows(true); })
         ->setEnabled(bRows);
     QAction* pDetails =
         menu.addAction(QStringLiteral("&Details\u2026"), [pTools]() { pTools->ShowDetails(); });
     pDetails->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Return));
     pDetails->setEnabled(pList->currentIndex().isValid());
+    if (pTools->SortColumn() >= 0) {
+        // Only while sorted: the order of the load to go back to.
+        menu.addAction(QStringLiteral("File &order"), [pTools]() { pTools->ShowFileOrder(); });
+    }
     menu.addSeparator();
     menu.addAction(QStringLiteral("&Find\u2026"), [pTools]() { pTools->ShowFindBar(); })
         ->setShortcut(QKeySequence::Find);
@@ -116,8 +143,11 @@ void CQuorvelCommands::ChooseFile()
     }
     const QStringList stChosen = chooser.selectedFiles();
     if (stChosen.size() == 1) {
-        // As a dropped file: the path goes into the field and "Load" reads it.
+        // The chosen file is loaded at once, with the settings of the check boxes.
         m_rContext.Host().PathField().SetWindowText(stChosen.front().toLocal8Bit().constData());
+        if (!m_rContext.Host().IsLoading()) {
+            m_rContext.Host().LoadRows();
+        }
         return;
     }
     // Several files are shown merged at once, as several dropped files are.

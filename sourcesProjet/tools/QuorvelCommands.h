@@ -15,7 +15,7 @@ public:
     CQuorvelCommands& operator=(const CQuorvelCommands&) = delete;
 
     // A file chooser starting in the current file's directory; one chosen path goes into the
-    // path field, unloaded (as a dropped file); several are shown merged at once.
+    // path field and is loaded as "Load" loads it; several are shown merged at once.
     void ChooseFile();
 
 private:

@@ -1,8 +1,10 @@
 // CQuorvelDetails: the whole current record in a window of its own.
 #include "QuorvelDetails.h"
 
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 CQuorvelDetails::CQuorvelDetails(CQuorvelToolContext& rContext) : m_rContext(rContext)
@@ -18,7 +20,9 @@ CQuorvelDetails::~CQuorvelDetails() { delete m_pWindow.data(); }
 void CQuorvelDetails::Make()
 {
     QWidget* pHost = m_rContext.Window();
-    m_pWindow = new QWidget(pHost, Qt::Tool);
+    // A dialog that does not block the window: Escape closes it.
+    m_pWindow = new QDialog(pHost);
+    m_pWindow->setModal(false);
     m_pWindow->setObjectName(QStringLiteral("QuorvelDetails"));
     m_pWindow->setWindowTitle(QStringLiteral("Record details"));
     m_pWindow->setAccessibleName(QStringLiteral("Record details"));
@@ -29,8 +33,6 @@ void CQuorvelDetails::Make()
     m_pText->setReadOnly(true);
     m_pText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     pLayout->addWidget(m_pText);
-    auto* pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), m_pWindow);
-    QObject::connect(pEscape, &QShortcut::activated, m_pWindow, &QWidget::close);
     m_pWindow->resize(520, 320);
     if (pHost != nullptr) {
         // Beside the list's top right corner, where it hides the fewest rows.
@@ -50,6 +52,20 @@ void CQuorvelDetails::Update()
         stText = m_rContext.ReadRow(nCurrent, row) ? QuorvelDetailsText(row) : std::string();
     }
     m_pText->setPlainText(QString::fromLocal8Bit(stText));
+    // What the bars match, marked as in the list's cells.
+    QList<QTextEdit::ExtraSelection> stMarks;
+    if (const CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
+        const QString stShown = m_pText->toPlainText();
+        for (const auto& [nStart, nLength] : QuorvelHighlightRanges(stShown, pHighlighter->All())) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(m_pText->document());
+            mark.cursor.setPosition(nStart);
+            mark.cursor.setPosition(nStart + nLength, QTextCursor::KeepAnchor);
+            mark.format.setBackground(QColor(255, 236, 128));
+            stMarks.append(mark);
+        }
+    }
+    m_pText->setExtraSelections(stMarks);
 }
 
 void CQuorvelDetails::Show()

@@ -6,9 +6,11 @@
 
 #include "QuorvelToolContext.h"
 
+class QDialog;
 class QPlainTextEdit;
 
-// Made at its first Show, a tool window of the host's window; deleted with this object.
+// Made at its first Show, a dialog of the host's window that does not block it; deleted with
+// this object.
 class CQuorvelDetails
 {
 public:
@@ -25,6 +27,6 @@ private:
     void Make();
 
     CQuorvelToolContext& m_rContext;
-    QPointer<QWidget> m_pWindow;
+    QPointer<QDialog> m_pWindow;
     QPlainTextEdit* m_pText = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -116,6 +117,37 @@ void CQuorvelFilterBar::Make()
         pButton->setFocusPolicy(Qt::TabFocus);
     }
 
+    // The time range, on a row of its own.
+    auto* pTimes = new QHBoxLayout();
+    pTimes->setSpacing(6);
+    pRows->addLayout(pTimes);
+    auto* pFromLabel = new QLabel(QStringLiteral("Time from:"), m_pBar);
+    const auto timeEdit = [this](const char* pcName, const char* pcAccessible) {
+        auto* pEdit = new CQuorvelBarEdit(
+            m_pBar, [this](bool) { Request(false); }, [this]() { Hide(); });
+        pEdit->setObjectName(QString::fromLatin1(pcName));
+        pEdit->setAccessibleName(QString::fromLatin1(pcAccessible));
+        pEdit->setPlaceholderText(QStringLiteral("hh:mm:ss.mmm"));
+        pEdit->setToolTip(
+            QStringLiteral("hh:mm, hh:mm:ss, hh:mm:ss.mmm or DD/MM/YYYY hh:mm:ss.mmm"));
+        pEdit->setMinimumWidth(
+            pEdit->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00.000")) + 12);
+        return pEdit;
+    };
+    m_pFrom = timeEdit("QuorvelFilterFrom", "Time from");
+    pFromLabel->setBuddy(m_pFrom);
+    auto* pToLabel = new QLabel(QStringLiteral("to:"), m_pBar);
+    m_pTo = timeEdit("QuorvelFilterTo", "Time to");
+    pToLabel->setBuddy(m_pTo);
+    m_pTimeError = new QLabel(m_pBar);
+    m_pTimeError->setObjectName(QStringLiteral("QuorvelFilterTimeError"));
+    m_pTimeError->setAccessibleName(QStringLiteral("Time error"));
+    for (QWidget* pWidget :
+         std::initializer_list<QWidget*>{pFromLabel, m_pFrom, pToLabel, m_pTo, m_pTimeError}) {
+        pTimes->addWidget(pWidget);
+    }
+    pTimes->addStretch(1);
+
     m_pError = new QLabel(m_pBar);
     m_pError->setObjectName(QStringLiteral("QuorvelFilterError"));
     m_pError->setAccessibleName(QStringLiteral("Pattern error"));
@@ -140,6 +172,12 @@ void CQuorvelFilterBar::Make()
         ShowFieldError();
         Request(false);
     };
+    for (QLineEdit* pEdit : {m_pFrom, m_pTo}) {
+        QObject::connect(pEdit, &QLineEdit::textChanged, pReceiver, [this]() {
+            ShowTimeError();
+            Request(true);
+        });
+    }
     QObject::connect(m_pField, &QComboBox::currentIndexChanged, pReceiver, changed);
     QObject::connect(m_pMode, &QComboBox::currentIndexChanged, pReceiver, changed);
     QObject::connect(m_pMatchCase, &QCheckBox::toggled, pReceiver, changed);
@@ -239,6 +277,59 @@ std::vector<CQuorvelCondition> CQuorvelFilterBar::Conditions()
     return stConditions;
 }
 
+CQuorvelTimeRange CQuorvelFilterBar::TimeRange() const
+{
+    CQuorvelTimeRange range;
+    if (!m_bActive || !m_pBar) {
+        return range;
+    }
+    range.bHasFrom =
+        QuorvelParseTime(m_pFrom->text().toStdString(), range.from) == EQuorvelTimeText::Valid;
+    range.bHasTo =
+        QuorvelParseTime(m_pTo->text().toStdString(), range.to) == EQuorvelTimeText::Valid;
+    return range;
+}
+
+void CQuorvelFilterBar::ShowTimeError()
+{
+    QStringList stBad;
+    for (QLineEdit* pEdit : {m_pFrom, m_pTo}) {
+        CQuorvelTime time;
+        const bool bBad =
+            QuorvelParseTime(pEdit->text().toStdString(), time) == EQuorvelTimeText::Invalid;
+        pEdit->setAccessibleDescription(bBad ? QStringLiteral("Not a time") : QString());
+        if (bBad) {
+            stBad << QStringLiteral("\"%1\"").arg(pEdit->text());
+        }
+    }
+    m_pTimeError->setText(stBad.isEmpty() ? QString()
+                                          : QStringLiteral("Not a time: %1 (hh:mm, hh:mm:ss, "
+                                                           "hh:mm:ss.mmm or DD/MM/YYYY "
+                                                           "hh:mm:ss.mmm)")
+                                                .arg(stBad.join(QStringLiteral(", "))));
+    m_pBar->adjustSize();
+    m_rContext.PlaceBars();
+}
+
+std::vector<CQuorvelHighlight> CQuorvelFilterBar::Highlights() const
+{
+    std::vector<CQuorvelHighlight> stHighlights;
+    if (!m_bActive || !m_pBar) {
+        return stHighlights;
+    }
+    for (const Chip& chip : m_stChips) {
+        if (!chip.condition.bExclude) {
+            stHighlights.push_back(chip.highlight);
+        }
+    }
+    CQuorvelCondition field;
+    QString stError;
+    if (FieldCondition(field, stError) && !field.bExclude) {
+        stHighlights.push_back({m_pEdit->text(), m_pRegex->isChecked(), m_pMatchCase->isChecked()});
+    }
+    return stHighlights;
+}
+
 void CQuorvelFilterBar::AddChip()
 {
     CQuorvelCondition condition;
@@ -280,7 +371,8 @@ void CQuorvelFilterBar::AddChip()
     QObject::connect(pRemove, &QToolButton::clicked, m_rContext.Receiver(),
                      [this, pChip]() { RemoveChip(pChip); });
     m_pChips->insertWidget(m_pChips->count() - 1, pChip);  // before the stretch
-    m_stChips.push_back(Chip{condition, pChip});
+    m_stChips.push_back(Chip{
+        condition, {m_pEdit->text(), m_pRegex->isChecked(), m_pMatchCase->isChecked()}, pChip});
     m_pChipRow->show();
 
     {
@@ -325,6 +417,7 @@ void CQuorvelFilterBar::Request(bool bAfterTyping)
 void CQuorvelFilterBar::Start()
 {
     m_stScan = Conditions();
+    m_scanRange = TimeRange();
     ++m_nGeneration;
     m_nNext = 0;
     m_nShown = 0;
@@ -332,17 +425,19 @@ void CQuorvelFilterBar::Start()
 }
 
 int CQuorvelFilterBar::FilterRows(int nFirst, int nEnd,
-                                  const std::vector<CQuorvelCondition>& stConditions)
+                                  const std::vector<CQuorvelCondition>& stConditions,
+                                  const CQuorvelTimeRange& range)
 {
-    QTreeView* pList = m_rContext.List();
     int nShown = 0;
-    const auto show = [pList, &nShown](int nRow, bool bShown) {
-        if (pList->isRowHidden(nRow, QModelIndex()) == bShown) {
-            pList->setRowHidden(nRow, QModelIndex(), !bShown);
-        }
+    const auto show = [this, &nShown](int nRow, bool bShown) {
+        m_rContext.ShowRow(nRow, bShown);
         nShown += bShown ? 1 : 0;
+        m_bAnyHidden = m_bAnyHidden || !bShown;
     };
-    if (stConditions.empty()) {
+    if (stConditions.empty() && range.IsEmpty()) {
+        if (!m_bAnyHidden) {
+            return nEnd - nFirst;  // every row is shown already
+        }
         for (int nRow = nFirst; nRow < nEnd; ++nRow) {
             show(nRow, true);
         }
@@ -351,7 +446,8 @@ int CQuorvelFilterBar::FilterRows(int nFirst, int nEnd,
     // The view's hidden rows are not the list's rows: changing them inside the visit is safe.
     int nNext = nFirst;
     m_rContext.VisitRows(nFirst, nEnd, [&](int nRow, const CQuorvelRowView& row) {
-        show(nRow, QuorvelRowPasses(stConditions, row));
+        show(nRow, range.Contains(row.Cell(QUORVEL_COLUMN_TIMESTAMP)) &&
+                       QuorvelRowPasses(stConditions, row));
         nNext = nRow + 1;
         return true;
     });
@@ -371,7 +467,7 @@ void CQuorvelFilterBar::Slice(unsigned nGeneration)
     }
     const int nRows = m_rContext.RowCount();
     const int nEnd = nRows - m_nNext > SLICE_ROWS ? m_nNext + SLICE_ROWS : nRows;
-    m_nShown += FilterRows(m_nNext, nEnd, m_stScan);
+    m_nShown += FilterRows(m_nNext, nEnd, m_stScan, m_scanRange);
     m_nNext = nEnd;
     if (m_nNext < nRows) {
         QTimer::singleShot(0, m_rContext.Receiver(), [this, nGeneration]() { Slice(nGeneration); });
@@ -389,7 +485,7 @@ int CQuorvelFilterBar::ApplyNow()
         return 0;
     }
     const int nRows = m_rContext.RowCount();
-    m_nShown = FilterRows(0, nRows, Conditions());
+    m_nShown = FilterRows(0, nRows, Conditions(), TimeRange());
     m_nNext = nRows;
     Finish();
     return m_nShown;
@@ -397,6 +493,12 @@ int CQuorvelFilterBar::ApplyNow()
 
 void CQuorvelFilterBar::Finish()
 {
+    if (m_nNext >= m_rContext.RowCount() && m_nShown == m_rContext.RowCount()) {
+        m_bAnyHidden = false;  // a whole pass showed every row
+    }
+    if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
+        pHighlighter->Set(CQuorvelHighlighter::FILTER, Highlights());
+    }
     if (m_pBar) {
         m_pCount->setText(QStringLiteral("%1 of %2 rows").arg(m_nShown).arg(m_rContext.RowCount()));
     }

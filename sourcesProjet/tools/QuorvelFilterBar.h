@@ -22,6 +22,11 @@ class QTimer;
 // without case; a condition shows the rows that match or hides them. An invalid pattern is
 // shown in the bar and filters nothing.
 //
+// A time range (from, to, each "hh:mm", "hh:mm:ss", "hh:mm:ss.mmm" or a whole timestamp,
+// QuorvelMatch.h) is one more condition: a row is shown only when its timestamp lies between
+// both edges, inclusive; a row whose timestamp does not parse is hidden by any edge. A field
+// that holds no time is shown as such and bounds nothing.
+//
 // Rows are hidden in the list's view (QTreeView::setRowHidden): the list keeps every loaded
 // row. Typing filters 150 ms after the last key, in slices of rows between which the event
 // loop runs; other changes filter at once, also in slices. The end of a load filters the new
@@ -49,7 +54,8 @@ private:
     struct Chip
     {
         CQuorvelCondition condition;
-        QWidget* pWidget = nullptr;  // a child of the bar
+        CQuorvelHighlight highlight;  // its text, as the cells show it when it shows rows
+        QWidget* pWidget = nullptr;   // a child of the bar
     };
 
     void Make();
@@ -59,8 +65,14 @@ private:
     bool FieldCondition(CQuorvelCondition& condition, QString& stError) const;
     // What is in force now: the chips and the text field's condition (none while hidden).
     std::vector<CQuorvelCondition> Conditions();
+    // The texts of the conditions in force that show rows, for the highlight.
+    std::vector<CQuorvelHighlight> Highlights() const;
     // Shows or clears the field's error; true when the field has none.
     bool ShowFieldError();
+    // The time range of the from and to fields (no edge for a field without a valid time, nor
+    // while hidden), and the error of the fields shown or cleared.
+    CQuorvelTimeRange TimeRange() const;
+    void ShowTimeError();
     void AddChip();
     void RemoveChip(QWidget* pWidget);
     // Filters soon: after the typing pause, or at the next turn of the event loop.
@@ -69,7 +81,8 @@ private:
     void Start();
     void Slice(unsigned nGeneration);
     // Shows or hides the rows nFirst to nEnd - 1 by the conditions; the number shown.
-    int FilterRows(int nFirst, int nEnd, const std::vector<CQuorvelCondition>& stConditions);
+    int FilterRows(int nFirst, int nEnd, const std::vector<CQuorvelCondition>& stConditions,
+                   const CQuorvelTimeRange& range);
     void Finish();
 
     CQuorvelToolContext& m_rContext;
@@ -80,16 +93,21 @@ private:
     QCheckBox* m_pRegex = nullptr;
     QComboBox* m_pMode = nullptr;
     QLabel* m_pError = nullptr;
+    QLineEdit* m_pFrom = nullptr;
+    QLineEdit* m_pTo = nullptr;
+    QLabel* m_pTimeError = nullptr;
     QLabel* m_pCount = nullptr;
     QWidget* m_pChipRow = nullptr;
     QHBoxLayout* m_pChips = nullptr;
     QTimer* m_pTyping = nullptr;
     std::vector<Chip> m_stChips;
     std::function<void()> m_onFiltered;
-    bool m_bActive = false;  // shown, so its conditions are in force
+    bool m_bActive = false;    // shown, so its conditions are in force
+    bool m_bAnyHidden = true;  // false only when the view surely hides no row
 
     // The filtering in slices: its conditions, the next row, the rows shown so far.
     std::vector<CQuorvelCondition> m_stScan;
+    CQuorvelTimeRange m_scanRange;
     unsigned m_nGeneration = 0;
     int m_nNext = 0;
     int m_nShown = 0;

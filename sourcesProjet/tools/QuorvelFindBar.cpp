@@ -5,8 +5,15 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+
+namespace {
+
+constexpr int SLICE_ROWS = 20000;  // rows searched between two turns of the event loop
+
+}  // namespace
 
 CQuorvelFindBar::CQuorvelFindBar(CQuorvelToolContext& rContext) : m_rContext(rContext) {}
 
@@ -15,6 +22,9 @@ CQuorvelFindBar::~CQuorvelFindBar() { delete m_pBar.data(); }
 void CQuorvelFindBar::Hide()
 {
     m_pBar->hide();
+    if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
+        pHighlighter->Set(CQuorvelHighlighter::FIND, {});
+    }
     if (QTreeView* pList = m_rContext.List()) {
         pList->setFocus(Qt::OtherFocusReason);
     }
@@ -42,7 +52,7 @@ void CQuorvelFindBar::Make()
     m_pMatchCase->setObjectName(QStringLiteral("QuorvelFindMatchCase"));
     m_pScope = new QComboBox(m_pBar);
     m_pScope->setObjectName(QStringLiteral("QuorvelFindScope"));
-    m_pScope->setAccessibleName(QStringLiteral("Where to find"));
+    QuorvelNameComboBox(m_pScope, QStringLiteral("Where to find"));
     m_pScope->addItem(QStringLiteral("Whole row"));
     m_pScope->addItem(QStringLiteral("Message only"));
     auto* pPrevious = new QToolButton(m_pBar);
@@ -71,16 +81,8 @@ void CQuorvelFindBar::Make()
     }
     QObject* pReceiver = m_rContext.Receiver();
     QObject::connect(m_pEdit, &QLineEdit::textChanged, pReceiver, [this]() {
+        m_bGoWhenCounted = true;
         CountMatches();
-        // As the text grows, the view goes to the first match from the current row on.
-        if (!m_stMatches.empty()) {
-            const int nCurrent = m_rContext.CurrentRow();
-            const int nFrom = nCurrent >= 0 ? nCurrent : 0;
-            const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nFrom);
-            m_rContext.SelectRow(it != m_stMatches.end() ? *it : m_stMatches.front(),
-                                 QAbstractItemView::PositionAtCenter);
-        }
-        ShowCount(m_rContext.CurrentRow());
     });
     QObject::connect(m_pMatchCase, &QCheckBox::toggled, pReceiver, [this]() { Recount(); });
     QObject::connect(m_pScope, &QComboBox::currentIndexChanged, pReceiver, [this]() { Recount(); });
@@ -99,33 +101,107 @@ void CQuorvelFindBar::Show()
     if (!m_pBar) {
         Make();
     }
+    const bool bWasHidden = m_pBar->isHidden();
     m_pBar->show();
     m_rContext.PlaceBars();
     m_pBar->raise();
     m_pEdit->setFocus(Qt::ShortcutFocusReason);
     m_pEdit->selectAll();
+    if (bWasHidden && !m_pEdit->text().isEmpty()) {
+        Recount();  // its text is highlighted again
+    }
 }
 
 void CQuorvelFindBar::CountMatches()
 {
+    ++m_nGeneration;  // drops a count still running
     m_stMatches.clear();
+    m_bCounting = false;
+    if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
+        std::vector<CQuorvelHighlight> stHighlights;
+        if (m_pBar && m_pBar->isVisible() && !m_pEdit->text().isEmpty()) {
+            stHighlights.push_back({m_pEdit->text(), false, m_pMatchCase->isChecked()});
+        }
+        pHighlighter->Set(CQuorvelHighlighter::FIND, std::move(stHighlights));
+    }
     if (!m_pBar || m_pEdit->text().isEmpty()) {
+        Counted();
         return;
     }
-    const std::shared_ptr<const CQuorvelMatcher> pMatcher =
-        QuorvelTextMatcher(m_pEdit->text(), m_pMatchCase->isChecked());
-    const EQuorvelField eField =
-        m_pScope->currentIndex() == 1 ? EQuorvelField::Message : EQuorvelField::WholeRow;
-    const CQuorvelMatcher& matcher = *pMatcher;
-    m_rContext.VisitRows(0, m_rContext.RowCount(), [&](int nRow, const CQuorvelRowView& row) {
-        if (QuorvelRowMatches(matcher, row, eField) && m_rContext.IsRowShown(nRow)) {
-            m_stMatches.push_back(nRow);
+    m_pScanMatcher = QuorvelTextMatcher(m_pEdit->text(), m_pMatchCase->isChecked());
+    m_eScanField = m_pScope->currentIndex() == 1 ? EQuorvelField::Message : EQuorvelField::WholeRow;
+    m_nNext = 0;
+    m_bCounting = true;
+    if (m_rContext.RowCount() <= SLICE_ROWS) {
+        CountNow();
+        return;
+    }
+    m_pCount->setText(QStringLiteral("Searching\u2026"));
+    Slice(m_nGeneration);
+}
+
+void CQuorvelFindBar::ScanRows(int nEnd)
+{
+    const CQuorvelMatcher& matcher = *m_pScanMatcher;
+    m_rContext.VisitRows(m_nNext, nEnd, [&](int nRow, const CQuorvelRowView& row) {
+        if (QuorvelRowMatches(matcher, row, m_eScanField) && m_rContext.IsRowShown(nRow)) {
+            m_stMatches.push_back(m_rContext.ViewRow(nRow));
         }
         return true;
     });
+    m_nNext = nEnd;
 }
 
-void CQuorvelFindBar::ShowCount(int nRow)
+void CQuorvelFindBar::Slice(unsigned nGeneration)
+{
+    if (nGeneration != m_nGeneration || !m_bCounting) {
+        return;
+    }
+    const int nRows = m_rContext.RowCount();
+    ScanRows(nRows - m_nNext > SLICE_ROWS ? m_nNext + SLICE_ROWS : nRows);
+    if (m_nNext < nRows) {
+        QTimer::singleShot(0, m_rContext.Receiver(), [this, nGeneration]() { Slice(nGeneration); });
+        return;
+    }
+    m_bCounting = false;
+    std::sort(m_stMatches.begin(), m_stMatches.end());
+    Counted();
+}
+
+void CQuorvelFindBar::CountNow()
+{
+    if (!m_bCounting) {
+        return;
+    }
+    ++m_nGeneration;  // the slices queued have nothing left to do
+    ScanRows(m_rContext.RowCount());
+    m_bCounting = false;
+    std::sort(m_stMatches.begin(), m_stMatches.end());
+    Counted();
+}
+
+void CQuorvelFindBar::Counted()
+{
+    // As the text grows, the view goes to the first match from the current row on.
+    if (m_bGoWhenCounted && !m_stMatches.empty()) {
+        const int nCurrent = CurrentViewRow();
+        const int nFrom = nCurrent >= 0 ? nCurrent : 0;
+        const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nFrom);
+        m_rContext.SelectRow(
+            m_rContext.ListRowAt(it != m_stMatches.end() ? *it : m_stMatches.front()),
+            QAbstractItemView::PositionAtCenter);
+    }
+    m_bGoWhenCounted = false;
+    ShowCount(CurrentViewRow());
+}
+
+int CQuorvelFindBar::CurrentViewRow() const
+{
+    const int nCurrent = m_rContext.CurrentRow();
+    return nCurrent >= 0 ? m_rContext.ViewRow(nCurrent) : -1;
+}
+
+void CQuorvelFindBar::ShowCount(int nViewRow)
 {
     if (!m_pBar) {
         return;
@@ -138,9 +214,9 @@ void CQuorvelFindBar::ShowCount(int nRow)
         m_pCount->setText(QStringLiteral("No matches"));
         return;
     }
-    const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nRow);
+    const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nViewRow);
     const auto nTotal = static_cast<qsizetype>(m_stMatches.size());
-    if (it != m_stMatches.end() && *it == nRow) {
+    if (it != m_stMatches.end() && *it == nViewRow) {
         m_pCount->setText(QStringLiteral("%1 of %2").arg(it - m_stMatches.begin() + 1).arg(nTotal));
     } else {
         m_pCount->setText(nTotal == 1 ? QStringLiteral("1 match")
@@ -150,8 +226,8 @@ void CQuorvelFindBar::ShowCount(int nRow)
 
 void CQuorvelFindBar::Recount()
 {
+    m_bGoWhenCounted = false;
     CountMatches();
-    ShowCount(m_rContext.CurrentRow());
 }
 
 int CQuorvelFindBar::FindNext(bool bForward)
@@ -163,11 +239,12 @@ int CQuorvelFindBar::FindNext(bool bForward)
     if (!m_pBar->isVisible()) {
         Show();
     }
+    CountNow();  // a count still in slices ends first
     if (m_stMatches.empty()) {
         ShowCount(-1);
         return -1;
     }
-    const int nCurrent = m_rContext.CurrentRow();
+    const int nCurrent = CurrentViewRow();
     int nRow = -1;
     if (bForward) {
         const auto it = std::upper_bound(m_stMatches.begin(), m_stMatches.end(), nCurrent);
@@ -177,9 +254,10 @@ int CQuorvelFindBar::FindNext(bool bForward)
         const auto it = std::lower_bound(m_stMatches.begin(), m_stMatches.end(), nFrom);
         nRow = it != m_stMatches.begin() ? *(it - 1) : m_stMatches.back();  // wraps to the last
     }
-    m_rContext.SelectRow(nRow, QAbstractItemView::PositionAtCenter);
+    const int nListRow = m_rContext.ListRowAt(nRow);
+    m_rContext.SelectRow(nListRow, QAbstractItemView::PositionAtCenter);
     ShowCount(nRow);
-    return nRow;
+    return nListRow;
 }
 
 void CQuorvelFindBar::RowsChanged()

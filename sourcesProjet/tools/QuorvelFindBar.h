@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 #include "QuorvelToolContext.h"
@@ -32,8 +33,18 @@ public:
 private:
     void Make();
     void Hide();
+    // Counts the matches again: at once on a list of one slice of rows, otherwise in slices
+    // between which the event loop runs, a newer count dropping an older one. Counted runs at
+    // the end.
     void CountMatches();
-    void ShowCount(int nRow);
+    void ScanRows(int nEnd);
+    void Slice(unsigned nGeneration);
+    // Ends a count in slices now.
+    void CountNow();
+    void Counted();
+    // The current row's place in the view, or -1.
+    int CurrentViewRow() const;
+    void ShowCount(int nViewRow);
     // The count again, for the current row.
     void Recount();
 
@@ -43,5 +54,11 @@ private:
     QCheckBox* m_pMatchCase = nullptr;
     QComboBox* m_pScope = nullptr;
     QLabel* m_pCount = nullptr;
-    std::vector<int> m_stMatches;  // shown rows that match the text, ascending
+    std::shared_ptr<const CQuorvelMatcher> m_pScanMatcher;
+    EQuorvelField m_eScanField = EQuorvelField::WholeRow;
+    unsigned m_nGeneration = 0;
+    int m_nNext = 0;                // the next row to search
+    bool m_bCounting = false;       // a count is under way; m_stMatches is partial
+    bool m_bGoWhenCounted = false;  // the text changed: its count ends at the first match
+    std::vector<int> m_stMatches;   // the view's rows that are shown and match, ascending
 };

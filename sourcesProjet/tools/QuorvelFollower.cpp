@@ -67,8 +67,7 @@ void CQuorvelFollower::Reload()
     if (nCurrent < 0 || !m_rContext.ReadRow(nCurrent, current)) {
         current.stCells.clear();
     }
-    const QModelIndex top = pList->indexAt(QPoint(1, 1));
-    const int nTop = top.isValid() ? top.row() : -1;
+    const int nTop = m_rContext.ListRow(pList->indexAt(QPoint(1, 1)));
     CQuorvelRow topRow;
     if (nTop < 0 || !m_rContext.ReadRow(nTop, topRow)) {
         topRow.stCells.clear();
@@ -87,7 +86,7 @@ void CQuorvelFollower::Reload()
     }
     const int nNewTop = FindRecord(topRow, nTop);
     if (nNewTop >= 0) {
-        pList->scrollTo(pList->model()->index(nNewTop, 0), QAbstractItemView::PositionAtTop);
+        pList->scrollTo(m_rContext.ViewIndex(nNewTop), QAbstractItemView::PositionAtTop);
     }
     pList->horizontalScrollBar()->setValue(nHorizontal);
 }
@@ -171,6 +170,9 @@ void CQuorvelFollower::FollowReload()
         m_bPending = true;
         return;
     }
+    if (ReadAddedRows()) {
+        return;
+    }
     const int nCurrent = m_rContext.CurrentRow();
     CQuorvelRow current;
     if (nCurrent < 0 || !m_rContext.ReadRow(nCurrent, current)) {
@@ -193,7 +195,7 @@ void CQuorvelFollower::FollowReload()
     const int nNewCurrent = FindRecord(current, nCurrent);
     if (nNewCurrent >= 0) {
         pList->selectionModel()->setCurrentIndex(
-            pList->model()->index(nNewCurrent, 0),
+            m_rContext.ViewIndex(nNewCurrent),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     // The newest record is at the top, or at the bottom with "Start with older date/time".
@@ -202,6 +204,47 @@ void CQuorvelFollower::FollowReload()
     } else {
         pList->scrollToTop();
     }
+}
+
+bool CQuorvelFollower::ReadAddedRows()
+{
+    QTreeView* pList = m_rContext.List();
+    CQuorvelRows& rHost = m_rContext.Host();
+    const bool bNewestLast = rHost.IsNewestLast();
+    // At the newest end the view stays there; elsewhere it keeps the rows it shows.
+    const QScrollBar* pBar = pList->verticalScrollBar();
+    const bool bAtNewest =
+        bNewestLast ? pBar->value() == pBar->maximum() : pBar->value() == pBar->minimum();
+    const QModelIndex top = pList->indexAt(QPoint(1, 1));
+    const int nAdded = rHost.LoadAddedRows();
+    if (nAdded == CQuorvelRows::ADDED_RELOAD) {
+        return false;
+    }
+    if (nAdded == CQuorvelRows::ADDED_LATER) {
+        // Locked by the writer or another reader: read again soon.
+        if (++m_nRetries <= FOLLOW_RETRIES) {
+            m_pTimer->start(FOLLOW_RETRY_MS);
+        }
+        return true;
+    }
+    m_nRetries = 0;
+    WatchFile();
+    pList = m_rContext.List();
+    if (pList == nullptr || nAdded == 0) {
+        return true;
+    }
+    // Asking the model for its rows gives the view the rows inserted so far.
+    const int nRows = pList->model()->rowCount();
+    if (bAtNewest) {
+        pList->scrollTo(
+            pList->model()->index(bNewestLast ? nRows - 1 : 0, 0),
+            bNewestLast ? QAbstractItemView::PositionAtBottom : QAbstractItemView::PositionAtTop);
+    } else if (!bNewestLast && top.isValid()) {
+        // The rows came above the ones shown: the view moves down with them.
+        pList->scrollTo(pList->model()->index(top.row() + nAdded, 0),
+                        QAbstractItemView::PositionAtTop);
+    }
+    return true;
 }
 
 void CQuorvelFollower::RowsChanged()

@@ -31,6 +31,10 @@ public:
 private:
     void FileChanged();
     void FollowReload();
+    // Inserts only the rows of the records added since the last load, keeping the view where
+    // it is (or at the newest end when it was there); false when the file must be loaded
+    // whole.
+    bool ReadAddedRows();
     void WatchFile();
     void Unwatch();
     // The row nearest nNear that shows the record key; -1 when none does.

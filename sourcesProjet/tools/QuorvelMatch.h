@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,3 +80,50 @@ struct CQuorvelCondition
 bool QuorvelRowPasses(const std::vector<CQuorvelCondition>& stConditions,
                       const CQuorvelRowView& row);
 bool QuorvelRowPasses(const std::vector<CQuorvelCondition>& stConditions, const CQuorvelRow& row);
+
+// Times of the rows. A row's timestamp is "DD/MM/YYYY hh:mm:ss.mmm" (UTC, as the day files
+// write it); a typed time is "hh:mm", "hh:mm:ss", "hh:mm:ss.mmm" (one to three digits of
+// milliseconds) or a whole timestamp, with spaces around it ignored. A time without a date is
+// a time of the file's day: it is compared with the rows' times of day.
+//   "12:05"                    -> 12:05:00.000 of the day, whole minute
+//   "12:05:03.5"               -> 12:05:03.500 of the day, one millisecond
+//   "05/03/2004 12:05:03.000"  -> that instant, one millisecond
+struct CQuorvelTime
+{
+    bool bHasDate = false;
+    std::int64_t llMs = 0;    // milliseconds since 01/01/1970 00:00, or since midnight
+    std::int64_t llSpan = 1;  // what the text names: 60000 for a minute, 1000 a second, 1 a ms
+};
+
+// What a typed time field holds.
+enum class EQuorvelTimeText
+{
+    Empty,    // nothing but spaces: no bound
+    Valid,    // a time; the result is set
+    Invalid,  // anything else: the field shows it and bounds nothing
+};
+
+// Milliseconds since 01/01/1970 00:00 of a row's timestamp; false when it is not a timestamp
+// of that form with a real date and time (31/02, 24:00 and 12:60 are not).
+bool QuorvelParseTimestamp(std::string_view stText, std::int64_t& llMs);
+EQuorvelTimeText QuorvelParseTime(std::string_view stText, CQuorvelTime& time);
+
+constexpr std::int64_t QUORVEL_DAY_MS = 86400000;
+
+// A row's time as a typed time compares with it: the instant, or its time of day when time
+// has no date.
+std::int64_t QuorvelTimeAs(const CQuorvelTime& time, std::int64_t llRowMs);
+
+// From and to, both edges inclusive; a missing edge does not bound. "to" takes in the whole
+// of what it names: to "12:05" holds 12:05:59.999. A row whose timestamp does not parse is
+// outside any range with an edge.
+struct CQuorvelTimeRange
+{
+    bool bHasFrom = false;
+    bool bHasTo = false;
+    CQuorvelTime from;
+    CQuorvelTime to;
+
+    bool IsEmpty() const { return !bHasFrom && !bHasTo; }
+    bool Contains(std::string_view stTimestamp) const;
+};

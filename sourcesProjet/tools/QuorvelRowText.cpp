@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "QarnMessageType.h"
 
@@ -17,6 +18,36 @@ std::string Format(const char* pcFormat, unsigned long nHex, long lValue)
     const int n = std::snprintf(pcBuffer.data(), pcBuffer.size(), pcFormat, nHex, lValue);
     return n > 0 && static_cast<std::size_t>(n) < pcBuffer.size() ? std::string(pcBuffer.data())
                                                                   : std::string();
+}
+
+// A field as a spreadsheet reads it between separators cSeparator: quoted when it holds the
+// separator, a line break or a double quote, each quote then doubled.
+void AppendField(std::string& stLine, const std::string& stField, char cSeparator)
+{
+    if (stField.find_first_of(std::string{cSeparator, '\r', '\n', '"'}) == std::string::npos) {
+        stLine += stField;
+        return;
+    }
+    stLine += '"';
+    for (const char c : stField) {
+        if (c == '"') {
+            stLine += '"';
+        }
+        stLine += c;
+    }
+    stLine += '"';
+}
+
+// The kind and the five cells between separators, ending with a line feed.
+std::string FieldLine(const CQuorvelRow& row, char cSeparator)
+{
+    std::string stLine;
+    AppendField(stLine, QuorvelKindText(row.nCategory), cSeparator);
+    for (std::size_t nColumn = 0; nColumn < QUORVEL_COLUMNS; ++nColumn) {
+        stLine += cSeparator;
+        AppendField(stLine, row.Cell(nColumn), cSeparator);
+    }
+    return stLine + "\n";
 }
 
 }  // namespace
@@ -36,6 +67,37 @@ CQuorvelRowView QuorvelViewOf(const CQuorvelRow& row, std::vector<std::string_vi
     view.lType = row.lType;
     view.lThreadId = row.lThreadId;
     return view;
+}
+
+std::string QuorvelListText(const char* pcText, bool bCut)
+{
+    std::string stText(pcText != nullptr ? pcText : "");
+    if (bCut) {
+        stText += QUORVEL_CUT_MARK;
+    }
+    return stText;
+}
+
+bool QuorvelIsCut(const std::string& stMessage, std::size_t* pnChars)
+{
+    // A character takes at most 4 bytes in UTF-8: a cut text keeps at least the limit less 3.
+    constexpr std::size_t MIN_CUT_BYTES = QUORVEL_TEXT_LIMIT - 3;
+    const std::size_t nMark = std::char_traits<char>::length(QUORVEL_CUT_MARK);
+    if (stMessage.size() < MIN_CUT_BYTES + nMark || stMessage.size() > QUORVEL_TEXT_LIMIT + nMark ||
+        stMessage.compare(stMessage.size() - nMark, nMark, QUORVEL_CUT_MARK) != 0) {
+        return false;
+    }
+    if (pnChars != nullptr) {
+        // Characters, not bytes: every byte but the continuation bytes of UTF-8 starts one.
+        std::size_t nChars = 0;
+        for (std::size_t i = 0; i + nMark < stMessage.size(); ++i) {
+            if ((static_cast<unsigned char>(stMessage[i]) & 0xC0) != 0x80) {
+                ++nChars;
+            }
+        }
+        *pnChars = nChars;
+    }
+    return true;
 }
 
 bool QuorvelSameRecord(const CQuorvelRow& a, const CQuorvelRow& b)
@@ -63,16 +125,18 @@ std::string QuorvelCopyLine(const CQuorvelRow& row, bool bMessageOnly)
     if (bMessageOnly) {
         return row.Cell(QUORVEL_COLUMN_MESSAGE) + "\n";
     }
-    std::string stLine = QuorvelKindText(row.nCategory);
-    for (std::size_t nColumn = 0; nColumn < QUORVEL_COLUMNS; ++nColumn) {
-        stLine += '\t';
-        stLine += row.Cell(nColumn);
-    }
-    return stLine + "\n";
+    return FieldLine(row, '\t');
 }
+
+std::string QuorvelCsvLine(const CQuorvelRow& row) { return FieldLine(row, ','); }
 
 std::string QuorvelDetailsText(const CQuorvelRow& row)
 {
+    std::size_t nChars = 0;
+    const std::string stMessageHead =
+        QuorvelIsCut(row.Cell(QUORVEL_COLUMN_MESSAGE), &nChars)
+            ? "\nMessage (cut at " + std::to_string(nChars) + " characters):\n"
+            : std::string("\nMessage:\n");
     const std::string stType =
         Format("0x%04lX (%ld)", static_cast<unsigned long>(static_cast<std::uint32_t>(row.lType)),
                static_cast<long>(row.lType));
@@ -80,7 +144,7 @@ std::string QuorvelDetailsText(const CQuorvelRow& row)
            "\nKind: " + QuorvelKindText(row.nCategory) + "\nType: " + stType +
            "\nId: " + row.Cell(QUORVEL_COLUMN_ID) + "\nClass: " + row.Cell(QUORVEL_COLUMN_CLASS) +
            "\nMethod: " + row.Cell(QUORVEL_COLUMN_METHOD) +
-           "\nThread id: " + std::to_string(static_cast<long>(row.lThreadId)) + "\nMessage:\n" +
+           "\nThread id: " + std::to_string(static_cast<long>(row.lThreadId)) + stMessageHead +
            row.Cell(QUORVEL_COLUMN_MESSAGE) + "\n";
 }
 

@@ -51,6 +51,17 @@ struct CQuorvelRowView
 
 // A view of row; its cells point into row and into stCells, which must outlive the view.
 CQuorvelRowView QuorvelViewOf(const CQuorvelRow& row, std::vector<std::string_view>& stCells);
+// The most bytes of a record's text that the list gets from the reader (LogElement's text less
+// its NUL), and the mark that ends a text the reader cut there (a horizontal ellipsis).
+constexpr std::size_t QUORVEL_TEXT_LIMIT = 4095;
+constexpr const char* QUORVEL_CUT_MARK = "\xE2\x80\xA6";
+
+// The text of a record for the list: as it is, or with the mark when the reader cut it.
+std::string QuorvelListText(const char* pcText, bool bCut);
+// Whether a message cell holds a text that the reader cut: one that ends with the mark and
+// reached the limit but for the bytes of one character (the reader cuts between characters).
+// Its characters before the mark go into *pnChars when the answer is true.
+bool QuorvelIsCut(const std::string& stMessage, std::size_t* pnChars);
 
 // Whether two rows show the same record: the same cells, type word and thread id.
 bool QuorvelSameRecord(const CQuorvelRow& a, const CQuorvelRow& b);
@@ -60,11 +71,18 @@ bool QuorvelSameRecord(const CQuorvelRow& a, const CQuorvelRow& b);
 const char* QuorvelKindText(int nCategory);
 std::string QuorvelKindWord(int nCategory);
 
-// One line of a copy: the message alone, or the kind and the five cells separated by tabs;
-// each ends with a line feed. Line feeds inside the message are kept.
+// One line of a copy: the message alone (its text as it is), or the kind and the five cells
+// separated by tabs, as a spreadsheet reads them: a field holding a tab, a line break or a
+// double quote is put in double quotes, each of its quotes doubled. Each line ends with a line
+// feed.
 //   warning<TAB>05/03/2004 12:00:02.002<TAB>third<TAB>1<TAB>CQarn_Test<TAB>Run<LF>
+//   error<TAB>...<TAB>"two<LF>lines"<TAB>...     say "hi"  ->  "say ""hi"""
 std::string QuorvelCopyLine(const CQuorvelRow& row, bool bMessageOnly);
-// The record as the details window shows it, one field a line, the message last.
+// The same fields as comma-separated values: a field holding a comma, a line break or a
+// double quote is quoted in the same way.
+std::string QuorvelCsvLine(const CQuorvelRow& row);
+// The record as the details window shows it, one field a line, the message last; a cut message
+// says so and at how many characters ("Message (cut at 4095 characters):").
 std::string QuorvelDetailsText(const CQuorvelRow& row);
 // What a screen reader says of the row: "warning, 05/03/2004 12:00:00.000, Disk almost full".
 std::string QuorvelRowDescription(const CQuorvelRow& row);

@@ -37,6 +37,7 @@ public:
     virtual CListCtrl& RowList() = 0;
     virtual CEdit& PathField() = 0;
     virtual CStatic& StatusLine() = 0;
+    virtual CComboBox& LevelList() = 0;
 
     // True while a load runs; no tool starts one then.
     virtual bool IsLoading() const = 0;
@@ -69,4 +70,14 @@ public:
     // controls from such a number without loading.
     virtual int KindsShown() const = 0;
     virtual void ShowKinds(int nKinds) = 0;
+
+    // Results of LoadAddedRows besides a count of rows.
+    static constexpr int ADDED_RELOAD = -1;  // the file must be loaded again whole
+    static constexpr int ADDED_LATER = -2;   // it cannot be read now (locked): try again later
+    // Inserts only the records written to the file since the last load, where a load would put
+    // them (at the top when the newest comes first, else at the bottom), and sets the status
+    // line as a load would; the rows inserted (0 or more), ADDED_RELOAD when the file is no
+    // longer the one loaded (or the path or the kinds asked for changed since), ADDED_LATER.
+    // Shows a box only for a failure partway, as a load does.
+    virtual int LoadAddedRows() { return ADDED_RELOAD; }
 };

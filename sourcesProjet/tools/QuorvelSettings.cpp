@@ -49,8 +49,8 @@ CQuorvelSettings::CQuorvelSettings(CQuorvelToolContext& rContext) : m_rContext(r
     if (IsDisabled() || !m_rContext.IsReady()) {
         return;
     }
-    m_pSettings = std::make_unique<QSettings>(QSettings::UserScope,
-                                              QStringLiteral("quorvel"), QStringLiteral("quorvel"));
+    m_pSettings = std::make_unique<QSettings>(QSettings::UserScope, QStringLiteral("quorvel"),
+                                              QStringLiteral("quorvel"));
     const QByteArray stGeometry = m_pSettings->value(KEY_GEOMETRY).toByteArray();
     if (!stGeometry.isEmpty()) {
         m_rContext.Window()->restoreGeometry(stGeometry);
@@ -222,15 +222,17 @@ void CQuorvelSettings::AddToMenu(QMenu& menu)
         pRecent->addAction(QStringLiteral("(none)"))->setEnabled(false);
     }
     pRecent->addSeparator();
-    pRecent->addAction(QStringLiteral("Remove the missing ones"), [this]() {
-               QStringList stKept;
-               for (const QString& stEntry : Recent()) {
-                   if (!IsMissing(stEntry)) {
-                       stKept << stEntry;
-                   }
-               }
-               SetRecent(stKept);
-           })
+    pRecent
+        ->addAction(QStringLiteral("Remove the missing ones"),
+                    [this]() {
+                        QStringList stKept;
+                        for (const QString& stEntry : Recent()) {
+                            if (!IsMissing(stEntry)) {
+                                stKept << stEntry;
+                            }
+                        }
+                        SetRecent(stKept);
+                    })
         ->setEnabled(bMissing);
     QAction* pRemember = menu.addAction(QStringLiteral("Remember the &kinds shown"),
                                         [this](bool bOn) { SetRememberKinds(bOn); });

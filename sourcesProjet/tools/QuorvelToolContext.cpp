@@ -1,7 +1,11 @@
 // What the main window's tools share on Qt.
 #include "QuorvelToolContext.h"
 
+#include <QAbstractProxyModel>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QScrollBar>
@@ -28,7 +32,56 @@ private:
     QString m_stText;
 };
 
+// A combo box as assistive technology sees it: its accessible name as its name, the entry
+// shown as its value.
+class CNamedComboBox final : public QAccessibleWidget
+{
+public:
+    explicit CNamedComboBox(QComboBox* pCombo) : QAccessibleWidget(pCombo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text eText) const override
+    {
+        const auto* pCombo = static_cast<const QComboBox*>(widget());
+        switch (eText) {
+            case QAccessible::Name:
+                return pCombo->accessibleName();
+            case QAccessible::Value:
+                return pCombo->currentText();
+            default:
+                return QAccessibleWidget::text(eText);
+        }
+    }
+};
+
+QAccessibleInterface* NamedComboBoxFactory(const QString& stClass, QObject* pObject)
+{
+    auto* pCombo = qobject_cast<QComboBox*>(pObject);
+    if (stClass != QLatin1String("QComboBox") || pCombo == nullptr ||
+        pCombo->accessibleName().isEmpty()) {
+        return nullptr;
+    }
+    return new CNamedComboBox(pCombo);
+}
+
 }  // namespace
+
+void QuorvelNameComboBox(QWidget* pCombo, const QString& stName)
+{
+    static const bool s_bInstalled = []() {
+        QAccessible::installFactory(&NamedComboBoxFactory);
+        return true;
+    }();
+    static_cast<void>(s_bInstalled);
+    if (qobject_cast<QComboBox*>(pCombo) == nullptr) {
+        return;
+    }
+    pCombo->setAccessibleName(stName);
+    // An interface made before the name (the widget's own) would stay in Qt's cache.
+    if (QAccessibleInterface* pMade = QAccessible::queryAccessibleInterface(pCombo);
+        pMade != nullptr && dynamic_cast<CNamedComboBox*>(pMade) == nullptr) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(pMade));
+    }
+}
 
 std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase)
 {
@@ -45,34 +98,104 @@ CQuorvelToolContext::CQuorvelToolContext(CQuorvelRows& rHost)
       m_pList(qobject_cast<QTreeView*>(QarnWidgetOf(rHost.RowList()))),
       m_pPath(qobject_cast<QLineEdit*>(QarnWidgetOf(rHost.PathField())))
 {
+    if (m_pWindow && m_pList) {
+        m_pHighlighter = std::make_unique<CQuorvelHighlighter>(m_pList.data());
+    }
 }
 
 QString CQuorvelToolContext::PathText() const { return m_pPath ? m_pPath->text() : QString(); }
 
+QModelIndex CQuorvelToolContext::ViewIndex(int nRow, int nColumn) const
+{
+    if (!m_pList || m_pList->model() == nullptr) {
+        return QModelIndex();
+    }
+    const auto* pProxy = qobject_cast<const QAbstractProxyModel*>(m_pList->model());
+    if (pProxy == nullptr) {
+        return m_pList->model()->index(nRow, nColumn);
+    }
+    return pProxy->sourceModel() != nullptr
+               ? pProxy->mapFromSource(pProxy->sourceModel()->index(nRow, nColumn))
+               : QModelIndex();
+}
+
+int CQuorvelToolContext::ViewRow(int nRow) const
+{
+    const QModelIndex index = ViewIndex(nRow);
+    return index.isValid() ? index.row() : -1;
+}
+
+int CQuorvelToolContext::ListRow(const QModelIndex& viewIndex) const
+{
+    if (!viewIndex.isValid()) {
+        return -1;
+    }
+    const auto* pProxy = qobject_cast<const QAbstractProxyModel*>(viewIndex.model());
+    if (pProxy == nullptr) {
+        return viewIndex.row();
+    }
+    const QModelIndex source = pProxy->mapToSource(viewIndex);
+    return source.isValid() ? source.row() : -1;
+}
+
+int CQuorvelToolContext::ListRowAt(int nViewRow) const
+{
+    return m_pList && m_pList->model() != nullptr ? ListRow(m_pList->model()->index(nViewRow, 0))
+                                                  : -1;
+}
+
 bool CQuorvelToolContext::IsRowShown(int nRow) const
 {
-    return m_pList && nRow >= 0 && nRow < m_pList->model()->rowCount() &&
-           !m_pList->isRowHidden(nRow, QModelIndex());
+    const int nViewRow = ViewRow(nRow);
+    return nViewRow >= 0 && !m_pList->isRowHidden(nViewRow, QModelIndex());
+}
+
+void CQuorvelToolContext::ShowRow(int nRow, bool bShown)
+{
+    const int nViewRow = ViewRow(nRow);
+    if (nViewRow >= 0 && m_pList->isRowHidden(nViewRow, QModelIndex()) == bShown) {
+        m_pList->setRowHidden(nViewRow, QModelIndex(), !bShown);
+    }
 }
 
 int CQuorvelToolContext::CurrentRow() const
 {
-    if (!m_pList) {
-        return -1;
-    }
-    const QModelIndex current = m_pList->currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return m_pList ? ListRow(m_pList->currentIndex()) : -1;
 }
 
 void CQuorvelToolContext::SelectRow(int nRow, QAbstractItemView::ScrollHint eHint)
 {
-    if (!m_pList || nRow < 0 || nRow >= m_pList->model()->rowCount()) {
+    const QModelIndex index = ViewIndex(nRow);
+    if (!index.isValid()) {
         return;
     }
-    const QModelIndex index = m_pList->model()->index(nRow, 0);
     m_pList->selectionModel()->setCurrentIndex(
         index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_pList->scrollTo(index, eHint);
+    KeepClearOfBars(index);
+}
+
+void CQuorvelToolContext::KeepClearOfBars(const QModelIndex& index)
+{
+    QWidget* pViewport = m_pList->viewport();
+    int nTop = pViewport->height();  // the highest top of a bar over the list
+    for (const QPointer<QFrame>& pBar : m_stBars) {
+        if (pBar && pBar->isVisible()) {
+            nTop = std::min(nTop,
+                            pViewport->mapFrom(m_pWindow.data(), pBar->geometry().topLeft()).y());
+        }
+    }
+    const QRect rRow = m_pList->visualRect(index);
+    if (rRow.isEmpty() || rRow.bottom() < nTop || rRow.height() <= 0) {
+        return;
+    }
+    // The row goes up above the bars, as far as the list can scroll.
+    QScrollBar* pScroll = m_pList->verticalScrollBar();
+    const int nRows = (rRow.bottom() - nTop) / rRow.height() + 1;
+    const int nStep = m_pList->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                          ? nRows
+                          : nRows * rRow.height();
+    pScroll->setValue(pScroll->value() + nStep);
 }
 
 std::vector<int> CQuorvelToolContext::SelectedRows() const
@@ -88,9 +211,12 @@ std::vector<int> CQuorvelToolContext::SelectedRows() const
     std::sort(stRanges.begin(), stRanges.end());
     int nNext = 0;
     for (const auto& [nTop, nBottom] : stRanges) {
-        for (int nRow = std::max(nTop, nNext); nRow <= nBottom; ++nRow) {
-            if (!m_pList->isRowHidden(nRow, QModelIndex())) {
-                stRows.push_back(nRow);
+        for (int nViewRow = std::max(nTop, nNext); nViewRow <= nBottom; ++nViewRow) {
+            if (!m_pList->isRowHidden(nViewRow, QModelIndex())) {
+                const int nRow = ListRowAt(nViewRow);
+                if (nRow >= 0) {
+                    stRows.push_back(nRow);
+                }
             }
         }
         nNext = std::max(nNext, nBottom + 1);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "QuorvelHighlight.h"
 #include "QuorvelMatch.h"
 #include "QuorvelRows.h"
 
@@ -47,14 +48,28 @@ public:
     {
         m_rHost.VisitRows(nFirst, nEnd, visit);
     }
+    // Rows are named by their index in the list; the view may show them in another order
+    // (a sort). The view's index of list row nRow (invalid when there is none), its row there
+    // (-1), and the list row of a view's index or row (-1).
+    QModelIndex ViewIndex(int nRow, int nColumn = 0) const;
+    int ViewRow(int nRow) const;
+    int ListRow(const QModelIndex& viewIndex) const;
+    int ListRowAt(int nViewRow) const;
     // Whether row nRow is shown (a filter hides rows from the view, not from the list).
     bool IsRowShown(int nRow) const;
+    // Shows or hides row nRow in the view.
+    void ShowRow(int nRow, bool bShown);
     // The current row, or -1.
     int CurrentRow() const;
-    // Makes nRow the current and only selected row and scrolls it into view.
+    // Makes nRow the current and only selected row and scrolls it into view, above the bars
+    // that float over the list where the list can scroll that far.
     void SelectRow(int nRow, QAbstractItemView::ScrollHint eHint);
-    // The selected rows that are shown, in list order.
+    void KeepClearOfBars(const QModelIndex& index);
+    // The selected rows that are shown, in the view's order.
     std::vector<int> SelectedRows() const;
+
+    // What the bars match, highlighted in the cells and the details (null without a list).
+    CQuorvelHighlighter* Highlighter() const { return m_pHighlighter.get(); }
 
     // A key of the whole window running fn.
     QAction* AddAction(const QString& stText, const QList<QKeySequence>& stKeys,
@@ -72,7 +87,12 @@ private:
     QPointer<QTreeView> m_pList;
     QPointer<QLineEdit> m_pPath;
     std::vector<QPointer<QFrame>> m_stBars;
+    std::unique_ptr<CQuorvelHighlighter> m_pHighlighter;
 };
+
+// Names a combo box for assistive technology: it presents itself under stName, its choice as
+// its value (on this platform Qt would give the choice as its name).
+void QuorvelNameComboBox(QWidget* pCombo, const QString& stName);
 
 // A matcher for the text of a find or filter field: the plain one where it decides, Qt's
 // Unicode case folding for a text with letters outside ASCII when case does not matter.

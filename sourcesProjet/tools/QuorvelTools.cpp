@@ -3,6 +3,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <functional>
+#include <vector>
 
 #include "QarnMfcWidgets.h"
 #include "QarnSettings.h"
@@ -12,7 +14,11 @@
 #include "QuorvelFilterBar.h"
 #include "QuorvelFindBar.h"
 #include "QuorvelFollower.h"
+#include "QuorvelGoToBar.h"
+#include "QuorvelKeysHelp.h"
+#include "QuorvelPartialMark.h"
 #include "QuorvelSettings.h"
+#include "QuorvelSorter.h"
 #include "QuorvelToolContext.h"
 
 // The members are made in this order and go in the reverse one: every tool before the context
@@ -22,22 +28,30 @@ struct CQuorvelTools::Impl
     Impl(CQuorvelRows& rHost, CQuorvelTools& rTools)
         : m_context(rHost),
           m_settings(m_context),
+          m_sorter(m_context),
           m_findBar(m_context),
           m_filterBar(m_context),
+          m_goToBar(m_context),
           m_details(m_context),
           m_follower(m_context),
           m_dayView(m_context),
+          m_keysHelp(m_context),
+          m_partial(m_context),
           m_commands(m_context, rTools)
     {
     }
 
     CQuorvelToolContext m_context;
     CQuorvelSettings m_settings;
+    CQuorvelSorter m_sorter;
     CQuorvelFindBar m_findBar;
     CQuorvelFilterBar m_filterBar;
+    CQuorvelGoToBar m_goToBar;
     CQuorvelDetails m_details;
     CQuorvelFollower m_follower;
     CQuorvelDayView m_dayView;
+    CQuorvelKeysHelp m_keysHelp;
+    CQuorvelPartialMark m_partial;
     CQuorvelCommands m_commands;
 };
 
@@ -50,9 +64,13 @@ CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Imp
     // Find goes over the shown rows: it counts again whenever the filter changed them.
     CQuorvelFindBar& findBar = m_pImpl->m_findBar;
     m_pImpl->m_filterBar.SetOnFiltered([&findBar]() { findBar.RowsChanged(); });
+    // The status line has no name of its own: assistive technology then reads its text, and
+    // hears of each change of it.
+    // The hidden rows move with their records; find counts its matches in the new order.
+    m_pImpl->m_sorter.SetOnReordered([&findBar]() { findBar.RowsChanged(); });
     QarnSetAccessibleName(rHost.PathField(), "Log file path");
     QarnSetAccessibleName(rHost.RowList(), "Messages");
-    QarnSetAccessibleName(rHost.StatusLine(), "Counts");
+    QuorvelNameComboBox(QarnWidgetOf(rHost.LevelList()), QStringLiteral("Info level"));
     QarnSetRowDescription(rHost.RowList(), [&context](int nRow) {
         CQuorvelRow row;
         return context.ReadRow(nRow, row) ? QuorvelRowDescription(row) : std::string();
@@ -67,7 +85,8 @@ CQuorvelTools::~CQuorvelTools()
 
 void CQuorvelTools::RowsChanged()
 {
-    // The filter first: the find bar then counts among the rows it shows.
+    // The order first, then the filter: the find bar then counts among the rows it shows.
+    m_pImpl->m_sorter.RowsChanged();
     if (!m_pImpl->m_filterBar.RowsChanged()) {
         m_pImpl->m_findBar.RowsChanged();
     }
@@ -90,6 +109,23 @@ int CQuorvelTools::FindNext(bool bForward) { return m_pImpl->m_findBar.FindNext(
 void CQuorvelTools::ShowFilterBar() { m_pImpl->m_filterBar.Show(); }
 
 int CQuorvelTools::ApplyFilter() { return m_pImpl->m_filterBar.ApplyNow(); }
+
+void CQuorvelTools::ClickHeading(int nColumn) { m_pImpl->m_sorter.ClickHeading(nColumn); }
+
+bool CQuorvelTools::SortBy(int nColumn, bool bDescending)
+{
+    return m_pImpl->m_sorter.SortBy(nColumn, bDescending);
+}
+
+void CQuorvelTools::ShowFileOrder() { m_pImpl->m_sorter.ShowFileOrder(); }
+
+int CQuorvelTools::SortColumn() const { return m_pImpl->m_sorter.SortColumn(); }
+
+bool CQuorvelTools::IsSortDescending() const { return m_pImpl->m_sorter.IsDescending(); }
+
+void CQuorvelTools::ShowGoToTime() { m_pImpl->m_goToBar.Show(); }
+
+int CQuorvelTools::GoToTime(const std::string& stTime) { return m_pImpl->m_goToBar.GoTo(stTime); }
 
 void CQuorvelTools::ShowDetails() { m_pImpl->m_details.Show(); }
 
@@ -117,22 +153,47 @@ void CQuorvelTools::ShowWholeDay() { m_pImpl->m_dayView.ShowWholeDay(); }
 
 bool CQuorvelTools::IsWholeDayOffered() const { return m_pImpl->m_dayView.IsWholeDayOffered(); }
 
-void CQuorvelTools::CopyRows(bool bMessagesOnly)
+void CQuorvelTools::ShowKeys() { m_pImpl->m_keysHelp.Show(); }
+
+void CQuorvelTools::SetPartial(const char* pcReason) { m_pImpl->m_partial.Set(pcReason); }
+
+namespace {
+
+// The selected rows, each made into a line by fnLine, on the clipboard; nothing without rows.
+void CopySelected(CQuorvelToolContext& context,
+                  const std::function<std::string(const CQuorvelRow&)>& fnLine)
 {
-    CQuorvelToolContext& context = m_pImpl->m_context;
     if (context.List() == nullptr) {
         return;
     }
     std::string stText;
     CQuorvelRow row;
-    for (const int nRow : context.SelectedRows()) {
+    std::vector<int> stRows = context.SelectedRows();
+    if (stRows.empty() && context.IsRowShown(context.CurrentRow())) {
+        stRows.push_back(context.CurrentRow());
+    }
+    for (const int nRow : stRows) {
         if (context.ReadRow(nRow, row)) {
-            stText += QuorvelCopyLine(row, bMessagesOnly);
+            stText += fnLine(row);
         }
     }
     if (!stText.empty()) {
         QGuiApplication::clipboard()->setText(QString::fromLocal8Bit(stText));
     }
+}
+
+}  // namespace
+
+void CQuorvelTools::CopyRows(bool bMessagesOnly)
+{
+    CopySelected(m_pImpl->m_context, [bMessagesOnly](const CQuorvelRow& row) {
+        return QuorvelCopyLine(row, bMessagesOnly);
+    });
+}
+
+void CQuorvelTools::CopyRowsAsCsv()
+{
+    CopySelected(m_pImpl->m_context, [](const CQuorvelRow& row) { return QuorvelCsvLine(row); });
 }
 
 std::string CQuorvelTools::CopyLine(int nRow, bool bMessageOnly) const

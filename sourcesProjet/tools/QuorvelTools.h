@@ -24,12 +24,22 @@ class QMenu;
 //                   keeps the text as a condition; Escape closes it and shows every row)
 //   Ctrl+C          copy the selected rows; Ctrl+A selects every row (in the path field both
 //                   keep their meaning for the field)
+//   Ctrl+C          copy the selected rows (the current one when none is); Ctrl+A selects
+//                   every row (in the path field both keep their meaning for the field)
+//   Home, End, Page Up, Page Down, Home and End with Ctrl too: the row gone to is the
+//                   selection (Ctrl+Page Up and Down go to another day, below)
 //   Alt+Enter       details of the current record (also a double click on a row)
 //   F5              reload with the current settings, keeping the selected record and the
 //                   scroll position
 //   Ctrl+T          follow: reload whenever the file changes on disk, showing the newest record
-//   Ctrl+O          choose a file for the path field; several chosen are shown merged
+//   Ctrl+O          choose a file for the path field and load it; several chosen are shown
+//                   merged
 //   Ctrl+Page Up    the day file of the day before the one shown (Ctrl+Page Down: after)
+//   Ctrl+G          go to time: the shown row nearest a typed time
+//   F1              the keys, in a small window (the host passes ID_HELP on to ShowKeys)
+//   Escape          during a load, the host stops it (SetPartial then says so)
+// A click on a column heading sorts the rows by that column, a second click the other way
+// round; "File order" in the list's menu goes back to the order of the load.
 class CQuorvelTools
 {
 public:
@@ -54,7 +64,21 @@ public:
     // Filters every row by the filter bar's conditions now, without waiting for the pause after
     // typing; the number of rows shown (every row when the bar is closed).
     int ApplyFilter();
+    // Sorts the rows by column nColumn as a click on its heading does (again: the other way
+    // round); back to the order of the load with ShowFileOrder. The column sorted by is -1 in
+    // file order.
+    void ClickHeading(int nColumn);
+    bool SortBy(int nColumn, bool bDescending);
+    void ShowFileOrder();
+    int SortColumn() const;
+    bool IsSortDescending() const;
+    // Ctrl+G: the go to time bar; GoToTime selects the shown row nearest a typed time and
+    // gives its index, or -1 when the text is no time or no shown row has one.
+    void ShowGoToTime();
+    int GoToTime(const std::string& stTime);
     void CopyRows(bool bMessagesOnly);
+    // The selected rows as comma-separated values ("Copy as CSV").
+    void CopyRowsAsCsv();
     void ShowDetails();
     void ChooseFile();
     // A chooser for one day file, whose whole day is then shown merged ("Open day...").
@@ -74,6 +98,10 @@ public:
     std::vector<std::string> RecentEntries() const;
     // Opens recent entry nEntry.
     void OpenRecent(int nEntry);
+    void ShowKeys();
+    // Marks the list as holding only part of the file, for the reason given (UTF-8), beside
+    // the status line; an empty reason or null takes the mark away.
+    void SetPartial(const char* pcReason);
 
     // The texts that copying and the details are made of, for row nRow of the list (empty
     // when there is no such row).

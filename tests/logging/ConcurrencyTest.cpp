@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -157,4 +159,53 @@ TEST_F(ConcurrencyTest, SymlinkPlantedDuringTheMonthlyReplacementIsNeverFollowed
     waitpid(pid, &nStatus, 0);
     EXPECT_EQ(ReadBytes(sVictim), sVictimBytes);
     RecordProperty("refused", nRefused);
+}
+
+TEST_F(ConcurrencyTest, DayFileRenamedAwayWhileThreadsWriteLosesNothing)
+{
+    // Each rename puts the file that the writer holds open under another name; the records that
+    // follow go into a new file at the day file's name, which is renamed away in turn. Every
+    // record is in exactly one of the files.
+    constexpr int THREADS = 8;
+    constexpr int RECORDS = 100;
+    CWorker aClients[THREADS];
+    std::atomic<int> nRunning{THREADS};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&aClients, &nRunning, t] {
+            for (int r = 0; r < RECORDS; ++r) {
+                aClients[t].Log("CWorker", "Run", 0x8000, 1, t, r);
+            }
+            nRunning.fetch_sub(1);
+        });
+    }
+    std::vector<std::string> vFiles;
+    while (nRunning.load() > 0) {
+        const std::string sAside = m_sDirectory + "/aside-" + std::to_string(vFiles.size());
+        if (std::rename(DayFile(5).c_str(), sAside.c_str()) == 0) {
+            vFiles.push_back(sAside);
+        }
+        std::this_thread::yield();
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    if (FileExists(DayFile(5))) {
+        vFiles.push_back(DayFile(5));
+    }
+    std::set<std::pair<int, int>> all;
+    std::size_t nAll = 0;
+    for (const std::string& sFile : vFiles) {
+        std::size_t nTotal = 0;
+        for (const auto& record : RecordsOf(sFile, &nTotal)) {
+            EXPECT_TRUE(all.insert(record).second)
+                << "twice: " << record.first << "/" << record.second;
+        }
+        nAll += nTotal;
+    }
+    EXPECT_EQ(all.size(), static_cast<std::size_t>(THREADS * RECORDS));
+    EXPECT_EQ(nAll, static_cast<std::size_t>(THREADS * RECORDS));
+    // A writer that went on writing into the file renamed away would leave no second file.
+    EXPECT_GE(vFiles.size(), 2u);
+    RecordProperty("files", static_cast<int>(vFiles.size()));
 }

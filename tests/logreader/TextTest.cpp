@@ -153,6 +153,74 @@ INSTANTIATE_TEST_SUITE_P(Fields, FieldEdgeTest,
                          CaseName());
 
 // ---------------------------------------------------------------------------------------------
+// Whether a text was cut to its field: the parser says so for the record returned last
+
+struct CutCase
+{
+    const char* name;
+    std::string sBody;  // the element's content, between the layout's line feeds
+    bool bCut;
+    std::size_t nBytes;  // the text's length as read
+};
+
+class TextCutTest : public ReaderTest, public ::testing::WithParamInterface<CutCase>
+{
+protected:
+    LocaleGuard m_locale{"C.UTF-8"};
+};
+
+TEST_P(TextCutTest, ParserSaysWhetherTheTextWasCut)
+{
+    ASSERT_TRUE(m_locale.IsSet());
+    const CutCase& r = GetParam();
+    // The record in question between two short ones: the answer is the record's own.
+    const std::string sPath =
+        WriteDayFile("cut-05.xml", {RecordSpec().Body(std::string(5000, 'z')),
+                                    RecordSpec().Id("2").Body(r.sBody), RecordSpec().Id("3")});
+    CQarn_LogParser parser;
+    EXPECT_FALSE(parser.WasTextCut());
+    ASSERT_EQ(parser.Open(sPath.c_str()), 0);
+    LogElement st;
+    ASSERT_EQ(parser.GetLogElement(st), 0);
+    EXPECT_TRUE(parser.WasTextCut());
+    ASSERT_EQ(parser.GetLogElement(st), 0);
+    EXPECT_EQ(parser.WasTextCut(), r.bCut);
+    EXPECT_EQ(std::strlen(st.pcText), r.nBytes);
+    ASSERT_EQ(parser.GetLogElement(st), 0);
+    EXPECT_FALSE(parser.WasTextCut());
+    ASSERT_EQ(parser.GetLogElement(st), QARN_PARSER_END);
+    EXPECT_FALSE(parser.WasTextCut());
+}
+
+std::string Euros(std::size_t nCount)
+{
+    std::string s;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        s += "&#8364;";  // three bytes each in UTF-8
+    }
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextCutTest,
+    ::testing::Values(
+        CutCase{"short", "text", false, 4},
+        CutCase{"fills_the_field", std::string(4095, 'y'), false, 4095},
+        CutCase{"one_letter_more", std::string(4096, 'y'), true, 4095},
+        CutCase{"forty_kilobytes", std::string(40000, 'y'), true, 4095},
+        CutCase{"wide_letter_fits", std::string(4092, 'y') + "&#8364;", false, 4095},
+        CutCase{"wide_letter_left_out", std::string(4093, 'y') + "&#8364;", true, 4093},
+        CutCase{"wide_letters_fill_it", Euros(1365), false, 4095},
+        CutCase{"wide_letters_one_more", Euros(1366), true, 4095},
+        CutCase{"joined_fills_the_field",
+                std::string(2000, 'y') + "<![CDATA[" + std::string(2095, 'y') + "]]>", false, 4095},
+        CutCase{"joined_one_more",
+                std::string(2000, 'y') + "<![CDATA[" + std::string(2096, 'y') + "]]>", true, 4095},
+        CutCase{"joined_far_beyond",
+                std::string(3000, 'y') + "<![CDATA[" + std::string(9000, 'y') + "]]>", true, 4095}),
+    CaseName());
+
+// ---------------------------------------------------------------------------------------------
 // Round trip through the toolkit's writer: what Log was given comes back exactly
 
 struct RoundTripCase

@@ -9,6 +9,8 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -45,6 +47,7 @@ static_assert(DOM_HEAP_MAX_SUB_ALLOCATION + DOM_BLOCK_HEADER_ROOM <= DOM_HEAP_IN
 // A day file that is being replaced (deleted and created again) while Open waits for its lock
 // is opened again, a few times at most.
 constexpr int OPEN_ATTEMPTS = 4;
+constexpr const char* MEMORY_SYSTEM_ID = "in-memory:day-file";
 
 std::mutex& LibraryMutex()
 {
@@ -132,9 +135,11 @@ void CQarn_DomReferenceParser::Impl::ReleaseBuilder()
 DOMDocument* CQarn_DomReferenceParser::Impl::Parse(const char* pcFileName)
 {
     for (int nAttempt = 1; nAttempt <= OPEN_ATTEMPTS; ++nAttempt) {
+        // A name is a path, whatever it looks like: the library never resolves it.
         CQarn_FileDescriptor file(::open(pcFileName, O_RDONLY | O_CLOEXEC));
         if (file.Get() < 0) {
-            break;
+            throw std::runtime_error(std::string("unable to open primary document entity '") +
+                                     pcFileName + "': " + std::strerror(errno));
         }
         // The writer holds an exclusive lock for each insertion: waiting for a shared one
         // means never reading a half-inserted record. Without the lock (a file system that
@@ -150,13 +155,13 @@ DOMDocument* CQarn_DomReferenceParser::Impl::Parse(const char* pcFileName)
             throw std::system_error(EISDIR, std::generic_category());
         }
         // The wrapper adopts the source (true) and deletes it.
-        Wrapper4InputSource input(new CFdInputSource(file.Get(), pcFileName), true,
+        // The system id that the reader gives its memory input: it shows in the library's
+        // messages, and it resolves to nothing.
+        Wrapper4InputSource input(new CFdInputSource(file.Get(), MEMORY_SYSTEM_ID), true,
                                   XMLPlatformUtils::fgMemoryManager);
         return m_pBuilder->parse(&input);
     }
-    // Not a file that can be opened here (missing, or a URI): the library resolves the name
-    // and reports what it finds.
-    return m_pBuilder->parseURI(pcFileName);
+    return nullptr;  // not reached: the last attempt parses whatever it opened
 }
 
 void CQarn_DomReferenceParser::Impl::DescribeException(char* pcText, std::size_t nSize) noexcept

@@ -317,4 +317,31 @@ TEST_F(ListLayoutTest, ElementsThatAreNotRecordsArePassedOverWithANote)
     EXPECT_EQ(result.sErr,
               "qarnlog: " + sFile + ": 1 elements that are not log records were passed over\n");
 }
+
+TEST_F(ListLayoutTest, BeforeDamageListsTheRecordsBeforeTheDamageAndSaysWhere)
+{
+    std::string sBytes = DayFileBytes(FiveRecords());
+    // The file ends in the middle of its fifth record.
+    sBytes.resize(sBytes.find("<msg timestamp=\"05/03/2024 08:00:04") + 40);
+    const std::string sFile = WriteFile("app-05.xml", sBytes);
+    const QarnlogResult refused = RunQarnlog({"list", sFile, "--oldest-first"});
+    EXPECT_EQ(refused.nExitCode, 1);
+    EXPECT_EQ(refused.sOut, "");
+    const QarnlogResult result = RunQarnlog({"list", sFile, "--oldest-first", "--before-damage"});
+    EXPECT_EQ(result.nExitCode, 0) << result.sErr;
+    EXPECT_EQ(RowIds(result.sOut), (std::vector<int>{101, 102, 103, 104}));
+    EXPECT_EQ(result.sErr.rfind("qarnlog: " + sFile + " is damaged at line ", 0), 0u)
+        << result.sErr;
+    EXPECT_NE(result.sErr.find(": only the records before the damage were listed\n"),
+              std::string::npos)
+        << result.sErr;
+    // A whole file reads as it always does, without a word on stderr.
+    const std::string sWhole = WriteFile("whole-05.xml", DayFileBytes(FiveRecords()));
+    const QarnlogResult whole = RunQarnlog({"list", sWhole, "--before-damage"});
+    EXPECT_EQ(whole.nExitCode, 0);
+    EXPECT_EQ(RowIds(whole.sOut), (std::vector<int>{105, 104, 103, 102, 101}));
+    EXPECT_EQ(whole.sErr, "");
+    // Following a file is reading it whole, again and again.
+    EXPECT_EQ(RunQarnlog({"list", sFile, "--before-damage", "--follow"}).nExitCode, 2);
+}
 }  // namespace

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,7 +77,7 @@ void CloseIfOpen(int& rfd)
 }  // namespace
 
 CQarnlogProcess::CQarnlogProcess(const std::vector<std::string>& arguments,
-                                 const QarnlogEnvironment& environment)
+                                 const QarnlogEnvironment& environment, const QarnlogStart& start)
     : m_pid(-1), m_fdOut(-1), m_fdErr(-1)
 {
     int pfdOut[2];
@@ -97,6 +98,37 @@ CQarnlogProcess::CQarnlogProcess(const std::vector<std::string>& arguments,
     std::vector<char*> argvPointers = Pointers(argv);
     std::vector<char*> envpPointers = Pointers(envp);
 
+    if (!start.sDirectory.empty() || start.nAddressSpace != 0) {
+        // What posix_spawn cannot set: the child sets it itself before exec, with
+        // async-signal-safe calls only (the test process may have threads).
+        const int fdNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        m_pid = fork();
+        if (m_pid == 0) {
+            const rlimit stLimit{start.nAddressSpace, start.nAddressSpace};
+            sigset_t noSignals;
+            sigemptyset(&noSignals);
+            if (dup2(fdNull, 0) < 0 || dup2(pfdOut[1], 1) < 0 || dup2(pfdErr[1], 2) < 0 ||
+                sigprocmask(SIG_SETMASK, &noSignals, nullptr) != 0 ||
+                (!start.sDirectory.empty() && chdir(start.sDirectory.c_str()) != 0) ||
+                (start.nAddressSpace != 0 && setrlimit(RLIMIT_AS, &stLimit) != 0)) {
+                _exit(127);
+            }
+            execve(QARNLOG_PATH, argvPointers.data(), envpPointers.data());
+            _exit(127);
+        }
+        const int nFork = errno;
+        if (fdNull >= 0) {
+            close(fdNull);
+        }
+        close(pfdOut[1]);
+        close(pfdErr[1]);
+        m_fdOut = pfdOut[0];
+        m_fdErr = pfdErr[0];
+        if (m_pid < 0) {
+            ADD_FAILURE() << "fork: " << std::strerror(nFork);
+        }
+        return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -216,8 +248,8 @@ QarnlogResult CQarnlogProcess::Stop(int nSignal)
 }
 
 QarnlogResult RunQarnlog(const std::vector<std::string>& arguments,
-                         const QarnlogEnvironment& environment)
+                         const QarnlogEnvironment& environment, const QarnlogStart& start)
 {
-    CQarnlogProcess process(arguments, environment);
+    CQarnlogProcess process(arguments, environment, start);
     return process.Stop(0);
 }

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,17 +22,26 @@ struct QarnlogResult
 // the rest of the test's environment (sanitizer options, TMPDIR) is passed on.
 using QarnlogEnvironment = std::vector<std::pair<std::string, std::string>>;
 
+// How the program is started besides its arguments and environment.
+struct QarnlogStart
+{
+    std::string sDirectory;       // its current directory; empty: the test's
+    std::uint64_t nAddressSpace;  // its RLIMIT_AS in bytes; 0: the test's
+};
+
 // Runs qarnlog with the arguments to its end (a run that does not end within a generous guard
 // time is killed, and the test fails).
 QarnlogResult RunQarnlog(const std::vector<std::string>& arguments,
-                         const QarnlogEnvironment& environment = {});
+                         const QarnlogEnvironment& environment = {},
+                         const QarnlogStart& start = {"", 0});
 
 // A qarnlog that keeps running (--follow): its output is read while it runs.
 class CQarnlogProcess
 {
 public:
     CQarnlogProcess(const std::vector<std::string>& arguments,
-                    const QarnlogEnvironment& environment = {});
+                    const QarnlogEnvironment& environment = {},
+                    const QarnlogStart& start = {"", 0});
     ~CQarnlogProcess();  // kills the program if it still runs
     CQarnlogProcess(const CQarnlogProcess&) = delete;
     CQarnlogProcess& operator=(const CQarnlogProcess&) = delete;

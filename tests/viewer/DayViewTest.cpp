@@ -11,6 +11,7 @@
 #include "CQarn_LogWriter.h"
 #include "QarnTestFiles.h"
 #include "QuorvelDlg.h"
+#include "QuorvelRowText.h"
 #include "ViewerFixture.h"
 
 namespace {
@@ -355,3 +356,37 @@ TEST_F(DayViewTest, TheDayAfterOfADayViewIsTheWholeNextDay)
 }
 
 }  // namespace
+
+// The dialog with the host's calls that the tools make.
+class MergedDlg : public CQuorvelDlg
+{
+public:
+    using CQuorvelDlg::LoadAddedRows;
+    using CQuorvelDlg::LoadFiles;
+};
+
+TEST_F(DayViewTest, AMergedViewMarksCutTextsAndIsAlwaysLoadedWhole)
+{
+    WriteDay(4, "the day before");
+    WriteDay(6, std::string(5000, 'x').c_str());
+    const std::string stBefore = m_days.DayFile(4);
+    const std::string stAfter = m_days.DayFile(6);
+    MergedDlg dlg;
+    RunModal(dlg, [&](CDialog&) {
+        const DialogControls c(dlg);
+        // One file: nothing was added since its load.
+        dlg.LoadFiles({stBefore});
+        EXPECT_EQ(dlg.LoadAddedRows(), 0);
+        dlg.LoadFiles({stBefore, stAfter});
+        const std::vector<std::string> stTexts = c.ColumnTexts(IDC_LIST_MESSAGES, 1);
+        ASSERT_EQ(stTexts.size(), 2u);
+        // One timestamp: the file given first is merged first, so newest first lists it last.
+        const std::string stCutMark = QUORVEL_CUT_MARK;
+        EXPECT_EQ(stTexts[0].substr(stTexts[0].size() - stCutMark.size()), stCutMark);
+        EXPECT_EQ(stTexts[1], "the day before");
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "2 lines : 0 warnings - 0 errors");
+        // The follower reads on from one file only.
+        EXPECT_EQ(dlg.LoadAddedRows(), CQuorvelRows::ADDED_RELOAD);
+    });
+    EXPECT_TRUE(m_stBoxes.empty());
+}

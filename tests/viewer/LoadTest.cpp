@@ -1,5 +1,6 @@
 // "Load" through the real controls: filters, order, counts, the status line and error boxes.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <filesystem>
@@ -302,6 +303,9 @@ QLabel* EmptyListText(const DialogControls& c)
 TEST_P(BoxTest, OpenFailureShowsItsIdAndReasonAndLeavesTheStatusLine)
 {
     const BoxCase& param = GetParam();
+    if (std::string(param.name) == "unreadable_1002" && geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
     std::string stPath;
     if (param.pcFile != nullptr) {
         stPath = Path(param.pcFile);
@@ -353,12 +357,18 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"empty_path_1000", nullptr, nullptr, "Error opening log file (error 1000)",
                 "The filename is empty."},
         BoxCase{"missing_file_1002", "missing.xml", nullptr, "Error opening log file (error 1002)",
-                "Error parsing log file"},
+                "No such file or directory"},
         BoxCase{"directory_1002", "dir.xml",
                 [](const std::string& p) { std::filesystem::create_directory(p); },
-                "Error opening log file (error 1002)", "directory"},
+                "Error opening log file (error 1002)", "Is a directory"},
         BoxCase{"fifo_1002", "fifo.xml", [](const std::string& p) { mkfifo(p.c_str(), 0600); },
                 "Error opening log file (error 1002)", "not a regular file"},
+        BoxCase{"unreadable_1002", "secret.xml",
+                [](const std::string& p) {
+                    WriteContent(p, "<messages/>");
+                    chmod(p.c_str(), 0);
+                },
+                "Error opening log file (error 1002)", "Permission denied"},
         BoxCase{"empty_file_1002", "empty.xml", [](const std::string& p) { WriteContent(p, ""); },
                 "Error opening log file (error 1002)", "line 1, column 1"},
         BoxCase{"not_xml_1002", "text.xml",

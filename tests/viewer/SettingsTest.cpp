@@ -136,8 +136,7 @@ TEST_F(SettingsTest, WindowColumnsAndRecentFilesComeBackNextTime)
                       (QStringList{"app-05.xml (whole day)", "app-05.xml", "lost-07.xml (missing)",
                                    "Remove the missing ones"}));
             TriggerEntry(tools, "Remove the missing ones");
-            EXPECT_EQ(tools.RecentEntries(),
-                      (std::vector<std::string>{"day:" + stFile, stFile}));
+            EXPECT_EQ(tools.RecentEntries(), (std::vector<std::string>{"day:" + stFile, stFile}));
             // An entry opens as it was shown: here the whole day.
             tools.OpenRecent(0);
             EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 5), std::vector<std::string>{"app-05.xml"});

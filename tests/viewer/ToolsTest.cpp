@@ -2,16 +2,21 @@
 // copying rows, the find bar, the details window, reload, follow, the file chooser and the
 // accessible texts.
 #include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -214,11 +219,12 @@ TEST_F(ViewerTest, CopyPutsTheSelectedRowsOnTheClipboardInListOrder)
         EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
                   "fourth\nthird\nsecond line one\nline two\nfirst\n");
         QTest::keyClick(pList, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-                  "info level 3\t05/03/2004 12:00:03.003\tfourth\t-1000\tCNet\tSend\n"
-                  "warning\t05/03/2004 12:00:02.002\tthird\t1\tCQarn_Test\tRun\n"
-                  "error\t05/03/2004 12:00:01.001\tsecond line one\nline two\t7\tCStock\tCount\n"
-                  "customer\t05/03/2004 12:00:00.000\tfirst\t12\tCOrders\tShip\n");
+        EXPECT_EQ(
+            QGuiApplication::clipboard()->text().toStdString(),
+            "info level 3\t05/03/2004 12:00:03.003\tfourth\t-1000\tCNet\tSend\n"
+            "warning\t05/03/2004 12:00:02.002\tthird\t1\tCQarn_Test\tRun\n"
+            "error\t05/03/2004 12:00:01.001\t\"second line one\nline two\"\t7\tCStock\tCount\n"
+            "customer\t05/03/2004 12:00:00.000\tfirst\t12\tCOrders\tShip\n");
     });
 }
 
@@ -233,6 +239,306 @@ TEST_F(ViewerTest, CtrlCInThePathFieldCopiesTheField)
         QTest::keyClick(pEdit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(pEdit, Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), "/var/log/app-05.xml");
+    });
+}
+
+// Keys -----------------------------------------------------------------------------------------
+
+struct KeyCase;
+void PrintTo(const KeyCase& c, std::ostream* pOut);
+struct KeyCase
+{
+    const char* name;
+    int nStartRow;
+    Qt::Key eKey;
+    Qt::KeyboardModifiers eModifiers;
+    int nRow;  // the row gone to, or -1 for one that is not the start row
+};
+
+class KeyTest : public ViewerTest, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+TEST_P(KeyTest, TheRowGoneToIsTheSelectionThatCtrlCCopies)
+{
+    const KeyCase& kc = GetParam();
+    std::vector<DayRecord> stRecords;
+    for (int i = 0; i < 300; ++i) {
+        stRecords.push_back({QARN_MSG_CUSTOMER, "record"});
+    }
+    const std::string stFile = WriteDayFile("day.xml", stRecords);
+    ToolsDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
+        pList->setFocus();
+        pList->setCurrentIndex(pList->model()->index(kc.nStartRow, 0));
+        ASSERT_EQ(CurrentRow(c), kc.nStartRow);
+        QTest::keyClick(pList, kc.eKey, kc.eModifiers);
+        const int nRow = CurrentRow(c);
+        if (kc.nRow >= 0) {
+            EXPECT_EQ(nRow, kc.nRow);
+        } else {
+            EXPECT_NE(nRow, kc.nStartRow);
+        }
+        const QModelIndexList stSelected = pList->selectionModel()->selectedRows();
+        ASSERT_EQ(stSelected.size(), 1);
+        EXPECT_EQ(stSelected.front().row(), nRow);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(pList, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  static_cast<ToolsDlg&>(d).m_pTools->CopyLine(nRow, false));
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  "customer\t" + RecordTimestamp(nRow) + "\trecord\t1\tCQarn_Test\tRun\n");
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, KeyTest,
+    ::testing::Values(KeyCase{"end", 10, Qt::Key_End, Qt::NoModifier, 299},
+                      KeyCase{"ctrl_end", 10, Qt::Key_End, Qt::ControlModifier, 299},
+                      KeyCase{"home", 150, Qt::Key_Home, Qt::NoModifier, 0},
+                      KeyCase{"ctrl_home", 150, Qt::Key_Home, Qt::ControlModifier, 0},
+                      KeyCase{"page_down", 0, Qt::Key_PageDown, Qt::NoModifier, -1},
+                      // Ctrl with a page key goes to another day file: the row stays, selected.
+                      KeyCase{"ctrl_page_down", 0, Qt::Key_PageDown, Qt::ControlModifier, 0},
+                      KeyCase{"page_up", 299, Qt::Key_PageUp, Qt::NoModifier, -1},
+                      KeyCase{"ctrl_page_up", 299, Qt::Key_PageUp, Qt::ControlModifier, 299}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ViewerTest, CtrlCWithoutASelectionCopiesTheCurrentRow)
+{
+    const std::string stFile =
+        WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "first"}, {QARN_MSG_ERROR, "second"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        pList->setFocus();
+        pList->selectionModel()->setCurrentIndex(pList->model()->index(1, 0),
+                                                 QItemSelectionModel::NoUpdate);
+        pList->selectionModel()->clearSelection();
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(pList, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+                  "error\t05/03/2004 12:00:01.001\tsecond\t1\tCQarn_Test\tRun\n");
+    });
+}
+
+TEST_F(ViewerTest, EscapeDuringALoadStopsItKeepingTheRowsReadSoFar)
+{
+    std::vector<DayRecord> stRecords;
+    for (int i = 0; i < 5000; ++i) {
+        stRecords.push_back({i % 2 == 0 ? QARN_MSG_ERROR : QARN_MSG_WARNING, "record"});
+    }
+    const std::string stFile = WriteDayFile("day.xml", stRecords);
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        auto* pMark = c.Window()->findChild<QLabel*>(QStringLiteral("QuorvelPartial"));
+        ASSERT_NE(pMark, nullptr);
+        EXPECT_FALSE(pMark->isVisible());
+        // The key waits in the queue until the load looks at its input.
+        QCoreApplication::postEvent(
+            pList, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        Load(c, stFile);
+        const int nRows = pList->model()->rowCount();
+        EXPECT_GT(nRows, 0);
+        EXPECT_LT(nRows, 5000);
+        // Oldest first, each row the record of its place: no row lost or doubled.
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 0).back(), RecordTimestamp(nRows - 1));
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text().toStdString(),
+                  std::to_string(nRows) + " lines : " + std::to_string(nRows / 2) + " warnings - " +
+                      std::to_string(nRows - nRows / 2) + " errors");
+        EXPECT_TRUE(pMark->isVisible());
+        EXPECT_EQ(pMark->toolTip(), "Partial list: the load was stopped (Escape)");
+        EXPECT_EQ(pMark->accessibleName(), pMark->toolTip());
+        EXPECT_FALSE(pMark->geometry().intersects(c.Label(IDC_STATIC_LINES)->geometry()));
+        EXPECT_TRUE(c.Window()->isVisible()) << "Escape during the load closed the window";
+        EXPECT_TRUE(m_stBoxes.empty());
+        // The next load reads the whole file and takes the mark away.
+        c.Button(IDC_LOAD)->click();
+        EXPECT_EQ(pList->model()->rowCount(), 5000);
+        EXPECT_FALSE(pMark->isVisible());
+        // At rest, Escape closes the window as before.
+        QTest::keyClick(pList, Qt::Key_Escape);
+        EXPECT_FALSE(c.Window()->isVisible());
+    });
+}
+
+TEST_F(ViewerTest, F1ShowsTheKeysBesideTheWindow)
+{
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QTest::keyClick(c.Edit(IDC_EDIT_LOGFILE), Qt::Key_F1);
+        auto* pKeys = c.Window()->findChild<QDialog*>(QStringLiteral("QuorvelKeys"));
+        ASSERT_NE(pKeys, nullptr);
+        EXPECT_TRUE(pKeys->isVisible());
+        EXPECT_FALSE(pKeys->isModal());
+        EXPECT_EQ(pKeys->windowTitle(), "Keys");
+        auto* pTable = pKeys->findChild<QTableWidget*>(QStringLiteral("QuorvelKeysTable"));
+        ASSERT_NE(pTable, nullptr);
+        QStringList stKeys;
+        for (int nRow = 0; nRow < pTable->rowCount(); ++nRow) {
+            stKeys << pTable->item(nRow, 0)->text();
+        }
+        for (const char* pcKey :
+             {"Enter", "Escape", "Ctrl+O", "F5", "Ctrl+T", "Ctrl+F", "Ctrl+A", "Ctrl+C",
+              "Alt+Enter, double click", "F1", "Ctrl+Page Up, Ctrl+Page Down"}) {
+            EXPECT_TRUE(stKeys.contains(pcKey)) << pcKey;
+        }
+        // Escape closes the keys, not the window.
+        QTest::keyClick(pTable, Qt::Key_Escape);
+        EXPECT_FALSE(pKeys->isVisible());
+        EXPECT_TRUE(c.Window()->isVisible());
+    });
+}
+
+// A damaged file ------------------------------------------------------------------------------
+
+struct DamageCase;
+void PrintTo(const DamageCase& c, std::ostream* pOut);
+struct DamageCase
+{
+    const char* name;
+    int nAnswer;  // the box's answer
+    int nRows;
+};
+
+class DamageBoxTest : public ViewerTest, public ::testing::WithParamInterface<DamageCase>
+{
+};
+
+TEST_P(DamageBoxTest, BoxOffersTheRecordsBeforeTheDamage)
+{
+    const std::string stGood = WriteDayFile("good.xml", {{QARN_MSG_CUSTOMER, "x"}});
+    std::string stText = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<messages>\n";
+    for (int i = 0; i < 6; ++i) {
+        stText += "<msg timestamp=\"" + RecordTimestamp(i) +
+                  "\" class=\"C\" method=\"M\" threadid=\"1\" type=\"" +
+                  std::to_string(i % 2 == 0 ? QARN_MSG_ERROR : QARN_MSG_WARNING) + "\" id=\"" +
+                  std::to_string(i) + "\">\nrecord " + std::to_string(i) + "\n</msg>\n";
+    }
+    // Cut in the middle of the fifth record's text: four whole records before the damage.
+    const std::string stCut = WriteText("cut.xml", stText.substr(0, stText.find("record 4") + 3));
+    std::vector<std::string> stButtons;
+    QarnSetMessageBoxHook([&](LPCTSTR pcText, LPCTSTR, UINT nType) {
+        m_stBoxes.push_back(CapturedBox{pcText, "", nType, true, QarnLastMessageBoxDetail()});
+        stButtons.push_back(QarnLastMessageBoxButton());
+        return GetParam().nAnswer;
+    });
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        auto* pMark = c.Window()->findChild<QLabel*>(QStringLiteral("QuorvelPartial"));
+        ASSERT_NE(pMark, nullptr);
+        Load(c, stGood);
+        Load(c, stCut);
+        ASSERT_EQ(m_stBoxes.size(), 1u);
+        EXPECT_EQ(m_stBoxes[0].stText, "Error opening log file (error 1002)");
+        EXPECT_EQ(m_stBoxes[0].nType, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(stButtons[0], "Show the records before the damage");
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_EQ(pList->model()->rowCount(), GetParam().nRows);
+        if (GetParam().nRows == 0) {
+            // The refusal as it always was: empty list, the last counts, no mark.
+            EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "1 lines : 0 warnings - 0 errors");
+            EXPECT_FALSE(pMark->isVisible());
+            return;
+        }
+        // Oldest first: the records 0 to 3 and never a half one; the status line counts them.
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  (std::vector<std::string>{"record 0", "record 1", "record 2", "record 3"}));
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "4 lines : 2 warnings - 2 errors");
+        EXPECT_TRUE(pMark->isVisible());
+        EXPECT_EQ(pMark->toolTip(),
+                  "Partial list: damaged at line 16, column 4; the records before it");
+        // A load of a whole file takes the mark away.
+        Load(c, stGood);
+        EXPECT_FALSE(pMark->isVisible());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DamageBoxTest,
+                         ::testing::Values(DamageCase{"ok_keeps_the_refusal", IDOK, 0},
+                                           DamageCase{"second_button_reads_up_to_the_damage",
+                                                      IDCONTINUE, 4}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(ViewerTest, FileThatCannotBeOpenedIsOfferedNoRecords)
+{
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, Path("missing.xml"));
+        ASSERT_EQ(m_stBoxes.size(), 1u);
+        EXPECT_EQ(std::string(QarnLastMessageBoxButton()), "");
+    });
+}
+
+TEST_F(ViewerTest, DamageBoxOnScreenKeepsOkAsDefaultAndEscape)
+{
+    std::string stText = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<messages>\n";
+    for (int i = 0; i < 3; ++i) {
+        stText += "<msg timestamp=\"" + RecordTimestamp(i) +
+                  "\" class=\"C\" method=\"M\" threadid=\"1\" type=\"32768\" id=\"1\">\nr" +
+                  std::to_string(i) + "\n</msg>\n";
+    }
+    const std::string stCut = WriteText("cut.xml", stText + "<msg timest");
+    QarnSetMessageBoxHook(nullptr);  // the real box
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
+        // Each box is answered from a timer: Escape the first time, the second button then.
+        int nBoxes = 0;
+        QStringList stButtons;
+        bool bOkDefault = false;
+        auto* pTimer = new QTimer(c.Window());
+        QObject::connect(pTimer, &QTimer::timeout, [&]() {
+            auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (pBox == nullptr) {
+                return;
+            }
+            ++nBoxes;
+            stButtons.clear();
+            for (QAbstractButton* pButton : pBox->buttons()) {
+                stButtons << pButton->text();
+            }
+            bOkDefault = pBox->defaultButton() == pBox->button(QMessageBox::Ok);
+            if (nBoxes == 1) {
+                QTest::keyClick(pBox, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* pButton : pBox->buttons()) {
+                if (pButton->text() == "Show the records before the damage") {
+                    pButton->click();
+                }
+            }
+        });
+        pTimer->start(20);
+        QTimer::singleShot(10000, c.Window(), [&]() {
+            if (auto* pModal = QApplication::activeModalWidget(); pModal != c.Window()) {
+                pModal->close();
+            }
+        });
+        Load(c, stCut);
+        EXPECT_EQ(nBoxes, 1);
+        EXPECT_TRUE(stButtons.contains("Show the records before the damage"))
+            << stButtons.join(',').toStdString();
+        EXPECT_EQ(stButtons.size(), 2);
+        EXPECT_TRUE(bOkDefault);
+        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 0) << "Escape kept the refusal";
+        c.Button(IDC_LOAD)->click();
+        pTimer->stop();
+        EXPECT_EQ(nBoxes, 2);
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  (std::vector<std::string>{"r0", "r1", "r2"}));
     });
 }
 
@@ -419,6 +725,31 @@ INSTANTIATE_TEST_SUITE_P(
                       DetailsCase{"info_level_5", 0x2005, "info level 5", "0x2005 (8197)"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(ViewerTest, CutTextEndsWithAMarkAndTheDetailsSayWhere)
+{
+    const std::string stLong(5000, 'x');
+    const std::string stFull(4095, 'y');
+    const std::string stFile = WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, stLong.c_str()},
+                                                        {QARN_MSG_CUSTOMER, stFull.c_str()},
+                                                        {QARN_MSG_CUSTOMER, "short"}});
+    ToolsDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        const std::vector<std::string> stTexts = c.ColumnTexts(IDC_LIST_MESSAGES, 1);
+        ASSERT_EQ(stTexts.size(), 3u);
+        EXPECT_EQ(stTexts[0], std::string(4095, 'x') + "\xE2\x80\xA6");
+        EXPECT_EQ(stTexts[1], stFull) << "a text that fills the field whole has no mark";
+        EXPECT_EQ(stTexts[2], "short");
+        const auto& tools = *static_cast<ToolsDlg&>(d).m_pTools;
+        EXPECT_NE(tools.DetailsText(0).find("\nMessage (cut at 4095 characters):\n" +
+                                            std::string(4095, 'x') + "\xE2\x80\xA6\n"),
+                  std::string::npos);
+        EXPECT_NE(tools.DetailsText(1).find("\nMessage:\n" + stFull + "\n"), std::string::npos);
+        EXPECT_NE(tools.DetailsText(2).find("\nMessage:\nshort\n"), std::string::npos);
+    });
+}
+
 TEST_F(ViewerTest, DetailsStayOpenAndFollowTheSelection)
 {
     const std::string stFile =
@@ -444,10 +775,23 @@ TEST_F(ViewerTest, DetailsStayOpenAndFollowTheSelection)
     });
 }
 
-TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindFilterReloadAndFollow)
+struct MenuCase;
+void PrintTo(const MenuCase& c, std::ostream* pOut);
+struct MenuCase
 {
-    const std::string stFile =
-        WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "first\nline"}, {QARN_MSG_ERROR, "second"}});
+    const char* name;
+    const char* pcAction;     // the entry triggered
+    const char* pcClipboard;  // what it copied of the first row
+};
+
+class MenuTest : public ViewerTest, public ::testing::WithParamInterface<MenuCase>
+{
+};
+
+TEST_P(MenuTest, ContextMenuOffersCopyDetailsFindFilterReloadAndFollow)
+{
+    const std::string stFile = WriteDayFile(
+        "day.xml", {{QARN_MSG_CUSTOMER, "first\tsays \"hi\",\nline"}, {QARN_MSG_ERROR, "second"}});
     CQuorvelDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
@@ -458,6 +802,7 @@ TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindFilterReloadAndFollow)
         const QPoint point = pList->visualRect(pList->model()->index(0, 1)).center();
         QStringList stActions;
         bool bSeen = false;
+        QGuiApplication::clipboard()->clear();
         // The menu runs its own loop: it is found and used from a timer.
         auto* pTimer = new QTimer(c.Window());
         QObject::connect(pTimer, &QTimer::timeout, [&]() {
@@ -470,7 +815,7 @@ TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindFilterReloadAndFollow)
                 if (!pAction->isSeparator()) {
                     stActions << pAction->text().remove('&');
                 }
-                if (pAction->text().remove('&') == "Copy message") {
+                if (pAction->text().remove('&') == GetParam().pcAction) {
                     pAction->trigger();
                 }
             }
@@ -482,13 +827,26 @@ TEST_F(ViewerTest, ContextMenuOffersCopyDetailsFindFilterReloadAndFollow)
         QApplication::sendEvent(pList->viewport(), &event);
         pTimer->stop();
         EXPECT_TRUE(bSeen);
-        EXPECT_EQ(stActions, QStringList({"Copy", "Copy message", "Details\u2026", "Find\u2026",
-                                          "Filter\u2026", "Open day\u2026", "Reload", "Follow"}));
+        EXPECT_EQ(stActions,
+                  QStringList({"Copy", "Copy as CSV", "Copy message", "Details\u2026", "Find\u2026",
+                               "Filter\u2026", "Open day\u2026", "Reload", "Follow"}));
         // The right click selected the row under it.
         EXPECT_EQ(CurrentRow(c), 0);
-        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "first\nline\n");
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), GetParam().pcClipboard);
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MenuTest,
+    ::testing::Values(
+        MenuCase{"copy_message_keeps_the_raw_text", "Copy message", "first\tsays \"hi\",\nline\n"},
+        MenuCase{"copy_quotes_tabs_quotes_and_breaks", "Copy",
+                 "customer\t05/03/2004 12:00:00.000\t\"first\tsays \"\"hi\"\",\nline\"\t1\t"
+                 "CQarn_Test\tRun\n"},
+        MenuCase{"copy_as_csv_quotes_commas_quotes_and_breaks", "Copy as CSV",
+                 "customer,05/03/2004 12:00:00.000,\"first\tsays \"\"hi\"\",\nline\",1,"
+                 "CQarn_Test,Run\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Reload and follow ----------------------------------------------------------------------------
 
@@ -562,7 +920,7 @@ TEST_F(ViewerTest, FollowShowsWhatTheWriterAppends)
 
 // File chooser and accessibility ---------------------------------------------------------------
 
-TEST_F(ViewerTest, CtrlOChoosesAFileStartingInTheCurrentFilesDirectory)
+TEST_F(ViewerTest, CtrlOChoosesAFileStartingInTheCurrentFilesDirectoryAndLoadsIt)
 {
     const std::string stOld = WriteDayFile("old.xml", {{QARN_MSG_CUSTOMER, "x"}});
     const std::string stNew = WriteDayFile("new.xml", {{QARN_MSG_CUSTOMER, "y"}});
@@ -599,9 +957,23 @@ TEST_F(ViewerTest, CtrlOChoosesAFileStartingInTheCurrentFilesDirectory)
         EXPECT_TRUE(bSeen);
         EXPECT_EQ(stStartDir.toStdString(), Path("").substr(0, Path("").size() - 1));
         EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stNew);
-        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 0);  // not loaded yet
+        // Loaded at once, with the check boxes' settings.
+        ASSERT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 1);
+        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->index(0, 1).data().toString(), "y");
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "1 lines : 0 warnings - 0 errors");
     });
 }
+
+namespace {
+
+// The accessible text eText of a widget, as assistive technology asks for it.
+QString AccessibleText(QWidget* pWidget, QAccessible::Text eText)
+{
+    QAccessibleInterface* pInterface = QAccessible::queryAccessibleInterface(pWidget);
+    return pInterface != nullptr ? pInterface->text(eText) : QStringLiteral("<no interface>");
+}
+
+}  // namespace
 
 TEST_F(ViewerTest, FieldListAndRowsHaveAccessibleTexts)
 {
@@ -612,12 +984,84 @@ TEST_F(ViewerTest, FieldListAndRowsHaveAccessibleTexts)
         const DialogControls c(d);
         Load(c, stFile);
         EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->accessibleName(), "Log file path");
+        EXPECT_EQ(AccessibleText(c.Edit(IDC_EDIT_LOGFILE), QAccessible::Name), "Log file path");
         EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->accessibleName(), "Messages");
+        EXPECT_EQ(AccessibleText(c.List(IDC_LIST_MESSAGES), QAccessible::Name), "Messages");
         const QAbstractItemModel* pModel = c.List(IDC_LIST_MESSAGES)->model();
         EXPECT_EQ(pModel->index(0, 0).data(Qt::AccessibleTextRole).toString(),
                   "warning, 05/03/2004 12:00:00.000, Disk almost full");
         EXPECT_EQ(pModel->index(1, 0).data(Qt::AccessibleTextRole).toString(),
                   "info level 2, 05/03/2004 12:00:01.001, ok");
+        for (const int nId :
+             {IDC_CHECK_CUSTOMER, IDC_CHECK_ERROR, IDC_CHECK_WARNING, IDC_CHECK_INFO}) {
+            EXPECT_EQ(AccessibleText(c.Check(nId), QAccessible::Name), c.Check(nId)->text());
+        }
+    });
+}
+
+TEST_F(ViewerTest, StatusLineReadsAsItsText)
+{
+    const std::string stOne = WriteDayFile("one.xml", {{QARN_MSG_WARNING, "a"}});
+    const std::string stTwo =
+        WriteDayFile("two.xml", {{QARN_MSG_ERROR, "a"}, {QARN_MSG_ERROR, "b"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QLabel* pStatus = c.Label(IDC_STATIC_LINES);
+        // No name of its own: the label's text is its name, and Qt tells of each change.
+        EXPECT_EQ(pStatus->accessibleName(), "");
+        Load(c, stOne);
+        EXPECT_EQ(AccessibleText(pStatus, QAccessible::Name), "1 lines : 1 warnings - 0 errors");
+        Load(c, stTwo);
+        EXPECT_EQ(AccessibleText(pStatus, QAccessible::Name), "2 lines : 0 warnings - 2 errors");
+    });
+}
+
+TEST_F(ViewerTest, ListsAreNamedByTheirLabelsNotTheirChoice)
+{
+    const std::string stFile = WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "a"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QComboBox* pLevel = c.Combo(IDC_COMBO_INFOLEVEL);
+        EXPECT_EQ(pLevel->accessibleName(), "Info level");
+        EXPECT_EQ(AccessibleText(pLevel, QAccessible::Name), "Info level");
+        EXPECT_EQ(AccessibleText(pLevel, QAccessible::Value), "0");
+        c.Click(IDC_CHECK_INFO);
+        pLevel->setCurrentIndex(3);
+        EXPECT_EQ(AccessibleText(pLevel, QAccessible::Name), "Info level");
+        EXPECT_EQ(AccessibleText(pLevel, QAccessible::Value), "3");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(pLevel)->role(), QAccessible::ComboBox);
+        Load(c, stFile);
+        QTest::keyClick(c.List(IDC_LIST_MESSAGES), Qt::Key_F, Qt::ControlModifier);
+        auto* pScope = c.Window()->findChild<QComboBox*>(QStringLiteral("QuorvelFindScope"));
+        ASSERT_NE(pScope, nullptr);
+        EXPECT_EQ(AccessibleText(pScope, QAccessible::Name), "Where to find");
+        EXPECT_EQ(AccessibleText(pScope, QAccessible::Value), "Whole row");
+    });
+}
+
+TEST_F(ViewerTest, DetailsAreADialog)
+{
+    const std::string stFile = WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, "a"}});
+    ToolsDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile);
+        c.List(IDC_LIST_MESSAGES)->setCurrentIndex(c.List(IDC_LIST_MESSAGES)->model()->index(0, 0));
+        static_cast<ToolsDlg&>(d).m_pTools->ShowDetails();
+        auto* pDetails = c.Window()->findChild<QDialog*>(QStringLiteral("QuorvelDetails"));
+        ASSERT_NE(pDetails, nullptr);
+        EXPECT_TRUE(pDetails->isVisible());
+        EXPECT_FALSE(pDetails->isModal());
+        QAccessibleInterface* pInterface = QAccessible::queryAccessibleInterface(pDetails);
+        ASSERT_NE(pInterface, nullptr);
+        EXPECT_EQ(pInterface->role(), QAccessible::Dialog);
+        EXPECT_EQ(pInterface->text(QAccessible::Name), "Record details");
+        // Escape closes the details, not the window.
+        QTest::keyClick(pDetails->findChild<QPlainTextEdit*>(), Qt::Key_Escape);
+        EXPECT_FALSE(pDetails->isVisible());
+        EXPECT_TRUE(c.Window()->isVisible());
     });
 }
 
@@ -663,4 +1107,7 @@ INSTANTIATE_TEST_SUITE_P(Options, OptionTest,
 void PrintTo(const StatusCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const FindCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const DetailsCase& c, std::ostream* pOut) { *pOut << c.name; }
+void PrintTo(const MenuCase& c, std::ostream* pOut) { *pOut << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* pOut) { *pOut << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* pOut) { *pOut << c.name; }
 void PrintTo(const OptionCase& c, std::ostream* pOut) { *pOut << c.name; }

@@ -29,11 +29,16 @@ struct CQarn_ReadOutcome
     int nEnd = QARN_PARSER_END;   // what ended the records, or the failure's id
     std::size_t nRecords = 0;     // records that passed the filters
     std::size_t nPassedOver = 0;  // elements that are not records
+    // Where the damage lies when only the records before it were read (line 0: whole file).
+    unsigned long long llDamageLine = 0;
+    unsigned long long llDamageColumn = 0;
 };
 
 // Reads sFile with rParser; hands every record that passes the filters to rOnRecord, from the
-// record at index nSkip on (the earlier ones are only counted).
+// record at index nSkip on (the earlier ones are only counted). With bBeforeDamage, a file that
+// is not well-formed gives the records before its damage (OpenBeforeDamage).
 CQarn_ReadOutcome QarnReadDayFile(CQarn_ToolParser& rParser, const std::string& sFile,
                                   int lTypeFilter, const std::string& sDateFilter,
                                   std::size_t nSkip,
-                                  const std::function<void(const LogElement&)>& rOnRecord);
+                                  const std::function<void(const LogElement&)>& rOnRecord,
+                                  bool bBeforeDamage = false);

@@ -1,12 +1,44 @@
 // qarnlog list --follow: the records that the writer inserts after the first reading.
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "QarnListRun.h"
 #include "QarnToolPrint.h"
 
+bool CQarn_ListRun::ReadAddedRecords()
+{
+    if (m_bRecreated) {
+        return false;  // the name came anew: the whole file, whatever its inode says
+    }
+    const int nRead = m_parser.ReadAdded();
+    if (nRead == QARN_PARSER_PARSE_FAILED) {
+        return true;  // locked or unreadable for now: the next change tries again
+    }
+    if (nRead != QARN_PARSER_OK) {
+        return false;  // replaced, cut or rewritten, or never read whole: read it whole
+    }
+    // One record buffer for all of them: a LogElement is over 4 KB.
+    auto pElement = std::make_unique<LogElement>();
+    int nEnd = 0;
+    while ((nEnd = m_parser.GetLogElement(*pElement)) == 0) {
+        PrintRecord(QarnToolRecordOf(*pElement));
+        ++m_nPrinted;
+    }
+    m_parser.ReleaseDocument();
+    QarnFlush(m_pOut);
+    if (nEnd > 0) {
+        QarnPrintF(m_pErr, "Error getting log element (error %d)\n", nEnd);
+    }
+    return true;
+}
+
 void CQarn_ListRun::ReadNewRecords()
 {
+    // Only what was inserted since the last reading, when the file is still the one read.
+    if (ReadAddedRecords()) {
+        return;
+    }
     for (int nAttempt = 0; nAttempt < READ_ATTEMPTS; ++nAttempt) {
         const CQarn_FileIdentity identity = QarnFileIdentityOf(m_rOptions.sFile);
         if (!identity.bKnown) {

@@ -144,6 +144,12 @@ int CQarn_ListRun::Run()
         QarnPrintF(m_pErr, "qarnlog: %s: %zu elements that are not log records were passed over\n",
                    m_rOptions.sFile.c_str(), outcome.nPassedOver);
     }
+    if (outcome.llDamageLine > 0) {
+        QarnPrintF(m_pErr,
+                   "qarnlog: %s is damaged at line %llu, column %llu: only the records before "
+                   "the damage were listed\n",
+                   m_rOptions.sFile.c_str(), outcome.llDamageLine, outcome.llDamageColumn);
+    }
     return pWatch ? Follow(*pWatch) : QARN_EXIT_OK;
 }
 
@@ -155,7 +161,8 @@ CQarn_ReadOutcome CQarn_ListRun::ReadWholeFile(std::vector<CQarn_ToolRecord>& rR
         m_identity = QarnFileIdentityOf(m_rOptions.sFile);
         outcome = QarnReadDayFile(
             m_parser, m_rOptions.sFile, m_lTypeFilter, m_rOptions.sDate, 0,
-            [&rRecords](const LogElement& st) { rRecords.push_back(QarnToolRecordOf(st)); });
+            [&rRecords](const LogElement& st) { rRecords.push_back(QarnToolRecordOf(st)); },
+            m_rOptions.bBeforeDamage);
         if (QarnFileIdentityOf(m_rOptions.sFile) == m_identity) {
             break;  // else replaced while it was read: read the new one
         }

@@ -41,6 +41,9 @@ private:
     int Follow(CQarn_FileWatch& rWatch);
     // Prints the records beyond those printed, or all of a new file's.
     void ReadNewRecords();
+    // Prints the records inserted since the last reading, read alone; false when the file is
+    // no longer the one read and must be read whole.
+    bool ReadAddedRecords();
 
     const CQarn_ToolOptions& m_rOptions;
     std::FILE* m_pOut;

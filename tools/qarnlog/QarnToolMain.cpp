@@ -5,6 +5,8 @@
 
 #include <clocale>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "QarnFindCommand.h"
@@ -18,7 +20,7 @@
 #define QARN_VERSION "unknown"
 #endif
 
-void QarnSetToolLocale()
+void QarnSetToolLocale() noexcept
 {
     // An unknown locale in the environment leaves the C locale, handled as below.
     static_cast<void>(std::setlocale(LC_ALL, ""));
@@ -28,7 +30,22 @@ void QarnSetToolLocale()
     }
 }
 
-int QarnToolMain(int argc, const char* const* argv, std::FILE* pOut, std::FILE* pErr)
+namespace {
+// The program's one-line message for a failure that no command handled, on pErr; the exit
+// status of a failure. Writes with fputs only: no memory is needed to say it.
+int ReportUncaught(std::FILE* pErr, const char* pcWhat) noexcept
+{
+    // A text of several lines is told by its first.
+    const char* pcLine = pcWhat != nullptr && *pcWhat != '\0' ? pcWhat : "unexpected failure";
+    const std::size_t nLength = std::strcspn(pcLine, "\r\n");
+    static_cast<void>(std::fputs("qarnlog: ", pErr));
+    static_cast<void>(std::fwrite(pcLine, 1, nLength, pErr));
+    static_cast<void>(std::fputs("\n", pErr));
+    static_cast<void>(std::fflush(pErr));
+    return QARN_EXIT_FAILURE;
+}
+
+int RunTool(int argc, const char* const* argv, std::FILE* pOut, std::FILE* pErr)
 {
     CQarn_ToolOptions options;
     std::string sError;
@@ -56,4 +73,20 @@ int QarnToolMain(int argc, const char* const* argv, std::FILE* pOut, std::FILE* 
     }
     QarnPrintToolUsage(pErr);
     return QARN_EXIT_USAGE;
+}
+}  // namespace
+
+int QarnToolMain(int argc, const char* const* argv, std::FILE* pOut, std::FILE* pErr)
+{
+    // Whatever a command lets escape (memory above all) ends the program with a message and
+    // the failure status, never with an abort.
+    try {
+        return RunTool(argc, argv, pOut, pErr);
+    } catch (const std::bad_alloc&) {
+        return ReportUncaught(pErr, "out of memory");
+    } catch (const std::exception& e) {
+        return ReportUncaught(pErr, e.what());
+    } catch (...) {
+        return ReportUncaught(pErr, "unexpected failure");
+    }
 }

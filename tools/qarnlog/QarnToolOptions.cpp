@@ -32,6 +32,7 @@ enum class QarnOptionId
     JSON,
     FOLLOW,
     DAY,
+    BEFORE_DAMAGE,
     DEBUG_FILE,
     HELP
 };
@@ -54,6 +55,7 @@ constexpr QarnOptionSpec OPTIONS[] = {
     {"--json", QarnOptionId::JSON, false, FOR_LIST},
     {"--follow", QarnOptionId::FOLLOW, false, FOR_LIST},
     {"--day", QarnOptionId::DAY, false, FOR_LIST},
+    {"--before-damage", QarnOptionId::BEFORE_DAMAGE, false, FOR_LIST},
     {"--debug", QarnOptionId::DEBUG_FILE, false, FOR_FIND},
     {"--help", QarnOptionId::HELP, false, FOR_LIST | FOR_FIND},
     {"-h", QarnOptionId::HELP, false, FOR_LIST | FOR_FIND},
@@ -132,6 +134,9 @@ int ApplyOption(const QarnOptionSpec& rSpec, const std::string& sValue, CQarn_To
         case QarnOptionId::DAY:
             rOptions.bDay = true;
             break;
+        case QarnOptionId::BEFORE_DAMAGE:
+            rOptions.bBeforeDamage = true;
+            break;
         case QarnOptionId::DEBUG_FILE:
             rOptions.bDebug = true;
             break;
@@ -163,6 +168,9 @@ int TakeOperands(const std::vector<std::string>& operands, CQarn_ToolOptions& rO
         }
         rOptions.sFile = operands[0];
         rOptions.files = operands;
+        if (rOptions.bBeforeDamage && rOptions.bFollow) {
+            return UsageError(rsError, "--before-damage and --follow do not go together");
+        }
         return QARN_EXIT_OK;
     }
     if (operands.size() < 3) {

@@ -38,6 +38,7 @@ struct CQarn_ToolOptions
     bool bOldestFirst = false;
     bool bJson = false;
     bool bFollow = false;
+    bool bBeforeDamage = false;  // a file that is not well-formed: the records before the damage
 
     // find DIR NAME DAY
     std::string sDirectory;

@@ -7,7 +7,7 @@ void QarnPrintToolUsage(std::FILE* pFile)
     static_cast<void>(std::fputs(
         "Usage: qarnlog list FILE... [--customer] [--error] [--warning] [--info LEVEL]\n"
         "                            [--date TEXT] [--oldest-first] [--json] [--follow]\n"
-        "                            [--day]\n"
+        "                            [--day] [--before-damage]\n"
         "       qarnlog find DIR NAME DAY [--debug]\n"
         "       qarnlog --help | --version\n"
         "\n"
@@ -31,6 +31,8 @@ void QarnPrintToolUsage(std::FILE* pFile)
         "                  until interrupted (Ctrl-C); one FILE only, without --day\n"
         "  --day           each FILE with the other file of its day: NAME-DD.xml (customer)\n"
         "                  and NAME-DD-d.xml (debug), merged\n"
+        "  --before-damage a file that is not well-formed: list the complete records\n"
+        "                  before its first error and say where it is (on stderr)\n"
         "\n"
         "list FILE FILE...  the records of all the files merged by timestamp, with a File\n"
         "              column (\"file\" in --json): the base names of the files that hold\n"

@@ -6,4 +6,6 @@
 const QarnMessageBoxHook& QarnGetMessageBoxHook();
 // Kept for QarnLastMessageBoxDetail.
 void QarnRecordMessageBoxDetail(const char* pcDetail);
+// Kept for QarnLastMessageBoxButton.
+void QarnRecordMessageBoxButton(const char* pcButton);
 const QarnModalHook& QarnGetModalHook();

@@ -55,6 +55,11 @@ public:
     // The same box with a second, smaller text under the first (the file and the reason of a
     // failure, what to do next); a null or empty detail gives the box above. The layer's own.
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType, LPCTSTR lpszDetail);
+    // The same box with a second button of this text beside "OK", which stays the default and
+    // the answer to Escape; IDCONTINUE when the second button was pressed. A null or empty text
+    // gives the box above. The layer's own.
+    int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType, LPCTSTR lpszDetail,
+                   LPCTSTR lpszSecondButton);
 
 protected:
     // Message routing: WindowProc tries OnWndMsg (the map) and falls back to DefWindowProc.

@@ -51,6 +51,7 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+constexpr int IDCONTINUE = 11;  // the second button of a box that has one
 constexpr UINT ID_HELP = 0xE146;
 
 // WM_SIZE kinds.

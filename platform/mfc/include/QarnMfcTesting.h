@@ -20,6 +20,9 @@ void QarnSetMessageBoxHook(QarnMessageBoxHook hook);
 // The detail text (CWnd::MessageBox's fourth argument) of the last box shown or given to the
 // hook; empty for a box without one.
 const char* QarnLastMessageBoxDetail();
+// The second button's text of the last box shown or given to the hook; empty for a box
+// without one.
+const char* QarnLastMessageBoxButton();
 
 // While a hook is set, every CDialog::DoModal calls it once its window is shown and its modal
 // loop runs; the hook may drive the dialog and should end it.

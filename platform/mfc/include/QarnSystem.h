@@ -20,6 +20,14 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch);
 // end of a long handler so that clicks made meanwhile are not replayed afterwards.
 void QarnDiscardPendingInput();
 
+// The same in the middle of a long handler, and TRUE when a press of the Escape key was among
+// the input dropped: how a loop that keeps the message loop waiting lets the user stop it.
+BOOL QarnPollEscape();
+
+// Gives the memory that the heap holds free back to the system, as after a large list was
+// emptied (the heap keeps what millions of small blocks freed). TRUE when some went back.
+BOOL QarnReturnFreeMemory();
+
 // The busy cursor over all windows of the program from construction to destruction (or to
 // Restore); instances nest.
 class CWaitCursor

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <algorithm>
 #include <cstdio>
 
@@ -293,10 +294,18 @@ int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType)
 
 int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType, LPCTSTR lpszDetail)
 {
+    return MessageBox(lpszText, lpszCaption, nType, lpszDetail, nullptr);
+}
+
+int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType, LPCTSTR lpszDetail,
+                     LPCTSTR lpszSecondButton)
+{
     const char* pcText = lpszText != nullptr ? lpszText : "";
     const char* pcCaption = lpszCaption != nullptr ? lpszCaption : "Error";
     const char* pcDetail = lpszDetail != nullptr ? lpszDetail : "";
+    const char* pcSecond = lpszSecondButton != nullptr ? lpszSecondButton : "";
     QarnRecordMessageBoxDetail(pcDetail);
+    QarnRecordMessageBoxButton(pcSecond);
     if (const QarnMessageBoxHook& hook = QarnGetMessageBoxHook()) {
         return hook(pcText, pcCaption, nType);
     }
@@ -318,7 +327,18 @@ int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType, LPCTSTR 
         box.setInformativeText(QarnFromLocal(pcDetail).toHtmlEscaped().replace('\n', "<br>"));
     }
     box.setWindowModality(Qt::ApplicationModal);
-    return BoxAnswer(box.exec());
+    QAbstractButton* pSecond = nullptr;
+    if (pcSecond[0] != '\0') {
+        pSecond = box.addButton(QarnFromLocal(pcSecond), QMessageBox::ActionRole);
+        // Enter and Escape keep giving the box's own answer.
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(box.button(QMessageBox::Ok));
+    }
+    const int nButton = box.exec();
+    if (pSecond != nullptr && box.clickedButton() == pSecond) {
+        return IDCONTINUE;
+    }
+    return BoxAnswer(nButton);
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -21,6 +21,11 @@ std::string& MessageBoxDetail()
     static std::string s_stDetail;
     return s_stDetail;
 }
+std::string& MessageBoxButton()
+{
+    static std::string s_stButton;
+    return s_stButton;
+}
 }  // namespace
 
 void QarnSetMessageBoxHook(QarnMessageBoxHook hook) { MessageBoxHook() = std::move(hook); }
@@ -34,3 +39,7 @@ const QarnModalHook& QarnGetModalHook() { return ModalHook(); }
 void QarnRecordMessageBoxDetail(const char* pcDetail) { MessageBoxDetail() = pcDetail; }
 
 const char* QarnLastMessageBoxDetail() { return MessageBoxDetail().c_str(); }
+
+void QarnRecordMessageBoxButton(const char* pcButton) { MessageBoxButton() = pcButton; }
+
+const char* QarnLastMessageBoxButton() { return MessageBoxButton().c_str(); }

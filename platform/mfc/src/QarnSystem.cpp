@@ -1,11 +1,14 @@
 // The common controls switch, system metrics and the names of dropped files.
 #include "QarnSystem.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include "detail/QarnDrop.h"
@@ -16,14 +19,20 @@ namespace {
 
 bool g_bCommonControls = false;
 
-// Swallows user input while it is installed.
+// Swallows user input while it is installed, noting whether Escape was pressed.
 class InputSink final : public QObject
 {
 public:
+    bool EscapePressed() const { return m_bEscape; }
+
     bool eventFilter(QObject* /*pWatched*/, QEvent* pEvent) override
     {
         switch (pEvent->type()) {
             case QEvent::KeyPress:
+                if (static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_Escape) {
+                    m_bEscape = true;
+                }
+                return true;
             case QEvent::KeyRelease:
             case QEvent::ShortcutOverride:
             case QEvent::Shortcut:
@@ -40,7 +49,30 @@ public:
                 return false;
         }
     }
+
+private:
+    bool m_bEscape = false;
 };
+
+// Handles what waits but timers and file watches, with the input dropped; whether Escape was
+// pressed meanwhile.
+bool DropPendingInput()
+{
+    QCoreApplication* pApp = QCoreApplication::instance();
+    if (pApp == nullptr) {
+        return false;
+    }
+    InputSink sink;
+    pApp->installEventFilter(&sink);
+    // What the window system delivered meanwhile and what was posted; timers and socket
+    // notifiers (file watches) wait for the event loop, as they would have without this.
+    const QEventLoop::ProcessEventsFlags flags =
+        QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+    QCoreApplication::processEvents(flags);
+    QCoreApplication::processEvents(flags);
+    pApp->removeEventFilter(&sink);
+    return sink.EscapePressed();
+}
 
 }  // namespace
 
@@ -92,22 +124,15 @@ UINT DragQueryFile(HDROP hDrop, UINT iFile, LPTSTR lpszFile, UINT cch)
                       lpszFile, nMax));
 }
 
-void QarnDiscardPendingInput()
+void QarnDiscardPendingInput() { DropPendingInput(); }
+
+BOOL QarnReturnFreeMemory()
 {
-    QCoreApplication* pApp = QCoreApplication::instance();
-    if (pApp == nullptr) {
-        return;
-    }
-    InputSink sink;
-    pApp->installEventFilter(&sink);
-    // What the window system delivered meanwhile and what was posted; timers and socket
-    // notifiers (file watches) wait for the event loop, as they would have without this.
-    const QEventLoop::ProcessEventsFlags flags =
-        QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
-    QCoreApplication::processEvents(flags);
-    QCoreApplication::processEvents(flags);
-    pApp->removeEventFilter(&sink);
+    // 0 keeps no pad at the top of the heap; the result only says whether pages went back.
+    return malloc_trim(0) == 1 ? TRUE : FALSE;
 }
+
+BOOL QarnPollEscape() { return DropPendingInput() ? TRUE : FALSE; }
 
 CWaitCursor::CWaitCursor()
     : m_bActive(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)

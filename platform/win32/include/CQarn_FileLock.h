@@ -26,6 +26,8 @@ public:
     // in that time. Any process that can read the file can hold its lock, so a wait on one
     // is bounded. It polls with a short growing sleep against a monotonic deadline.
     static int AcquireWithin(int fd, Mode eMode, int nTimeoutMs);
+    // Lets go of a lock taken by one of the above while the descriptor stays open; 0 or errno.
+    static int Release(int fd);
 
     bool IsHeld() const { return m_bHeld; }
     int Error() const { return m_nError; }

@@ -35,6 +35,15 @@ int CQarn_FileLock::TryAcquire(int fd, Mode eMode)
     return nResult == 0 ? 0 : errno;
 }
 
+int CQarn_FileLock::Release(int fd)
+{
+    int nResult;
+    do {
+        nResult = flock(fd, LOCK_UN);
+    } while (nResult != 0 && errno == EINTR);
+    return nResult == 0 ? 0 : errno;
+}
+
 int CQarn_FileLock::AcquireWithin(int fd, Mode eMode, int nTimeoutMs)
 {
     using Clock = std::chrono::steady_clock;

@@ -1,0 +1,54 @@
+// CQuorvelSorter: the list's column headings: a click sorts the rows by that column, a second
+// click reverses, "File order" goes back to the order of the load; the Message column takes
+// what the list gains or loses in width. Private to the tools.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+
+#include "QuorvelSortModel.h"
+#include "QuorvelToolContext.h"
+
+// Puts a CQuorvelSortModel between the list's model and its view, so that the list keeps its
+// rows as the load put them and the tools keep naming rows by their list index. The current,
+// selected and hidden rows of the view stay with their records through a sort.
+class CQuorvelSorter
+{
+public:
+    explicit CQuorvelSorter(CQuorvelToolContext& rContext);
+    ~CQuorvelSorter();
+    CQuorvelSorter(const CQuorvelSorter&) = delete;
+    CQuorvelSorter& operator=(const CQuorvelSorter&) = delete;
+
+    // As a click on heading nColumn: sorts by it, the other way round when it sorts by it
+    // already.
+    void ClickHeading(int nColumn);
+    // Sorts by nColumn in that direction; false when there is no such column.
+    bool SortBy(int nColumn, bool bDescending);
+    // Back to the list's own order.
+    void ShowFileOrder();
+    // The column sorted by, or -1 in file order.
+    int SortColumn() const { return m_nColumn; }
+    bool IsDescending() const { return m_bDescending; }
+    // The rows changed (a load ended): they are sorted again by the same column.
+    void RowsChanged();
+    // Called after every change of the order, before the current row is shown again.
+    void SetOnReordered(std::function<void()> onReordered)
+    {
+        m_onReordered = std::move(onReordered);
+    }
+
+private:
+    // Orders the view by the column in force (the list's order without one).
+    void Apply();
+    void FitMessageColumn();
+
+    CQuorvelToolContext& m_rContext;
+    QPointer<CQuorvelSortModel> m_pModel;
+    std::function<void()> m_onReordered;
+    int m_nColumn = -1;
+    bool m_bDescending = false;
+    bool m_bStalePending = false;  // a sort again is queued
+    int m_nMessageWidth = 0;       // the Message column's least width: its width at the start
+    int m_nSpare = -1;             // the list's width beyond its columns when first shown
+};

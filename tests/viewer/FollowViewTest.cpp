@@ -1,0 +1,217 @@
+// Following a day file in the real dialog: only the rows of the records that another process
+// adds are inserted, where a load would put them, with the counts of a load; a replaced file is
+// loaded whole; a view scrolled away from the newest rows keeps its place.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QPersistentModelIndex>
+#include <QScrollBar>
+#include <QTest>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CQarn_LogClient.h"
+#include "CQarn_LogWriter.h"
+#include "QarnMessageType.h"
+#include "QarnMfcWidgets.h"
+#include "QuorvelDlg.h"
+#include "QuorvelTools.h"
+#include "ViewerFixture.h"
+
+namespace {
+
+class FollowDlg : public CQuorvelDlg
+{
+public:
+    using CQuorvelDlg::m_pTools;
+};
+
+class CFollowedAppender : public CQarn_LogClient
+{
+public:
+    int GetMessageTemplate(int /*nMsgId*/, char* pcMsgTemplate) override
+    {
+        return std::snprintf(pcMsgTemplate, QARN_MSG_SIZE, "%s", "record %d") > 0 ? 0 : 1;
+    }
+};
+
+// Writes records nFirst to nLast from another process with the writer's own code; every
+// third a warning, every fifth an error. True when the process ended well.
+bool AppendFromOtherProcess(int nFirst, int nLast)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return false;
+    }
+    if (pid == 0) {
+        CFollowedAppender appender;
+        for (int i = nFirst; i <= nLast; ++i) {
+            const int lType = QARN_MSG_CUSTOMER | (i % 3 == 0 ? QARN_MSG_WARNING : 0) |
+                              (i % 5 == 0 ? QARN_MSG_ERROR : 0);
+            appender.Log("CFollowed", "Run", lType, 1, i);
+        }
+        ::_exit(0);
+    }
+    int nStatus = 0;
+    return ::waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+}
+
+// The status line that records 1 to n give.
+QString CountsOf(int n)
+{
+    int nWarnings = 0;
+    int nErrors = 0;
+    for (int i = 1; i <= n; ++i) {
+        // The display category: the warning bit wins over the error bit.
+        if (i % 3 == 0) {
+            ++nWarnings;
+        } else if (i % 5 == 0) {
+            ++nErrors;
+        }
+    }
+    return QString("%1 lines : %2 warnings - %3 errors").arg(n).arg(nWarnings).arg(nErrors);
+}
+
+struct FollowOrderCase
+{
+    const char* name;
+    bool bOlderFirst;
+};
+
+}  // namespace
+
+class FollowViewTest : public ViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        theLogWriter.SetDirectory(Path("logs").c_str());
+        theLogWriter.SetName("app");
+    }
+    void TearDown() override
+    {
+        theLogWriter.SetDirectory("");
+        theLogWriter.SetName("");
+        ViewerTest::TearDown();
+    }
+
+    // The day file that the writer fills, after records 1 to n.
+    std::string StartFile(int n)
+    {
+        EXPECT_TRUE(AppendFromOtherProcess(1, n));
+        EXPECT_EQ(theLogWriter.BuildFilePath(0), 0);
+        return theLogWriter.GetPath();
+    }
+
+    static void Load(const DialogControls& c, const std::string& stPath, bool bOlderFirst)
+    {
+        c.Check(IDC_CHECK_OLDERFIRST)->setChecked(bOlderFirst);
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stPath));
+        c.Button(IDC_LOAD)->click();
+    }
+
+    static void StartFollowing(const DialogControls& c, CDialog& d)
+    {
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        pList->setFocus();
+        QTest::keyClick(pList, Qt::Key_T, Qt::ControlModifier);
+        ASSERT_TRUE(static_cast<FollowDlg&>(d).m_pTools->IsFollowing());
+    }
+};
+
+class FollowOrderTest : public FollowViewTest, public ::testing::WithParamInterface<FollowOrderCase>
+{
+};
+
+TEST_P(FollowOrderTest, InsertsOnlyTheNewRowsWhereALoadPutsThemWithTheCounts)
+{
+    const bool bOlderFirst = GetParam().bOlderFirst;
+    const std::string stFile = StartFile(5);
+    FollowDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, bOlderFirst);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_EQ(pList->model()->rowCount(), 5);
+        // Record 2 chosen: a load would lose the row, an insertion keeps it.
+        const int nChosen = bOlderFirst ? 1 : 3;
+        pList->setCurrentIndex(pList->model()->index(nChosen, 0));
+        const QPersistentModelIndex chosen(pList->model()->index(nChosen, 1));
+        StartFollowing(c, d);
+        ASSERT_TRUE(AppendFromOtherProcess(6, 12));
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 12, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.Label(IDC_STATIC_LINES)->text(), CountsOf(12), 20000);
+        for (int nRow = 0; nRow < 12; ++nRow) {
+            const int nRecord = bOlderFirst ? nRow + 1 : 12 - nRow;
+            EXPECT_EQ(pList->model()->index(nRow, 1).data().toString(),
+                      QString("record %1").arg(nRecord))
+                << "row " << nRow;
+        }
+        ASSERT_TRUE(chosen.isValid()) << "the rows were loaded again, not inserted";
+        EXPECT_EQ(chosen.data().toString(), "record 2");
+        EXPECT_EQ(pList->currentIndex().row(), chosen.row());
+        EXPECT_TRUE(pList->selectionModel()->isRowSelected(chosen.row(), QModelIndex()));
+        EXPECT_TRUE(m_stBoxes.empty());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FollowOrderTest,
+                         ::testing::Values(FollowOrderCase{"newest_first", false},
+                                           FollowOrderCase{"oldest_first", true}),
+                         [](const auto& rInfo) { return std::string(rInfo.param.name); });
+
+TEST_F(FollowViewTest, AReplacedFileIsLoadedWhole)
+{
+    const std::string stFile = StartFile(4);
+    FollowDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, true);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_EQ(pList->model()->rowCount(), 4);
+        const QPersistentModelIndex first(pList->model()->index(0, 1));
+        StartFollowing(c, d);
+        const std::string stOther = WriteDayFile(
+            "other.xml",
+            {{QARN_MSG_CUSTOMER, "other one"}, {QARN_MSG_CUSTOMER | QARN_MSG_ERROR, "other two"}});
+        ASSERT_EQ(std::rename(stOther.c_str(), stFile.c_str()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(c.Label(IDC_STATIC_LINES)->text(),
+                                  QString("2 lines : 0 warnings - 1 errors"), 20000);
+        ASSERT_EQ(pList->model()->rowCount(), 2);
+        EXPECT_EQ(pList->model()->index(0, 1).data().toString(), "other one");
+        EXPECT_EQ(pList->model()->index(1, 1).data().toString(), "other two");
+        EXPECT_FALSE(first.isValid()) << "the old rows stayed";
+        EXPECT_TRUE(m_stBoxes.empty());
+    });
+}
+
+TEST_F(FollowViewTest, AViewScrolledAwayFromTheNewestRowsKeepsItsPlace)
+{
+    const std::string stFile = StartFile(200);
+    FollowDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, false);  // newest first: new rows come above
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_EQ(pList->model()->rowCount(), 200);
+        pList->scrollTo(pList->model()->index(100, 0), QAbstractItemView::PositionAtTop);
+        const int nTop = pList->indexAt(QPoint(1, 1)).row();
+        ASSERT_GT(nTop, 0);
+        const QString stTopText = pList->model()->index(nTop, 1).data().toString();
+        StartFollowing(c, d);
+        ASSERT_TRUE(AppendFromOtherProcess(201, 212));
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 212, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.Label(IDC_STATIC_LINES)->text(), CountsOf(212), 20000);
+        // The same record at the top of the view, twelve rows further down the list.
+        EXPECT_EQ(pList->indexAt(QPoint(1, 1)).row(), nTop + 12);
+        EXPECT_EQ(pList->model()->index(nTop + 12, 1).data().toString(), stTopText);
+        // Back at the newest end, the view follows the new rows again.
+        pList->scrollToTop();
+        ASSERT_TRUE(AppendFromOtherProcess(213, 215));
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 215, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pList->indexAt(QPoint(1, 1)).row(), 0, 20000);
+        EXPECT_EQ(pList->model()->index(0, 1).data().toString(), "record 215");
+    });
+}
