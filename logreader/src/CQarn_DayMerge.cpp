@@ -302,19 +302,12 @@ int CQarn_DayMerge::SetFilter(const char* pcKey, const char* pcValue)
 
 int CQarn_DayMerge::SetFilter(const char* pcKey, long lValue)
 {
+    // As the parser takes a number: its decimal text.
     try {
-        std::string sKey = pcKey != nullptr ? pcKey : "";
-        auto apply = [sKey, lValue](CQarn_LogParser& rParser) {
-            rParser.SetFilter(sKey.c_str(), lValue);
-        };
-        for (QarnMergeFile& rFile : m_pImpl->files) {
-            apply(*rFile.pParser);
-        }
-        m_pImpl->filters.push_back(std::move(apply));
+        return SetFilter(pcKey, std::to_string(lValue).c_str());
     } catch (const std::bad_alloc&) {
         return ENOMEM;
     }
-    return 0;
 }
 
 void CQarn_DayMerge::SetWorkers(int nWorkers) { m_pImpl->nWorkers = nWorkers < 0 ? 0 : nWorkers; }
