@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "QuorvelDlg.h"
 
@@ -17,15 +19,21 @@ namespace {
 
 constexpr const char* USAGE =
     "Usage: quorvel [FILE]\n"
-    "Shows the records of one day file in a window. FILE is loaded at start-up with the\n"
-    "start settings (customer messages, newest first); further arguments are ignored.\n"
+    "       quorvel FILE FILE...\n"
+    "       quorvel --day FILE\n"
+    "Shows the records of day files in a window. FILE is loaded at start-up with the start\n"
+    "settings (customer messages, newest first); several files are shown merged by\n"
+    "timestamp, with a column naming each row's file.\n"
     "\n"
+    "  --day FILE   show the whole day of FILE: its customer and debug file merged\n"
+    "  --no-settings  start with the start settings and remember nothing (also\n"
+    "               QUORVEL_NO_SETTINGS=1)\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "\n"
     "Keys in the window: Ctrl+F find, F3 / Shift+F3 next / previous match, Ctrl+C copy rows,\n"
     "Ctrl+A select all, Alt+Enter details, F5 reload, Ctrl+T follow the file, Ctrl+O choose a\n"
-    "file, Enter load, Escape close.\n"
+    "file, Ctrl+Page Up / Ctrl+Page Down the day before / after, Enter load, Escape close.\n"
     "Environment: QUORVEL_SCREENSHOT=FILE.png saves a picture of the window and closes it.\n";
 
 // Whether a file (of any kind) of this name exists, so that it is loaded rather than read as
@@ -80,9 +88,28 @@ BOOL CQuorvelApp::InitInstance()
 
     CQuorvelDlg dlg(nullptr);
     m_pMainWnd = &dlg;
-    // The first argument after the program's name is the file to load; others are ignored.
-    if (__argc > 1) {
-        dlg.SetLogFile(__argv[1]);
+    // "--no-settings" (unless a file is called so) keeps the settings off for the process.
+    std::vector<std::string> stArgs;
+    for (int i = 1; i < __argc; ++i) {
+        if (__argv[i] == nullptr) {
+            continue;
+        }
+        if (std::strcmp(__argv[i], "--no-settings") == 0 && !Exists(__argv[i])) {
+            if (setenv("QUORVEL_NO_SETTINGS", "1", 1) != 0) {
+                std::perror("quorvel: --no-settings");
+            }
+            continue;
+        }
+        stArgs.emplace_back(__argv[i]);
+    }
+    // One argument is the file to load; several are shown merged, and "--day FILE" (unless a
+    // file is called so) shows that file's whole day.
+    if (stArgs.size() == 2 && stArgs[0] == "--day" && !Exists(stArgs[0].c_str())) {
+        dlg.SetLogFiles({stArgs[1]}, true);
+    } else if (stArgs.size() > 1) {
+        dlg.SetLogFiles(stArgs, false);
+    } else if (stArgs.size() == 1) {
+        dlg.SetLogFile(stArgs[0].c_str());
     }
     dlg.DoModal();
     return FALSE;

@@ -1,12 +1,16 @@
 // CQuorvelDlg: the main window's start-up, layout, painting, handlers and the load of a file.
 #include "QuorvelDlg.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "CQarn_DayMerge.h"
 #include "QarnMessageType.h"
 #include "QarnMfcWidgets.h"
 #include "QarnString.h"
@@ -47,6 +51,32 @@ constexpr const char* DAMAGE_TEXT_FORMAT =
 // The list draws its texts in the condensed width of the dialog font, so that a timestamp
 // fits the 150 pixels of its column.
 constexpr int LIST_FONT_STRETCH = 75;
+
+// The last column of a merged view, its width in pixels, and what it says of a record that the
+// writer put into both files of a day.
+constexpr const char* FILE_COLUMN_HEADING = "File";
+constexpr int FILE_COLUMN_WIDTH = 140;
+constexpr int FILE_COLUMN = static_cast<int>(QUORVEL_COLUMNS);
+constexpr const char* BOTH_FILES_TEXT = "both";
+// Between the names of the files of a record found in several of them.
+constexpr const char* FILE_JOIN = "+";
+// A day is looked for at most this many days away: every other day of a month.
+constexpr int MAX_DAY_STEPS = 30;
+constexpr int DAYS_IN_LONGEST_MONTH = 31;
+
+// Whether pcPath is a regular file, its symlink not followed.
+bool IsRegularFile(const char* pcPath)
+{
+    struct stat st = {};
+    return lstat(pcPath, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The base name of a path: what follows its last slash.
+const char* BaseName(const char* pcPath)
+{
+    const char* pcSlash = std::strrchr(pcPath, '/');
+    return pcSlash != nullptr ? pcSlash + 1 : pcPath;
+}
 
 // Sets a flag for the life of a load.
 class CLoadingScope
@@ -147,6 +177,12 @@ void CQuorvelDlg::SetLogFile(const char* pcLogFile)
     }
 }
 
+void CQuorvelDlg::SetLogFiles(const std::vector<std::string>& stPaths, bool bDay)
+{
+    m_stStartFiles = stPaths;
+    m_bStartDay = bDay;
+}
+
 void CQuorvelDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
@@ -200,9 +236,19 @@ BOOL CQuorvelDlg::OnInitDialog()
     m_checkCustomer.SetCheck(1);
     // The level list stays disabled until "Info" is checked.
     m_comboInfoLevel.SetCurSel(0);
+    // The kinds of the last run instead, when the user asked to remember them.
+    if (m_pTools) {
+        m_pTools->RestoreKinds();
+    }
 
     // The file of the command line is loaded with these first settings.
-    if (m_pcLogFile[0] != '\0') {
+    if (!m_stStartFiles.empty()) {
+        if (m_bStartDay) {
+            LoadDay(m_stStartFiles.front());
+        } else {
+            LoadFiles(m_stStartFiles);
+        }
+    } else if (m_pcLogFile[0] != '\0') {
         m_editLogFile.SetWindowText(m_pcLogFile);
         OnLoad();
     }
@@ -284,7 +330,21 @@ void CQuorvelDlg::OnCloseButton()
 
 void CQuorvelDlg::OnDropFiles(HDROP hDropInfo)
 {
-    // Only the first file's name is taken; dropping does not load it.
+    // Several files are shown merged at once.
+    const UINT nFiles = DragQueryFile(hDropInfo, 0xFFFFFFFF, nullptr, 0);
+    if (nFiles > 1) {
+        std::vector<std::string> stPaths;
+        for (UINT i = 0; i < nFiles; ++i) {
+            char pcName[MAX_PATH] = {};
+            if (DragQueryFile(hDropInfo, i, pcName, MAX_PATH) > 0) {
+                stPaths.emplace_back(pcName);
+            }
+        }
+        CDialog::OnDropFiles(hDropInfo);
+        LoadFiles(stPaths);
+        return;
+    }
+    // One file's name goes into the path field; dropping it does not load it.
     char pcFilename[MAX_PATH] = {};
     DragQueryFile(hDropInfo, 0, pcFilename, MAX_PATH);
     m_editLogFile.SetWindowText(pcFilename);
@@ -301,10 +361,21 @@ void CQuorvelDlg::OnLoad()
     m_staticLines.SetWindowText(LOADING_TEXT);
     m_staticLines.UpdateWindow();
 
-    EmptyList();
-
     char pcLogFile[MAX_PATH];
     m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
+    if (!m_stMergeFiles.empty()) {
+        if (m_stMergeField == pcLogFile) {
+            m_staticLines.SetWindowText(pcPrevious);
+            static_cast<void>(LoadMerged(false));
+            return;
+        }
+        // Another name in the field: the merged view ends, and that one file is loaded.
+        m_stMergeFiles.clear();
+        m_bDayView = false;
+    }
+    EmptyList();
+    ShowFileColumn(false);
+
     const int lOpenResult = m_logParser.Open(pcLogFile);
     if (lOpenResult != 0) {
         if (m_pTools) {
@@ -356,6 +427,9 @@ bool CQuorvelDlg::ReloadQuietly()
     CWaitCursor wait;
     char pcLogFile[MAX_PATH];
     m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
+    if (!m_stMergeFiles.empty() && m_stMergeField == pcLogFile) {
+        return LoadMerged(true);
+    }
     if (m_logParser.Open(pcLogFile) != 0) {
         wait.Restore();
         EndLoad();
@@ -366,6 +440,9 @@ bool CQuorvelDlg::ReloadQuietly()
     m_staticLines.SetWindowText(LOADING_TEXT);
     m_staticLines.UpdateWindow();
     EmptyList();
+    m_stMergeFiles.clear();
+    m_bDayView = false;
+    ShowFileColumn(false);
     FillList(wait);
     return true;
 }
@@ -410,6 +487,11 @@ LONG CQuorvelDlg::FilterWord() const
 
 void CQuorvelDlg::InsertRecord(const LogElement& st)
 {
+    static_cast<void>(InsertRecord(st, m_logParser.WasTextCut()));
+}
+
+int CQuorvelDlg::InsertRecord(const LogElement& st, bool bTextCut)
+{
     if (st.nCategory == QARN_CATEGORY_WARNING) {
         ++m_lWarnings;
     } else if (st.nCategory == QARN_CATEGORY_ERROR) {
@@ -422,7 +504,7 @@ void CQuorvelDlg::InsertRecord(const LogElement& st)
     char pcMessageNb[12];
     _ltoa(st.lId, pcMessageNb, 10);
     // A text that the reader cut ends with a mark, and the details say where it was cut.
-    if (m_logParser.WasTextCut()) {
+    if (bTextCut) {
         m_listMessages.SetItemText(nItem, 1, QuorvelListText(st.pcText, true).c_str());
     } else {
         m_listMessages.SetItemText(nItem, 1, st.pcText);
@@ -432,6 +514,7 @@ void CQuorvelDlg::InsertRecord(const LogElement& st)
     m_listMessages.SetItemText(nItem, 4, st.pcMethod);
     // What the columns do not show, for the details and the copies.
     m_listMessages.SetItemData(nItem, PackRecordData(st.lType, st.lThreadId));
+    return nItem;
 }
 
 void CQuorvelDlg::ShowCounts()
@@ -503,7 +586,8 @@ int CQuorvelDlg::LoadAddedRows()
     // make a whole load, as before.
     char pcLogFile[MAX_PATH];
     m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
-    if (std::strcmp(pcLogFile, m_pcLoadedFile) != 0 || FilterWord() != m_lLoadedFilter ||
+    if (IsMergedView() || std::strcmp(pcLogFile, m_pcLoadedFile) != 0 ||
+        FilterWord() != m_lLoadedFilter ||
         (m_checkOlderFirst.GetCheck() == 1) != m_bLoadedOlderFirst) {
         return ADDED_RELOAD;
     }
@@ -557,4 +641,280 @@ int CQuorvelDlg::ShowError(const char* pcText, LONG lCode, const char* pcDetail,
         pcCompleteMsg[0] = '\0';
     }
     return MessageBox(pcCompleteMsg, "Error", MB_OK | MB_ICONERROR, pcDetail, pcSecondButton);
+}
+
+int CQuorvelDlg::KindsShown() const
+{
+    int nKinds = static_cast<int>(FilterWord());
+    if (m_checkOlderFirst.GetCheck() == 1) {
+        nKinds |= QUORVEL_KINDS_OLDER_FIRST;
+    }
+    return nKinds;
+}
+
+void CQuorvelDlg::ShowKinds(int nKinds)
+{
+    m_checkCustomer.SetCheck((nKinds & QARN_MSG_CUSTOMER) != 0 ? 1 : 0);
+    m_checkError.SetCheck((nKinds & QARN_MSG_ERROR) != 0 ? 1 : 0);
+    m_checkWarning.SetCheck((nKinds & QARN_MSG_WARNING) != 0 ? 1 : 0);
+    const bool bInfo = (nKinds & QARN_MSG_INFO) != 0;
+    m_checkInfo.SetCheck(bInfo ? 1 : 0);
+    // Levels 0 to 5 only; another number leaves the level list as it is.
+    const int nLevel = nKinds & 0x7;
+    if (bInfo && nLevel <= 5) {
+        m_comboInfoLevel.SetCurSel(nLevel);
+    }
+    m_comboInfoLevel.EnableWindow(bInfo);
+    m_checkOlderFirst.SetCheck((nKinds & QUORVEL_KINDS_OLDER_FIRST) != 0 ? 1 : 0);
+}
+
+void CQuorvelDlg::ShowFileColumn(bool bShow)
+{
+    const int nColumns = m_listMessages.GetColumnCount();
+    if (bShow && nColumns == FILE_COLUMN) {
+        m_listMessages.InsertColumn(FILE_COLUMN, FILE_COLUMN_HEADING, LVCFMT_LEFT,
+                                    FILE_COLUMN_WIDTH, -1);
+    } else if (!bShow && nColumns > FILE_COLUMN) {
+        m_listMessages.DeleteColumn(FILE_COLUMN);
+    }
+}
+
+std::string CQuorvelDlg::FileCell(const CQarn_DayMerge& merge, std::uint32_t ulFiles) const
+{
+    std::string stCell;
+    int nFiles = 0;
+    for (int i = 0; i < merge.GetFileCount(); ++i) {
+        if ((ulFiles & (1u << i)) != 0) {
+            if (nFiles++ > 0) {
+                stCell += FILE_JOIN;
+            }
+            stCell += merge.GetFileName(i);
+        }
+    }
+    return m_bDayView && nFiles > 1 ? std::string(BOTH_FILES_TEXT) : stCell;
+}
+
+void CQuorvelDlg::ShowMerged(std::vector<std::string> stPaths, bool bDay)
+{
+    m_stMergeFiles = std::move(stPaths);
+    m_bDayView = bDay;
+    if (m_stMergeField.empty()) {
+        m_stMergeField = m_stMergeFiles.front();
+    }
+    m_editLogFile.SetWindowText(m_stMergeField.c_str());
+    static_cast<void>(LoadMerged(false));
+}
+
+void CQuorvelDlg::LoadFiles(const std::vector<std::string>& stPaths)
+{
+    if (stPaths.empty()) {
+        return;
+    }
+    if (stPaths.size() == 1) {
+        m_editLogFile.SetWindowText(stPaths.front().c_str());
+        OnLoad();
+        return;
+    }
+    m_stMergeField.clear();
+    ShowMerged(stPaths, false);
+}
+
+void CQuorvelDlg::LoadDay(const std::string& stPath)
+{
+    QarnDayFilePath stDay;
+    if (QarnParseDayFilePath(stPath.c_str(), stDay) != 0) {
+        char pcText[QARN_PATH_SIZE];
+        if (std::snprintf(pcText, sizeof(pcText), "Not the name of a day file: %s",
+                          BaseName(stPath.c_str())) < 0) {
+            pcText[0] = '\0';
+        }
+        m_staticLines.SetWindowText(pcText);
+        return;
+    }
+    // The customer file goes first: a record of both files takes its place in the order.
+    std::vector<std::string> stPaths;
+    stPaths.emplace_back(stDay.bDebug ? stDay.pcPartner : stPath);
+    stPaths.emplace_back(stDay.bDebug ? stPath : stDay.pcPartner);
+    m_stMergeField = stPath;
+    ShowMerged(std::move(stPaths), true);
+}
+
+bool CQuorvelDlg::CanShowWholeDay() const
+{
+    if (IsMergedView()) {
+        return false;
+    }
+    char pcLogFile[MAX_PATH];
+    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
+    QarnDayFilePath stDay;
+    return QarnParseDayFilePath(pcLogFile, stDay) == 0 && IsRegularFile(pcLogFile) &&
+           IsRegularFile(stDay.pcPartner);
+}
+
+bool CQuorvelDlg::LoadMerged(bool bQuiet)
+{
+    const CLoadingScope loading(m_bLoading);
+    CWaitCursor wait;
+    char pcPrevious[QARN_PATH_SIZE];
+    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
+    m_staticLines.SetWindowText(LOADING_TEXT);
+    m_staticLines.UpdateWindow();
+
+    CQarn_DayMerge merge;
+    merge.SetFilter("type", FilterWord());
+    // Every failure, one line a file, for the box: "<file>: <reason>".
+    std::string stFailures;
+    LONG lOpenFailure = 0;
+    int nOpened = 0;
+    for (const std::string& stPath : m_stMergeFiles) {
+        const int lResult = merge.AddFile(stPath.c_str());
+        const int nFile = merge.GetFileCount() - 1;
+        if (lResult == 0) {
+            ++nOpened;
+            continue;
+        }
+        if (lOpenFailure == 0) {
+            lOpenFailure = lResult;
+        }
+        const bool bAdded = nFile >= 0 && merge.GetFilePath(nFile) == stPath;
+        const char* pcReason = bAdded             ? merge.GetFailureText(nFile)
+                               : lResult == E2BIG ? "too many files at once"
+                                                  : std::strerror(lResult);
+        stFailures += BaseName(stPath.c_str());
+        stFailures += ": ";
+        stFailures += pcReason;
+        stFailures += '\n';
+    }
+    if (nOpened == 0) {
+        // As a single file that does not open: the list empty, the counts of before.
+        m_staticLines.SetWindowText(pcPrevious);
+        if (!bQuiet) {
+            EmptyList();
+            m_pcLoadedFile[0] = '\0';
+            m_listMessages.SetEmptyText(stFailures.c_str());
+            wait.Restore();
+            ShowError("Error opening log file", lOpenFailure, stFailures.c_str());
+        }
+        EndLoad();
+        return false;
+    }
+
+    EmptyList();
+    ShowFileColumn(true);
+    m_listMessages.SetEmptyText("");
+    m_lWarnings = 0;
+    m_lErrors = 0;
+    LogElement st;
+    std::uint32_t ulFiles = 0;
+    int lEndCode = 0;
+    bool bStopped = false;
+    std::chrono::steady_clock::time_point lastCheck{};
+    for (int nRead = 1;; ++nRead) {
+        lEndCode = merge.GetLogElement(st, ulFiles);
+        if (lEndCode != 0) {
+            break;
+        }
+        if (nRead % ESCAPE_CHECK_ROWS == 0 &&
+            std::chrono::steady_clock::now() - lastCheck >= ESCAPE_CHECK_INTERVAL) {
+            lastCheck = std::chrono::steady_clock::now();
+            if (QarnPollEscape()) {
+                // As in one file's load: the rows are those read before the key.
+                bStopped = true;
+                break;
+            }
+        }
+        const int nItem = InsertRecord(st, merge.WasTextCut());
+        m_listMessages.SetItemText(nItem, FILE_COLUMN, FileCell(merge, ulFiles).c_str());
+    }
+    // A file whose records failed part way keeps the rows it gave; the box says which.
+    LONG lWalkFailure = lEndCode > 0 ? lEndCode : 0;
+    for (int i = 0; i < merge.GetFileCount(); ++i) {
+        const int lEnd = merge.GetEndResult(i);
+        if (merge.GetOpenResult(i) == 0 && lEnd > 0) {
+            if (lWalkFailure == 0) {
+                lWalkFailure = lEnd;
+            }
+            stFailures += merge.GetFileName(i);
+            stFailures += ": ";
+            stFailures += merge.GetFailureText(i);
+            stFailures += '\n';
+        }
+    }
+    ShowCounts();
+    // The follower reads on from one file only: a merged view is always loaded whole.
+    m_pcLoadedFile[0] = '\0';
+    if (m_pTools) {
+        m_pTools->SetPartial(bStopped ? STOPPED_TEXT : "");
+    }
+    wait.Restore();
+    if (!bQuiet && lOpenFailure != 0) {
+        ShowError("Error opening log file", lOpenFailure, stFailures.c_str());
+    } else if (!bQuiet && lWalkFailure != 0) {
+        ShowError("Error getting log element", lWalkFailure, stFailures.c_str());
+    }
+    merge.ReleaseDocuments();
+    EndLoad();
+    return true;
+}
+
+void CQuorvelDlg::ShowOtherDay(int nStep)
+{
+    char pcLogFile[MAX_PATH];
+    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
+    char pcText[QARN_PATH_SIZE];
+    QarnDayFilePath stDay;
+    if ((IsMergedView() && !m_bDayView) || QarnParseDayFilePath(pcLogFile, stDay) != 0) {
+        if (std::snprintf(pcText, sizeof(pcText), "%s",
+                          "The day before or after needs one day file or one day shown") < 0) {
+            pcText[0] = '\0';
+        }
+        m_staticLines.SetWindowText(pcText);
+        return;
+    }
+    // The directory without its last slash, as the day files' names are composed.
+    std::string stDirectory = stDay.pcDirectory;
+    if (stDirectory.size() > 1 && stDirectory.back() == '/') {
+        stDirectory.pop_back();
+    }
+    if (stDirectory.empty()) {
+        stDirectory = ".";
+    }
+    // The days of a month go round: the day before the 1st is the 31st, of the month before.
+    char pcFound[QARN_PATH_SIZE] = {};
+    for (int nAway = 1; nAway <= MAX_DAY_STEPS && pcFound[0] == '\0'; ++nAway) {
+        const int nDay =
+            ((stDay.nDay - 1 + nStep * nAway) % DAYS_IN_LONGEST_MONTH + DAYS_IN_LONGEST_MONTH) %
+                DAYS_IN_LONGEST_MONTH +
+            1;
+        // A file of this month is the parser's to find; one left from another month is taken
+        // by its name.
+        char pcPath[QARN_PATH_SIZE] = {};
+        if (m_logParser.Find(stDirectory.c_str(), stDay.pcName, static_cast<short>(nDay), pcPath,
+                             stDay.bDebug ? 1 : 0) == 0 &&
+            IsRegularFile(pcPath)) {
+            std::memcpy(pcFound, pcPath, sizeof(pcFound));
+            break;
+        }
+        const int nLength = std::snprintf(pcPath, sizeof(pcPath), QARN_DAY_FILE_FORMAT,
+                                          stDirectory.c_str(), stDay.pcName, nDay,
+                                          stDay.bDebug ? QARN_DEBUG_SUFFIX : QARN_CUSTOMER_SUFFIX);
+        if (nLength > 0 && static_cast<std::size_t>(nLength) < sizeof(pcPath) &&
+            IsRegularFile(pcPath)) {
+            std::memcpy(pcFound, pcPath, sizeof(pcFound));
+        }
+    }
+    if (pcFound[0] == '\0') {
+        if (std::snprintf(pcText, sizeof(pcText), "No day file %s %s",
+                          nStep < 0 ? "before" : "after", BaseName(pcLogFile)) < 0) {
+            pcText[0] = '\0';
+        }
+        m_staticLines.SetWindowText(pcText);
+        return;
+    }
+    if (m_bDayView) {
+        LoadDay(pcFound);
+        return;
+    }
+    m_editLogFile.SetWindowText(pcFound);
+    OnLoad();
 }

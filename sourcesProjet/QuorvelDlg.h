@@ -1,7 +1,10 @@
 // CQuorvelDlg: the viewer's main window, which lists the records of one log file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "CQarn_LogParser.h"
 #include "QarnMfc.h"
@@ -9,6 +12,7 @@
 #include "QuorvelRows.h"
 #include "resource.h"
 
+class CQarn_DayMerge;
 class CQuorvelTools;
 
 // Built from dialog template 102. "Load" reads the file named in the path field through the
@@ -23,6 +27,11 @@ class CQuorvelTools;
 // OnInitDialog; F5 reloads and "Follow" reloads whenever the file changes (QuorvelTools.h).
 // The tools see the dialog only as CQuorvelRows, which it implements privately.
 // Each row keeps its record's type word and thread id as its item data (PackRecordData).
+//
+// A merged view shows several day files at once (several files, or the customer and debug
+// file of one day) through a CQarn_DayMerge, with a sixth column "File" that only merged views
+// have. "Load" reloads the merged view while the path field still shows what the view put
+// there; any other text loads that one file.
 class CQuorvelDlg : public CDialog, private CQuorvelRows
 {
 public:
@@ -52,6 +61,9 @@ public:
     // Copies the path of the file to load at start-up into m_pcLogFile; a path longer than
     // 259 characters is cut there.
     void SetLogFile(const char* pcLogFile);
+    // The files to show merged at start-up instead (bDay: the whole day of the first one);
+    // the first goes into the path field.
+    void SetLogFiles(const std::vector<std::string>& stPaths, bool bDay);
 
 protected:
     // Fits the message list to the client area: 10 pixels from the sides, 70 from the top,
@@ -77,14 +89,26 @@ protected:
     // The filter word of the check boxes and the level list.
     LONG FilterWord() const;
     // One record as a row, at the top or at the end as "Start with older date/time" says;
-    // counts its warning or error.
+    // counts its warning or error. bTextCut: the reader cut its text (the row then ends with
+    // the cut mark); without it, the dialog's parser says. The row's index.
     void InsertRecord(const LogElement& st);
+    int InsertRecord(const LogElement& st, bool bTextCut);
     // "%d lines : %ld warnings - %ld errors" of all rows into the status line.
     void ShowCounts();
     // A load for "Follow": the list is emptied only once the file has been opened, and a
     // failure to open leaves everything as it was (the file may be half written) and shows
     // no box. False when the file could not be opened.
     bool ReloadQuietly();
+    // Loads the files of the merged view: the rows of every file that opens, the status line
+    // counting them, then one box naming the files that failed (none when bQuiet). False,
+    // with the list as it was, when no file could be opened.
+    bool LoadMerged(bool bQuiet);
+    // Makes the view a merged one of these files and loads it.
+    void ShowMerged(std::vector<std::string> stPaths, bool bDay);
+    // Adds or removes the last column "File" of a list without rows.
+    void ShowFileColumn(bool bShow);
+    // The text of the column "File" for a record of the files of ulFiles.
+    std::string FileCell(const CQarn_DayMerge& merge, std::uint32_t ulFiles) const;
     // Removes every row; after a large list, the memory it took goes back to the system.
     void EmptyList();
     // What every load does at its end (after its box, if any): input that came meanwhile is
@@ -108,6 +132,14 @@ protected:
     void LoadRows() override { OnLoad(); }
     bool LoadRowsQuietly() override { return ReloadQuietly(); }
     bool IsNewestLast() const override { return m_checkOlderFirst.GetCheck() == 1; }
+    void LoadFiles(const std::vector<std::string>& stPaths) override;
+    void LoadDay(const std::string& stPath) override;
+    bool IsMergedView() const override { return !m_stMergeFiles.empty(); }
+    bool IsDayView() const override { return IsMergedView() && m_bDayView; }
+    int KindsShown() const override;
+    void ShowKinds(int nKinds) override;
+    bool CanShowWholeDay() const override;
+    void ShowOtherDay(int nStep) override;
     int LoadAddedRows() override;
 
     // Message handlers.
@@ -150,4 +182,11 @@ protected:
     char m_pcLoadedFile[MAX_PATH] = {};
     // The room that ReadRow copies a row through, lent by the caller's row and given back.
     mutable QarnListRow m_stRowCopy;
+    // The merged view: its files (empty for one file), whether they are one day's pair, and
+    // the path field's text it set. The start-up's files, if any.
+    std::vector<std::string> m_stMergeFiles;
+    bool m_bDayView = false;
+    std::string m_stMergeField;
+    std::vector<std::string> m_stStartFiles;
+    bool m_bStartDay = false;
 };

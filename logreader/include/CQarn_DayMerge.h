@@ -77,6 +77,9 @@ public:
     // The next record of the merge into st, and its files into rulFiles: 0; QARN_PARSER_END
     // when every file has ended (st and rulFiles untouched); ENOMEM.
     int GetLogElement(LogElement& st, std::uint32_t& rulFiles);
+    // Whether the reader cut the text of the record last handed out (as
+    // CQarn_LogParser::WasTextCut says of its own); false before the first one.
+    bool WasTextCut() const;
     // Hands every record still to come to rOnRecord, without copying them; QARN_PARSER_END at
     // the end, ENOMEM, or ECANCELED when the callback threw (the exception goes no further).
     // The callback must not call back into the merge.

@@ -145,6 +145,7 @@ struct QarnMergeEntry
     std::unique_ptr<LogElement> pst;
     std::uint64_t ullKey;
     bool bTaken;
+    bool bTextCut;  // the parser cut its text (CQarn_LogParser::WasTextCut)
 };
 
 // One file of the merge: its parser and the records read ahead of it, oldest first.
@@ -168,6 +169,7 @@ struct CQarn_DayMerge::Impl
     // Record buffers not in use, and the one handed out last (valid until the next record).
     std::vector<std::unique_ptr<LogElement>> spare;
     std::unique_ptr<LogElement> pLast;
+    bool bLastCut = false;
 
     // Reads the file's next record behind those read ahead; false when it has none.
     bool ReadAhead(QarnMergeFile& rFile);
@@ -204,7 +206,8 @@ bool CQarn_DayMerge::Impl::ReadAhead(QarnMergeFile& rFile)
         return false;
     }
     const std::uint64_t ullKey = QarnTimeStampKey(pst->pcTimeStamp);
-    rFile.ahead.push_back(QarnMergeEntry{std::move(pst), ullKey, false});
+    rFile.ahead.push_back(
+        QarnMergeEntry{std::move(pst), ullKey, false, rFile.pParser->WasTextCut()});
     return true;
 }
 
@@ -260,6 +263,7 @@ const LogElement* CQarn_DayMerge::Impl::Next(std::uint32_t& rulFiles)
     }
     QarnMergeFile& rBest = files[nBest];
     const std::uint64_t ullKey = rBest.ahead.front().ullKey;
+    bLastCut = rBest.ahead.front().bTextCut;
     pLast = std::move(rBest.ahead.front().pst);
     rBest.ahead.pop_front();
     // Its copies in later files: the earlier files' copies came before it, ties going to them.
@@ -384,6 +388,8 @@ int CQarn_DayMerge::GetLogElement(LogElement& st, std::uint32_t& rulFiles)
         return ENOMEM;
     }
 }
+
+bool CQarn_DayMerge::WasTextCut() const { return m_pImpl->pLast != nullptr && m_pImpl->bLastCut; }
 
 int CQarn_DayMerge::ForEach(const RecordCallback& rOnRecord)
 {

@@ -46,6 +46,7 @@ CQuorvelCommands::CQuorvelCommands(CQuorvelToolContext& rContext, CQuorvelTools&
 
     // With Ctrl the list would move its current row and leave the selection where it was, so
     // that a copy took other rows than the one in view: Ctrl+Home and the like go as Home.
+    // (Ctrl+Page Up and Down are the shortcuts of the day before and after when those exist.)
     pList->installEventFilter(
         new CQuorvelEventHook(m_rContext.Receiver(), [](QObject* pWatched, QEvent* pEvent) {
             if (pEvent->type() != QEvent::KeyPress) {
@@ -104,6 +105,8 @@ void CQuorvelCommands::ContextMenu(const QPoint& pos)
         ->setShortcut(QKeySequence::Find);
     menu.addAction(QStringLiteral("Fi&lter\u2026"), [pTools]() { pTools->ShowFilterBar(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    menu.addAction(QStringLiteral("Open &day\u2026"), [pTools]() { pTools->ChooseDay(); });
+    pTools->AddSettingsMenu(menu);
     menu.addAction(QStringLiteral("&Reload"), [pTools]() { pTools->Reload(); })
         ->setShortcut(QKeySequence(Qt::Key_F5));
     QAction* pFollow = menu.addAction(QStringLiteral("F&ollow"),
@@ -126,18 +129,33 @@ void CQuorvelCommands::ChooseFile()
     if (current.isDir()) {
         stDir = current.absoluteFilePath();
     }
+    if (stDir.isEmpty()) {
+        stDir = QString::fromLocal8Bit(m_rTools.LastDirectory().c_str());
+    }
     QFileDialog chooser(pWindow, QStringLiteral("Open log file"), stDir,
                         QStringLiteral("Day files (*.xml);;All files (*)"));
     chooser.setObjectName(QStringLiteral("QuorvelFileChooser"));
-    chooser.setFileMode(QFileDialog::ExistingFile);
+    chooser.setFileMode(QFileDialog::ExistingFiles);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty() &&
-        QarnWidgetOf(m_rContext.Host().PathField()) != nullptr) {
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty() ||
+        QarnWidgetOf(m_rContext.Host().PathField()) == nullptr) {
+        return;
+    }
+    const QStringList stChosen = chooser.selectedFiles();
+    if (stChosen.size() == 1) {
         // The chosen file is loaded at once, with the settings of the check boxes.
-        m_rContext.Host().PathField().SetWindowText(
-            chooser.selectedFiles().front().toLocal8Bit().constData());
+        m_rContext.Host().PathField().SetWindowText(stChosen.front().toLocal8Bit().constData());
         if (!m_rContext.Host().IsLoading()) {
             m_rContext.Host().LoadRows();
         }
+        return;
+    }
+    // Several files are shown merged at once, as several dropped files are.
+    std::vector<std::string> stPaths;
+    for (const QString& stFile : stChosen) {
+        stPaths.push_back(stFile.toLocal8Bit().toStdString());
+    }
+    if (!m_rContext.Host().IsLoading()) {
+        m_rContext.Host().LoadFiles(stPaths);
     }
 }

@@ -14,8 +14,8 @@ public:
     CQuorvelCommands(const CQuorvelCommands&) = delete;
     CQuorvelCommands& operator=(const CQuorvelCommands&) = delete;
 
-    // A file chooser starting in the current file's directory; the chosen path goes into the
-    // path field and is loaded as "Load" loads it.
+    // A file chooser starting in the current file's directory; one chosen path goes into the
+    // path field and is loaded as "Load" loads it; several are shown merged at once.
     void ChooseFile();
 
 private:

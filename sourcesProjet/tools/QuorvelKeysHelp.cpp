@@ -21,7 +21,7 @@ struct KeyLine
 constexpr KeyLine KEY_LINES[] = {
     {"Enter", "Load the file named in the path field"},
     {"Escape", "Close the window; during a load, stop it and keep the rows read so far"},
-    {"Ctrl+O", "Choose a file and load it"},
+    {"Ctrl+O", "Choose a file and load it; several chosen are shown merged"},
     {"F5", "Load the file again, keeping the selected record"},
     {"Ctrl+T", "Follow the file: load it again whenever it changes"},
     {"Ctrl+F", "Find a text in the rows"},
@@ -29,11 +29,13 @@ constexpr KeyLine KEY_LINES[] = {
     {"Shift+Enter, Shift+F3", "Previous match"},
     {"Home, End, Page Up, Page Down",
      "Go to and select the first, last or another page's row "
-     "(with Ctrl as well)"},
+     "(Home and End with Ctrl as well)"},
+    {"Ctrl+Page Up, Ctrl+Page Down", "The day file of the day before, after"},
     {"Ctrl+A", "Select every row"},
     {"Ctrl+C", "Copy the selected rows (tab-separated fields)"},
     {"Alt+Enter, double click", "Details of the current record"},
-    {"Menu key, right click", "Copy, Copy as CSV, Copy message, Details, Find, Reload, Follow"},
+    {"Menu key, right click",
+     "Copy, Copy as CSV, Copy message, Details, Find, Open day, Recent files, Reload, Follow"},
     {"F1", "This list of keys"},
 };
 

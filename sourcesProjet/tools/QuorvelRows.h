@@ -4,9 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "QarnMfc.h"
 #include "QuorvelRowText.h"
+
+// The bit of the kinds shown (KindsShown) that stands for "Start with older date/time".
+constexpr int QUORVEL_KINDS_OLDER_FIRST = 0x10000;
 
 // Every call runs on the user-interface thread. The windows returned live as long as the host;
 // the tools are destroyed before them.
@@ -43,6 +48,28 @@ public:
     virtual bool LoadRowsQuietly() = 0;
     // Whether the newest record is the last row ("Start with older date/time").
     virtual bool IsNewestLast() const = 0;
+
+    // Several day files at once, their rows merged by timestamp with a last column "File"
+    // naming each row's file; the path field shows the first. Failures are said as a load's.
+    virtual void LoadFiles(const std::vector<std::string>& stPaths) = 0;
+    // The customer and the debug file of the day of stPath (either of them), merged; a record
+    // the writer put in both is one row marked "both".
+    virtual void LoadDay(const std::string& stPath) = 0;
+    // Whether the rows come from several files (the list then has the column "File"), and
+    // whether those are one day's customer and debug file.
+    virtual bool IsMergedView() const = 0;
+    virtual bool IsDayView() const = 0;
+    // Whether the one file shown is a day file whose partner of the same day exists.
+    virtual bool CanShowWholeDay() const = 0;
+    // Shows the day file of the day before (nStep -1) or after (+1) the one shown; when there
+    // is none, the status line says so and nothing else changes.
+    virtual void ShowOtherDay(int nStep) = 0;
+
+    // The kinds shown as one number: the filter word of the check boxes and the level list,
+    // and QUORVEL_KINDS_OLDER_FIRST for "Start with older date/time". ShowKinds sets the
+    // controls from such a number without loading.
+    virtual int KindsShown() const = 0;
+    virtual void ShowKinds(int nKinds) = 0;
 
     // Results of LoadAddedRows besides a count of rows.
     static constexpr int ADDED_RELOAD = -1;  // the file must be loaded again whole

@@ -9,6 +9,7 @@
 #include "QarnMfcWidgets.h"
 #include "QarnSettings.h"
 #include "QuorvelCommands.h"
+#include "QuorvelDayView.h"
 #include "QuorvelDetails.h"
 #include "QuorvelFilterBar.h"
 #include "QuorvelFindBar.h"
@@ -16,6 +17,7 @@
 #include "QuorvelGoToBar.h"
 #include "QuorvelKeysHelp.h"
 #include "QuorvelPartialMark.h"
+#include "QuorvelSettings.h"
 #include "QuorvelSorter.h"
 #include "QuorvelToolContext.h"
 
@@ -25,12 +27,14 @@ struct CQuorvelTools::Impl
 {
     Impl(CQuorvelRows& rHost, CQuorvelTools& rTools)
         : m_context(rHost),
+          m_settings(m_context),
           m_sorter(m_context),
           m_findBar(m_context),
           m_filterBar(m_context),
           m_goToBar(m_context),
           m_details(m_context),
           m_follower(m_context),
+          m_dayView(m_context),
           m_keysHelp(m_context),
           m_partial(m_context),
           m_commands(m_context, rTools)
@@ -38,12 +42,14 @@ struct CQuorvelTools::Impl
     }
 
     CQuorvelToolContext m_context;
+    CQuorvelSettings m_settings;
     CQuorvelSorter m_sorter;
     CQuorvelFindBar m_findBar;
     CQuorvelFilterBar m_filterBar;
     CQuorvelGoToBar m_goToBar;
     CQuorvelDetails m_details;
     CQuorvelFollower m_follower;
+    CQuorvelDayView m_dayView;
     CQuorvelKeysHelp m_keysHelp;
     CQuorvelPartialMark m_partial;
     CQuorvelCommands m_commands;
@@ -86,6 +92,8 @@ void CQuorvelTools::RowsChanged()
     }
     m_pImpl->m_details.Update();
     m_pImpl->m_follower.RowsChanged();
+    m_pImpl->m_dayView.RowsChanged();
+    m_pImpl->m_settings.RowsChanged();
 }
 
 void CQuorvelTools::Reload() { m_pImpl->m_follower.Reload(); }
@@ -122,6 +130,28 @@ int CQuorvelTools::GoToTime(const std::string& stTime) { return m_pImpl->m_goToB
 void CQuorvelTools::ShowDetails() { m_pImpl->m_details.Show(); }
 
 void CQuorvelTools::ChooseFile() { m_pImpl->m_commands.ChooseFile(); }
+
+void CQuorvelTools::RestoreKinds() { m_pImpl->m_settings.RestoreKinds(); }
+
+void CQuorvelTools::AddSettingsMenu(QMenu& menu) { m_pImpl->m_settings.AddToMenu(menu); }
+
+std::string CQuorvelTools::LastDirectory() const
+{
+    return m_pImpl->m_settings.LastDirectory().toLocal8Bit().toStdString();
+}
+
+std::vector<std::string> CQuorvelTools::RecentEntries() const
+{
+    return m_pImpl->m_settings.RecentEntries();
+}
+
+void CQuorvelTools::OpenRecent(int nEntry) { m_pImpl->m_settings.OpenRecent(nEntry); }
+
+void CQuorvelTools::ChooseDay() { m_pImpl->m_dayView.ChooseDay(); }
+
+void CQuorvelTools::ShowWholeDay() { m_pImpl->m_dayView.ShowWholeDay(); }
+
+bool CQuorvelTools::IsWholeDayOffered() const { return m_pImpl->m_dayView.IsWholeDayOffered(); }
 
 void CQuorvelTools::ShowKeys() { m_pImpl->m_keysHelp.Show(); }
 

@@ -6,8 +6,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CQuorvelRows;
+class QMenu;
 
 // Made by the window once its controls are bound, destroyed before them. It lives on the
 // user-interface thread and works on the window's widgets; its windows are children of the
@@ -24,12 +26,15 @@ class CQuorvelRows;
 //                   keep their meaning for the field)
 //   Ctrl+C          copy the selected rows (the current one when none is); Ctrl+A selects
 //                   every row (in the path field both keep their meaning for the field)
-//   Home, End, Page Up, Page Down, with or without Ctrl: the row gone to is the selection
+//   Home, End, Page Up, Page Down, Home and End with Ctrl too: the row gone to is the
+//                   selection (Ctrl+Page Up and Down go to another day, below)
 //   Alt+Enter       details of the current record (also a double click on a row)
 //   F5              reload with the current settings, keeping the selected record and the
 //                   scroll position
 //   Ctrl+T          follow: reload whenever the file changes on disk, showing the newest record
-//   Ctrl+O          choose a file for the path field and load it
+//   Ctrl+O          choose a file for the path field and load it; several chosen are shown
+//                   merged
+//   Ctrl+Page Up    the day file of the day before the one shown (Ctrl+Page Down: after)
 //   Ctrl+G          go to time: the shown row nearest a typed time
 //   F1              the keys, in a small window (the host passes ID_HELP on to ShowKeys)
 //   Escape          during a load, the host stops it (SetPartial then says so)
@@ -76,6 +81,23 @@ public:
     void CopyRowsAsCsv();
     void ShowDetails();
     void ChooseFile();
+    // A chooser for one day file, whose whole day is then shown merged ("Open day...").
+    void ChooseDay();
+    // The whole day of the one day file shown, when its partner exists; and whether the button
+    // "Show the whole day" offers it now.
+    void ShowWholeDay();
+    bool IsWholeDayOffered() const;
+    // The kinds of the last run, when "Remember the kinds shown" is on (QuorvelSettings.h);
+    // the host calls it once its controls have their start settings.
+    void RestoreKinds();
+    // The menu's recent files and days and "Remember the kinds shown" (nothing when settings
+    // are off); the directory of the last file opened, or empty.
+    void AddSettingsMenu(QMenu& menu);
+    std::string LastDirectory() const;
+    // The recent entries, newest first ("day:" before the path of a whole day).
+    std::vector<std::string> RecentEntries() const;
+    // Opens recent entry nEntry.
+    void OpenRecent(int nEntry);
     void ShowKeys();
     // Marks the list as holding only part of the file, for the reason given (UTF-8), beside
     // the status line; an empty reason or null takes the mark away.

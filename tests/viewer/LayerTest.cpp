@@ -297,6 +297,35 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"three_byte_character_left_out", "a\xE2\x82\xAC", 4, "a"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST_F(ViewerTest, ListControlDropsALastColumnOnceItsRowsAreGone)
+{
+    CLayerDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_LIST, list);
+        QAbstractItemModel* pModel = DialogControls(d).List(ID_LIST)->model();
+        QAbstractItemModelTester tester(pModel,
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        list.InsertColumn(0, "A", LVCFMT_LEFT, 80);
+        list.InsertColumn(1, "B", LVCFMT_LEFT, 60);
+        list.InsertColumn(2, "File", LVCFMT_LEFT, 60);
+        EXPECT_EQ(list.InsertItem(0, "row", 0), 0);
+        EXPECT_TRUE(list.SetItemText(0, 2, "a.xml"));
+        EXPECT_FALSE(list.DeleteColumn(2));
+        EXPECT_TRUE(list.DeleteAllItems());
+        EXPECT_FALSE(list.DeleteColumn(0));
+        EXPECT_FALSE(list.DeleteColumn(3));
+        EXPECT_TRUE(list.DeleteColumn(2));
+        EXPECT_EQ(list.GetColumnCount(), 2);
+        EXPECT_EQ(pModel->columnCount(), 2);
+        EXPECT_EQ(list.InsertItem(0, "again", 0), 0);
+        EXPECT_FALSE(list.SetItemText(0, 2, "no such column"));
+        EXPECT_TRUE(list.SetItemText(0, 1, "b"));
+        EXPECT_EQ(DialogControls(d).ColumnTexts(ID_LIST, 1), (std::vector<std::string>{"b"}));
+    });
+}
+
 TEST_F(ViewerTest, ListControlInsertsAtBothEndsAndInTheMiddle)
 {
     CLayerDlg dlg;
@@ -330,6 +359,9 @@ TEST_F(ViewerTest, ListControlInsertsAtBothEndsAndInTheMiddle)
             EXPECT_TRUE(list.SetItemText(0, 0, "TOP"));
             EXPECT_EQ(list.GetItemCount(), 5);
             EXPECT_EQ(list.GetColumnWidth(2), 60);
+            EXPECT_EQ(list.GetColumnCount(), 3);
+            // Rows pack their cells by column: a list with rows keeps its columns.
+            EXPECT_FALSE(list.DeleteColumn(2));
         }
         qInstallMessageHandler(previous);
         const DialogControls c(d);

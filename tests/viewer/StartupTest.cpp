@@ -234,7 +234,7 @@ TEST_F(ViewerTest, StartWithMissingFileShowsTheBoxBeforeTheWindow)
     EXPECT_FALSE(m_stBoxes[0].bDialogShown);
 }
 
-TEST_F(ViewerTest, StartUsesOnlyTheFirstArgument)
+TEST_F(ViewerTest, StartWithSeveralArgumentsShowsTheirFilesMerged)
 {
     const std::string stFirst = WriteDayFile("first.xml", {{0x8000, "from the first file"}});
     const std::string stSecond = WriteDayFile("second.xml", {{0x8000, "from the second file"}});
@@ -242,9 +242,14 @@ TEST_F(ViewerTest, StartUsesOnlyTheFirstArgument)
         const DialogControls c(dlg);
         EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stFirst);
         EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
-                  std::vector<std::string>{"from the first file"});
+                  (std::vector<std::string>{"from the second file", "from the first file"}));
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 5),
+                  (std::vector<std::string>{"second.xml", "first.xml"}));
     });
-    EXPECT_TRUE(m_stBoxes.empty());
+    // The missing third file is said; the others are shown all the same.
+    ASSERT_EQ(m_stBoxes.size(), 1U);
+    EXPECT_EQ(m_stBoxes[0].stText.rfind("Error opening log file (error ", 0), 0U);
+    EXPECT_NE(m_stBoxes[0].stDetail.find("third.xml: "), std::string::npos);
 }
 
 TEST_F(ViewerTest, StartWithOverlongArgumentKeepsItsFirst259Characters)

@@ -302,9 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"home", 150, Qt::Key_Home, Qt::NoModifier, 0},
                       KeyCase{"ctrl_home", 150, Qt::Key_Home, Qt::ControlModifier, 0},
                       KeyCase{"page_down", 0, Qt::Key_PageDown, Qt::NoModifier, -1},
-                      KeyCase{"ctrl_page_down", 0, Qt::Key_PageDown, Qt::ControlModifier, -1},
+                      // Ctrl with a page key goes to another day file: the row stays, selected.
+                      KeyCase{"ctrl_page_down", 0, Qt::Key_PageDown, Qt::ControlModifier, 0},
                       KeyCase{"page_up", 299, Qt::Key_PageUp, Qt::NoModifier, -1},
-                      KeyCase{"ctrl_page_up", 299, Qt::Key_PageUp, Qt::ControlModifier, -1}),
+                      KeyCase{"ctrl_page_up", 299, Qt::Key_PageUp, Qt::ControlModifier, 299}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ViewerTest, CtrlCWithoutASelectionCopiesTheCurrentRow)
@@ -386,8 +387,9 @@ TEST_F(ViewerTest, F1ShowsTheKeysBesideTheWindow)
         for (int nRow = 0; nRow < pTable->rowCount(); ++nRow) {
             stKeys << pTable->item(nRow, 0)->text();
         }
-        for (const char* pcKey : {"Enter", "Escape", "Ctrl+O", "F5", "Ctrl+T", "Ctrl+F", "Ctrl+A",
-                                  "Ctrl+C", "Alt+Enter, double click", "F1"}) {
+        for (const char* pcKey :
+             {"Enter", "Escape", "Ctrl+O", "F5", "Ctrl+T", "Ctrl+F", "Ctrl+A", "Ctrl+C",
+              "Alt+Enter, double click", "F1", "Ctrl+Page Up, Ctrl+Page Down"}) {
             EXPECT_TRUE(stKeys.contains(pcKey)) << pcKey;
         }
         // Escape closes the keys, not the window.
@@ -825,8 +827,9 @@ TEST_P(MenuTest, ContextMenuOffersCopyDetailsFindFilterReloadAndFollow)
         QApplication::sendEvent(pList->viewport(), &event);
         pTimer->stop();
         EXPECT_TRUE(bSeen);
-        EXPECT_EQ(stActions, QStringList({"Copy", "Copy as CSV", "Copy message", "Details\u2026",
-                                          "Find\u2026", "Filter\u2026", "Reload", "Follow"}));
+        EXPECT_EQ(stActions,
+                  QStringList({"Copy", "Copy as CSV", "Copy message", "Details\u2026", "Find\u2026",
+                               "Filter\u2026", "Open day\u2026", "Reload", "Follow"}));
         // The right click selected the row under it.
         EXPECT_EQ(CurrentRow(c), 0);
         EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), GetParam().pcClipboard);

@@ -80,6 +80,8 @@ std::string RecordTimestamp(int nIndex)
 
 void ViewerTest::SetUp()
 {
+    // The window starts as it always did: only the settings tests remember anything.
+    ASSERT_EQ(setenv("QUORVEL_NO_SETTINGS", "1", 1), 0);
     std::string stTemplate =
         (std::filesystem::temp_directory_path() / "qarn-viewer-XXXXXX").string();
     ASSERT_NE(mkdtemp(stTemplate.data()), nullptr);

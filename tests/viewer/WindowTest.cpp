@@ -81,10 +81,10 @@ TEST_F(ViewerTest, ResizingStretchesOnlyTheList)
     });
 }
 
-TEST_F(ViewerTest, DropOfThreeFilesTakesTheFirstName)
+TEST_F(ViewerTest, DropOfThreeFilesShowsThemMerged)
 {
     const std::string stFirst = WriteDayFile("one.xml", {{0x8000, "one"}});
-    const std::string stSecond = WriteDayFile("two.xml", {{0x8000, "two"}});
+    const std::string stSecond = WriteDayFile("two.xml", {{0x8000, "two"}, {0x8000, "two more"}});
     const std::string stThird = WriteDayFile("three.xml", {{0x8000, "three"}});
     CQuorvelDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
@@ -101,11 +101,39 @@ TEST_F(ViewerTest, DropOfThreeFilesTakesTheFirstName)
         QCoreApplication::sendEvent(c.Window(), &drop);
         EXPECT_TRUE(drop.isAccepted());
         EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stFirst);
-        // Dropping does not load.
+        // Several files load at once, merged; ties go to the file dropped first, newest on top.
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  (std::vector<std::string>{"two more", "three", "two", "one"}));
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 5),
+                  (std::vector<std::string>{"two.xml", "three.xml", "two.xml", "one.xml"}));
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "4 lines : 0 warnings - 0 errors");
+        // "Load" again reloads the same view.
+        c.Click(IDC_LOAD);
+        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 4);
+    });
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+TEST_F(ViewerTest, DropOfOneFileTakesItsName)
+{
+    const std::string stFirst = WriteDayFile("one.xml", {{0x8000, "one"}});
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(stFirst))});
+        const QPoint point = c.Control(IDC_LIST_MESSAGES)->geometry().center();
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.Window(), &enter);
+        QDropEvent drop(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.Window(), &drop);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stFirst);
+        // Dropping one file does not load it.
         EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 0);
         EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "");
         c.Click(IDC_LOAD);
         EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1), std::vector<std::string>{"one"});
+        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->columnCount(), 5);
     });
     EXPECT_TRUE(m_stBoxes.empty());
 }

@@ -44,6 +44,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     int InsertColumn(int nCol, const QString& stHeading, int nFormat);
+    // Removes column nCol (not column 0) while there are no rows; false otherwise.
+    bool RemoveColumn(int nCol);
     int InsertRow(int nRow, const char* pcText, int nImage);
     // Every row, those the view has not been told of yet included.
     int ItemCount() const { return static_cast<int>(m_stRows.Size()); }

@@ -69,6 +69,11 @@ public:
     // The list keeps the images alive while it shows them; the CImageList stays the caller's.
     CImageList* SetImageList(CImageList* pImageList, int nImageListType);
     int GetColumnWidth(int nCol) const;
+    // Removes column nCol (not column 0) of a list without rows; FALSE when there is no such
+    // column or the list still has rows (delete them first).
+    BOOL DeleteColumn(int nCol);
+    // The number of columns.
+    int GetColumnCount() const;
     // A value of the program's own kept with row nItem (0 for a new row); FALSE when there is
     // no such row. It moves with the row and costs the row 8 bytes.
     BOOL SetItemData(int nItem, DWORD_PTR dwData);

@@ -112,6 +112,18 @@ int CListCtrl::GetColumnWidth(int nCol) const
     return pView->header()->sectionSize(nCol);
 }
 
+BOOL CListCtrl::DeleteColumn(int nCol)
+{
+    QarnListModel* pModel = ModelOf(*this);
+    return pModel != nullptr && pModel->RemoveColumn(nCol) ? TRUE : FALSE;
+}
+
+int CListCtrl::GetColumnCount() const
+{
+    const QarnListModel* pModel = ModelOf(*this);
+    return pModel != nullptr ? pModel->columnCount() : 0;
+}
+
 BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR dwData)
 {
     QarnListModel* pModel = ModelOf(*this);

@@ -168,6 +168,18 @@ int QarnListModel::InsertColumn(int nCol, const QString& stHeading, int nFormat)
     return nAt;
 }
 
+bool QarnListModel::RemoveColumn(int nCol)
+{
+    // The stored rows pack their cells in column order: only an empty list loses a column.
+    if (nCol <= 0 || nCol >= columnCount() || m_stRows.Size() != 0) {
+        return false;
+    }
+    beginRemoveColumns(QModelIndex(), nCol, nCol);
+    m_stColumns.erase(m_stColumns.begin() + nCol);
+    endRemoveColumns();
+    return true;
+}
+
 int QarnListModel::InsertRow(int nRow, const char* pcText, int nImage)
 {
     const int nCount = ItemCount();

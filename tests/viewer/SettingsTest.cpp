@@ -1,0 +1,212 @@
+// What the viewer remembers between runs, in the test process's own temporary home: recent files
+// and days, the window and its columns, the kinds shown when asked, and nothing at all with
+// --no-settings.
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "QuorvelDlg.h"
+#include "QuorvelTools.h"
+#include "ViewerFixture.h"
+
+namespace {
+
+// The dialog with its tools in reach of the test.
+class CSettingsDlg : public CQuorvelDlg
+{
+public:
+    CQuorvelTools* m_pToolsSeen = nullptr;
+
+protected:
+    std::unique_ptr<CQuorvelTools> MakeTools() override
+    {
+        std::unique_ptr<CQuorvelTools> pTools = CQuorvelDlg::MakeTools();
+        m_pToolsSeen = pTools.get();
+        return pTools;
+    }
+};
+
+class SettingsTest : public ViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        const char* pcConfig = std::getenv("XDG_CONFIG_HOME");
+        ASSERT_NE(pcConfig, nullptr) << "the test home sets XDG_CONFIG_HOME";
+        const char* pcHome = std::getenv("HOME");
+        ASSERT_NE(pcHome, nullptr);
+        // Never the real home: the test process has one of its own under the temporary directory.
+        ASSERT_EQ(std::string(pcConfig).rfind(std::filesystem::temp_directory_path().string(), 0),
+                  0U);
+        m_stConfig = std::string(pcConfig) + "/quorvel/quorvel.conf";
+        std::filesystem::remove(m_stConfig);
+        ASSERT_EQ(unsetenv("QUORVEL_NO_SETTINGS"), 0);
+    }
+
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove(m_stConfig, error);
+        ViewerTest::TearDown();
+    }
+
+    // The texts of the recent files' menu.
+    static QStringList RecentTexts(CQuorvelTools& tools)
+    {
+        QMenu menu;
+        tools.AddSettingsMenu(menu);
+        QStringList stTexts;
+        for (QAction* pAction : menu.actions()) {
+            if (pAction->menu() != nullptr) {
+                for (QAction* pEntry : pAction->menu()->actions()) {
+                    if (!pEntry->isSeparator()) {
+                        stTexts << pEntry->text();
+                    }
+                }
+            }
+        }
+        return stTexts;
+    }
+
+    // Triggers the menu entry of this text.
+    static void TriggerEntry(CQuorvelTools& tools, const QString& stText)
+    {
+        QMenu menu;
+        tools.AddSettingsMenu(menu);
+        bool bFound = false;
+        std::function<void(QMenu&)> visit = [&](QMenu& m) {
+            for (QAction* pAction : m.actions()) {
+                if (pAction->menu() != nullptr) {
+                    visit(*pAction->menu());
+                } else if (pAction->text().remove('&') == stText) {
+                    bFound = true;
+                    pAction->trigger();
+                    return;
+                }
+            }
+        };
+        visit(menu);
+        EXPECT_TRUE(bFound) << stText.toStdString();
+    }
+
+    std::string m_stConfig;
+};
+
+TEST_F(SettingsTest, WindowColumnsAndRecentFilesComeBackNextTime)
+{
+    const std::string stFile = WriteDayFile("app-05.xml", {{0x8000, "first"}});
+    const std::string stPartner = WriteDayFile("app-05-d.xml", {{0x4000, "debug"}});
+    const std::string stLost = WriteDayFile("lost-07.xml", {{0x8000, "lost"}});
+    {
+        CSettingsDlg dlg;
+        dlg.SetLogFile(stLost.c_str());
+        RunModal(dlg, [&](CDialog& d) {
+            const DialogControls c(d);
+            c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stFile));
+            c.Click(IDC_LOAD);
+            ASSERT_NE(dlg.m_pToolsSeen, nullptr);
+            dlg.m_pToolsSeen->ShowWholeDay();
+            c.Window()->resize(1100, 620);
+            QHeaderView* pHeader = c.List(IDC_LIST_MESSAGES)->header();
+            pHeader->resizeSection(1, 321);
+            pHeader->moveSection(3, 0);  // "Class" first
+            EXPECT_EQ(dlg.m_pToolsSeen->RecentEntries(),
+                      (std::vector<std::string>{"day:" + stFile, stFile, stLost}));
+        });
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(m_stConfig));
+    std::filesystem::remove(stLost);
+    {
+        CSettingsDlg dlg;
+        RunModal(dlg, [&](CDialog& d) {
+            const DialogControls c(d);
+            EXPECT_EQ(c.Window()->size(), QSize(1100, 620));
+            QHeaderView* pHeader = c.List(IDC_LIST_MESSAGES)->header();
+            EXPECT_EQ(pHeader->sectionSize(1), 321);
+            EXPECT_EQ(pHeader->logicalIndex(0), 3);
+            // The start settings stay: nothing was asked to be remembered of the kinds.
+            EXPECT_TRUE(c.Check(IDC_CHECK_CUSTOMER)->isChecked());
+            ASSERT_NE(dlg.m_pToolsSeen, nullptr);
+            CQuorvelTools& tools = *dlg.m_pToolsSeen;
+            EXPECT_EQ(RecentTexts(tools),
+                      (QStringList{"app-05.xml (whole day)", "app-05.xml", "lost-07.xml (missing)",
+                                   "Remove the missing ones"}));
+            TriggerEntry(tools, "Remove the missing ones");
+            EXPECT_EQ(tools.RecentEntries(), (std::vector<std::string>{"day:" + stFile, stFile}));
+            // An entry opens as it was shown: here the whole day.
+            tools.OpenRecent(0);
+            EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 5), std::vector<std::string>{"app-05.xml"});
+        });
+    }
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+TEST_F(SettingsTest, TheKindsShownAreRememberedOnlyWhenAskedFor)
+{
+    const std::string stFile =
+        WriteDayFile("app-05.xml", {{0x8000, "customer"}, {0x4000, "error"}, {0x2003, "info"}});
+    const auto choose = [](const DialogControls& c) {
+        c.Click(IDC_CHECK_CUSTOMER);
+        c.Click(IDC_CHECK_ERROR);
+        c.Click(IDC_CHECK_INFO);
+        c.Combo(IDC_COMBO_INFOLEVEL)->setCurrentIndex(3);
+        c.Click(IDC_CHECK_OLDERFIRST);
+    };
+    {
+        CSettingsDlg dlg;
+        RunModal(dlg, [&](CDialog& d) { choose(DialogControls(d)); });
+    }
+    {
+        CSettingsDlg dlg;
+        dlg.SetLogFile(stFile.c_str());
+        RunModal(dlg, [&](CDialog& d) {
+            const DialogControls c(d);
+            EXPECT_TRUE(c.Check(IDC_CHECK_CUSTOMER)->isChecked());
+            EXPECT_FALSE(c.Check(IDC_CHECK_ERROR)->isChecked());
+            EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1), std::vector<std::string>{"customer"});
+            TriggerEntry(*dlg.m_pToolsSeen, "Remember the kinds shown");
+            choose(c);
+        });
+    }
+    {
+        CSettingsDlg dlg;
+        dlg.SetLogFile(stFile.c_str());
+        RunModal(dlg, [&](CDialog& d) {
+            const DialogControls c(d);
+            EXPECT_FALSE(c.Check(IDC_CHECK_CUSTOMER)->isChecked());
+            EXPECT_TRUE(c.Check(IDC_CHECK_ERROR)->isChecked());
+            EXPECT_TRUE(c.Check(IDC_CHECK_INFO)->isChecked());
+            EXPECT_TRUE(c.Combo(IDC_COMBO_INFOLEVEL)->isEnabled());
+            EXPECT_EQ(c.Combo(IDC_COMBO_INFOLEVEL)->currentIndex(), 3);
+            EXPECT_TRUE(c.Check(IDC_CHECK_OLDERFIRST)->isChecked());
+            // The file of the command line loads with them, oldest first.
+            EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                      (std::vector<std::string>{"error", "info"}));
+        });
+    }
+}
+
+TEST_F(SettingsTest, NoSettingsStartsAsAlwaysAndWritesNothing)
+{
+    const std::string stFile = WriteDayFile("app-05.xml", {{0x8000, "customer"}});
+    RunApp({"quorvel", "--no-settings", stFile}, [&](CDialog& dlg) {
+        const DialogControls c(dlg);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stFile);
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1), std::vector<std::string>{"customer"});
+        c.Window()->resize(800, 500);
+    });
+    EXPECT_FALSE(std::filesystem::exists(m_stConfig));
+    // The environment says the same.
+    ASSERT_EQ(setenv("QUORVEL_NO_SETTINGS", "1", 1), 0);
+    CSettingsDlg dlg;
+    dlg.SetLogFile(stFile.c_str());
+    RunModal(dlg, [&](CDialog& d) { DialogControls(d).Click(IDC_LOAD); });
+    EXPECT_FALSE(std::filesystem::exists(m_stConfig));
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+}  // namespace
