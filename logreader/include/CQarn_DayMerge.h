@@ -12,8 +12,10 @@
 
 // At most this many files in one merge: a record's files are the bits of a 32-bit mask.
 constexpr int QARN_MERGE_MAX_FILES = 32;
-// How far into another file's records of one and the same timestamp the copy of a record is
-// looked for (and read ahead): a copy beyond them is not paired.
+// How far into another file's next records the copy of a record is looked for (and read
+// ahead): at most this many records, and none more than about a second later than the record.
+// The writer stamps a record before it takes its lock, so the records of several threads lie
+// a few milliseconds out of order in both files alike: a copy can come behind a later one.
 constexpr int QARN_MERGE_MAX_RUN = 1024;
 
 // Merges the records of several day files by timestamp, streaming: each file has its own

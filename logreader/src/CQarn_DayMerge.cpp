@@ -29,6 +29,9 @@ long Digits(const char* pc, int nDigits)
     return lValue;
 }
 
+// About a second in the keys of QarnTimeStampKey, whose last three digits are milliseconds.
+constexpr std::uint64_t DISORDER_KEYS = 1000;
+
 // Every field that makes two records the same record.
 bool SameRecord(const LogElement& st1, const LogElement& st2)
 {
@@ -233,10 +236,10 @@ bool CQarn_DayMerge::Impl::TakeCopy(QarnMergeFile& rFile, const LogElement& st,
             return false;
         }
         QarnMergeEntry& rEntry = rFile.ahead[i];
-        if (rEntry.ullKey != ullKey) {
-            return false;  // the records of that key at the file's front are over
+        if (rEntry.ullKey > ullKey + DISORDER_KEYS) {
+            return false;  // beyond what the writer's threads put out of order
         }
-        if (!rEntry.bTaken && SameRecord(*rEntry.pst, st)) {
+        if (rEntry.ullKey == ullKey && !rEntry.bTaken && SameRecord(*rEntry.pst, st)) {
             rEntry.bTaken = true;
             return true;
         }

@@ -292,6 +292,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {At("32/03/2004 14:07:01.000", "D"), At("05/13/2004 14:07:01.000", "M"),
                     At("05/03/2004 24:07:01.000", "H")}}},
                  {"D:1", "M:1", "H:1", "A:0"}},
+        // The writer stamps before its lock: in both files a copy may lie behind a record of
+        // a later millisecond, and is paired all the same; one a minute on is not looked for.
+        HandCase{
+            "copy_behind_a_later_record_pairs",
+            {{nullptr, {At("05/03/2004 14:07:00.036", "B"), At("05/03/2004 14:07:00.035", "A")}},
+             {nullptr,
+              {At("05/03/2004 14:07:00.036", "X"), At("05/03/2004 14:07:00.036", "B"),
+               At("05/03/2004 14:07:00.035", "A")}}},
+            {"B:0+1", "A:0+1", "X:1"}},
+        HandCase{
+            "copy_a_minute_later_is_another_record",
+            {{nullptr, {At("05/03/2004 14:07:00.000", "A")}},
+             {nullptr, {At("05/03/2004 14:08:00.000", "Z"), At("05/03/2004 14:07:00.000", "A")}}},
+            {"A:0", "Z:1", "A:1"}},
         HandCase{"equal_unreadable_records_pair",
                  {{nullptr, {At("n/a", "A")}}, {nullptr, {At("n/a", "A")}}},
                  {"A:0+1"}},
