@@ -12,11 +12,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <new>
+
+#include "QuorvelParallel.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr int TYPING_PAUSE_MS = 150;  // typing filters this long after the last key
-constexpr int SLICE_ROWS = 20000;     // rows filtered between two turns of the event loop
+constexpr int SLICE_ROWS = 65536;     // rows filtered at most between two turns of the event loop
+constexpr int CHUNK_ROWS = 4096;      // rows a worker takes at a time
+constexpr int SLICE_BUDGET_MS = 25;   // a slice hands out no chunk after this long
 constexpr int CHIP_TEXT_LIMIT = 40;   // a chip shows at most this many characters of its text
 
 // The fields in the order of the bar's list.
@@ -420,42 +428,72 @@ void CQuorvelFilterBar::Start()
     m_scanRange = TimeRange();
     ++m_nGeneration;
     m_nNext = 0;
-    m_nShown = 0;
+    m_bShort = false;
+    std::vector<std::int32_t>().swap(m_stPassing);
     Slice(m_nGeneration);
 }
 
-int CQuorvelFilterBar::FilterRows(int nFirst, int nEnd,
-                                  const std::vector<CQuorvelCondition>& stConditions,
-                                  const CQuorvelTimeRange& range)
+int CQuorvelFilterBar::ScanRows(int nFirst, int nEnd, bool bPaced)
 {
-    int nShown = 0;
-    const auto show = [this, &nShown](int nRow, bool bShown) {
-        m_rContext.ShowRow(nRow, bShown);
-        nShown += bShown ? 1 : 0;
-        m_bAnyHidden = m_bAnyHidden || !bShown;
-    };
-    if (stConditions.empty() && range.IsEmpty()) {
-        if (!m_bAnyHidden) {
-            return nEnd - nFirst;  // every row is shown already
-        }
-        for (int nRow = nFirst; nRow < nEnd; ++nRow) {
-            show(nRow, true);
-        }
-        return nShown;
+    const int nChunks = nEnd > nFirst ? (nEnd - nFirst - 1) / CHUNK_ROWS + 1 : 0;
+    if (nChunks == 0) {
+        return nEnd;
     }
-    // The view's hidden rows are not the list's rows: changing them inside the visit is safe.
-    int nNext = nFirst;
-    m_rContext.VisitRows(nFirst, nEnd, [&](int nRow, const CQuorvelRowView& row) {
-        show(nRow, range.Contains(row.Cell(QUORVEL_COLUMN_TIMESTAMP)) &&
-                       QuorvelRowPasses(stConditions, row));
-        nNext = nRow + 1;
-        return true;
+    // Chunks of rows are handed out in order from one counter; a paced scan hands out no more
+    // once its time is up, so the chunks taken are the first ones and all of them are done.
+    std::vector<std::vector<std::int32_t>> stFound(static_cast<std::size_t>(nChunks));
+    std::atomic<int> nTaken{0};
+    std::atomic<bool> bShort{false};
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(SLICE_BUDGET_MS);
+    const std::vector<CQuorvelCondition>& stConditions = m_stScan;
+    const CQuorvelTimeRange& range = m_scanRange;
+    const CQuorvelToolContext& context = m_rContext;
+    m_rContext.PrepareVisits();
+    QuorvelRunWorkers(std::min(QuorvelWorkers(), nChunks), [&](int nWorker) {
+        // This thread does one chunk whatever the time, so that every slice moves on.
+        bool bSure = nWorker == 0;
+        for (;;) {
+            if (bPaced && !bSure && Clock::now() >= deadline) {
+                return;
+            }
+            bSure = false;
+            const int nChunk = nTaken.fetch_add(1);
+            if (nChunk >= nChunks) {
+                return;
+            }
+            const int nFrom = nFirst + nChunk * CHUNK_ROWS;
+            const int nTo = std::min(nEnd, nFrom + CHUNK_ROWS);
+            std::vector<std::int32_t>& stRows = stFound[static_cast<std::size_t>(nChunk)];
+            try {
+                int nNext = nFrom;
+                context.VisitRows(nFrom, nTo, [&](int nRow, const CQuorvelRowView& row) {
+                    if (range.Contains(row.Cell(QUORVEL_COLUMN_TIMESTAMP)) &&
+                        QuorvelRowPasses(stConditions, row)) {
+                        stRows.push_back(nRow);
+                    }
+                    nNext = nRow + 1;
+                    return true;
+                });
+                // Rows the visit did not reach stay shown: the filter never loses a row.
+                for (; nNext < nTo; ++nNext) {
+                    stRows.push_back(nNext);
+                }
+            } catch (const std::bad_alloc&) {
+                bShort = true;
+            }
+        }
     });
-    // Rows the visit did not reach stay shown: the filter never loses a row.
-    for (int nRow = nNext; nRow < nEnd; ++nRow) {
-        show(nRow, true);
+    const int nDone = std::min(nTaken.load(), nChunks);
+    try {
+        for (int n = 0; n < nDone; ++n) {
+            const std::vector<std::int32_t>& stRows = stFound[static_cast<std::size_t>(n)];
+            m_stPassing.insert(m_stPassing.end(), stRows.begin(), stRows.end());
+        }
+    } catch (const std::bad_alloc&) {
+        bShort = true;
     }
-    return nShown;
+    m_bShort = m_bShort || bShort;
+    return std::min(nEnd, nFirst + nDone * CHUNK_ROWS);
 }
 
 void CQuorvelFilterBar::Slice(unsigned nGeneration)
@@ -466,13 +504,16 @@ void CQuorvelFilterBar::Slice(unsigned nGeneration)
         return;
     }
     const int nRows = m_rContext.RowCount();
-    const int nEnd = nRows - m_nNext > SLICE_ROWS ? m_nNext + SLICE_ROWS : nRows;
-    m_nShown += FilterRows(m_nNext, nEnd, m_stScan, m_scanRange);
-    m_nNext = nEnd;
-    if (m_nNext < nRows) {
-        QTimer::singleShot(0, m_rContext.Receiver(), [this, nGeneration]() { Slice(nGeneration); });
-        return;
+    if (!m_stScan.empty() || !m_scanRange.IsEmpty()) {
+        const int nEnd = nRows - m_nNext > SLICE_ROWS ? m_nNext + SLICE_ROWS : nRows;
+        m_nNext = ScanRows(m_nNext, nEnd, true);
+        if (m_nNext < nRows) {
+            QTimer::singleShot(0, m_rContext.Receiver(),
+                               [this, nGeneration]() { Slice(nGeneration); });
+            return;
+        }
     }
+    m_nNext = nRows;
     Finish();
 }
 
@@ -480,12 +521,17 @@ int CQuorvelFilterBar::ApplyNow()
 {
     m_pTyping->stop();
     ++m_nGeneration;  // drops a filtering in slices
-    m_nShown = 0;
+    m_bShort = false;
+    std::vector<std::int32_t>().swap(m_stPassing);
     if (m_rContext.List() == nullptr) {
         return 0;
     }
+    m_stScan = Conditions();
+    m_scanRange = TimeRange();
     const int nRows = m_rContext.RowCount();
-    m_nShown = FilterRows(0, nRows, Conditions(), TimeRange());
+    if (!m_stScan.empty() || !m_scanRange.IsEmpty()) {
+        ScanRows(0, nRows, false);
+    }
     m_nNext = nRows;
     Finish();
     return m_nShown;
@@ -493,14 +539,24 @@ int CQuorvelFilterBar::ApplyNow()
 
 void CQuorvelFilterBar::Finish()
 {
-    if (m_nNext >= m_rContext.RowCount() && m_nShown == m_rContext.RowCount()) {
-        m_bAnyHidden = false;  // a whole pass showed every row
+    const int nRows = m_rContext.RowCount();
+    const bool bEveryRow = (m_stScan.empty() && m_scanRange.IsEmpty()) || m_bShort ||
+                           m_stPassing.size() == static_cast<std::size_t>(nRows);
+    // Memory short: every row rather than a part of the passing ones.
+    if (bEveryRow) {
+        m_nShown = nRows;
+        m_rContext.ShowRows({}, true);
+    } else {
+        m_nShown = static_cast<int>(m_stPassing.size());
+        m_rContext.ShowRows(std::move(m_stPassing), false);
     }
+    std::vector<std::int32_t>().swap(m_stPassing);
+    std::vector<CQuorvelCondition>().swap(m_stScan);
     if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
         pHighlighter->Set(CQuorvelHighlighter::FILTER, Highlights());
     }
     if (m_pBar) {
-        m_pCount->setText(QStringLiteral("%1 of %2 rows").arg(m_nShown).arg(m_rContext.RowCount()));
+        m_pCount->setText(QStringLiteral("%1 of %2 rows").arg(m_nShown).arg(nRows));
     }
     if (m_onFiltered) {
         m_onFiltered();

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,9 +28,11 @@ class QTimer;
 // both edges, inclusive; a row whose timestamp does not parse is hidden by any edge. A field
 // that holds no time is shown as such and bounds nothing.
 //
-// Rows are hidden in the list's view (QTreeView::setRowHidden): the list keeps every loaded
-// row. Typing filters 150 ms after the last key, in slices of rows between which the event
-// loop runs; other changes filter at once, also in slices. The end of a load filters the new
+// The view shows only the passing rows (CQuorvelToolContext::ShowRows, one map of the rows
+// shown in the sort's order): the list keeps every loaded row. Typing filters 150 ms after the
+// last key, in slices of rows matched on several threads, between which the event loop runs;
+// other changes filter at once, also in slices. The view changes once, when the last slice
+// is done. The end of a load filters the new
 // rows at once (ApplyNow), before the find bar counts them. Closing the bar shows every row
 // again; its conditions stay for when it is shown again.
 class CQuorvelFilterBar
@@ -80,9 +83,11 @@ private:
     // Starts a filtering in slices; an older one still running is dropped.
     void Start();
     void Slice(unsigned nGeneration);
-    // Shows or hides the rows nFirst to nEnd - 1 by the conditions; the number shown.
-    int FilterRows(int nFirst, int nEnd, const std::vector<CQuorvelCondition>& stConditions,
-                   const CQuorvelTimeRange& range);
+    // Matches the rows nFirst to nEnd - 1 against the scan's conditions on the workers and
+    // adds those that pass to m_stPassing; the row it reached (paced: it stops handing out
+    // rows after a slice's time, having done at least one chunk).
+    int ScanRows(int nFirst, int nEnd, bool bPaced);
+    // The view shows the passing rows (every row without conditions), and the bar counts them.
     void Finish();
 
     CQuorvelToolContext& m_rContext;
@@ -102,13 +107,15 @@ private:
     QTimer* m_pTyping = nullptr;
     std::vector<Chip> m_stChips;
     std::function<void()> m_onFiltered;
-    bool m_bActive = false;    // shown, so its conditions are in force
-    bool m_bAnyHidden = true;  // false only when the view surely hides no row
+    bool m_bActive = false;  // shown, so its conditions are in force
 
-    // The filtering in slices: its conditions, the next row, the rows shown so far.
+    // The filtering in slices: its conditions, the next row, the rows passing so far (list
+    // order), whether memory ran short; the rows shown when it last ended.
     std::vector<CQuorvelCondition> m_stScan;
     CQuorvelTimeRange m_scanRange;
     unsigned m_nGeneration = 0;
     int m_nNext = 0;
+    std::vector<std::int32_t> m_stPassing;
+    bool m_bShort = false;
     int m_nShown = 0;
 };

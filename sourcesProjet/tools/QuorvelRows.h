@@ -13,8 +13,8 @@
 // The bit of the kinds shown (KindsShown) that stands for "Start with older date/time".
 constexpr int QUORVEL_KINDS_OLDER_FIRST = 0x10000;
 
-// Every call runs on the user-interface thread. The windows returned live as long as the host;
-// the tools are destroyed before them.
+// Every call runs on the user-interface thread (VisitRows may also run on workers, below). The
+// windows returned live as long as the host; the tools are destroyed before them.
 class CQuorvelRows
 {
 public:
@@ -27,7 +27,10 @@ public:
     virtual bool ReadRow(int nRow, CQuorvelRow& row) const = 0;
     // Calls visit for the rows nFirst to nEnd - 1 in order (cut to the rows there are) until it
     // returns false, with each row's cells read in place: valid during that call only. visit
-    // must not change the rows.
+    // must not change the rows. Unlike the other calls, it may run on several threads at once,
+    // for rows of their own, while the user-interface thread waits for them and changes no
+    // row, once a call on the user-interface thread has let the list tell its view of every
+    // row it holds: it only reads.
     virtual void VisitRows(
         int nFirst, int nEnd,
         const std::function<bool(int nRow, const CQuorvelRowView& row)>& visit) const = 0;

@@ -12,6 +12,7 @@ void CQuorvelSortModel::setSourceModel(QAbstractItemModel* pSource)
     m_stConnections.clear();
     m_stOrder.clear();
     m_stPlace.clear();
+    m_bMapped = false;
     QAbstractProxyModel::setSourceModel(pSource);
     if (pSource != nullptr) {
         using M = QAbstractItemModel;
@@ -46,15 +47,19 @@ void CQuorvelSortModel::setSourceModel(QAbstractItemModel* pSource)
             connect(pSource, &M::dataChanged, this,
                     [this](const QModelIndex& topLeft, const QModelIndex& bottomRight,
                            const QList<int>& stRoles) {
-                        if (!IsOrdered()) {
+                        if (!m_bMapped) {
                             Q_EMIT dataChanged(mapFromSource(topLeft), mapFromSource(bottomRight),
                                                stRoles);
                             return;
                         }
-                        // The changed rows are anywhere in the view, and the order may no
+                        // The changed rows are anywhere in the view, and the map may no
                         // longer hold.
-                        Q_EMIT dataChanged(index(0, topLeft.column()),
-                                           index(rowCount() - 1, bottomRight.column()), stRoles);
+                        if (rowCount() > 0) {
+                            Q_EMIT dataChanged(index(0, topLeft.column()),
+                                               index(rowCount() - 1, bottomRight.column()),
+                                               stRoles);
+                        }
+                        m_bStale = true;
                         if (m_onStale) {
                             m_onStale();
                         }
@@ -64,41 +69,111 @@ void CQuorvelSortModel::setSourceModel(QAbstractItemModel* pSource)
     endResetModel();
 }
 
-bool CQuorvelSortModel::SetOrder(std::vector<std::int32_t> stOrder)
+bool CQuorvelSortModel::SetRows(std::vector<std::int32_t> stRows)
 {
-    const int nRows = sourceModel() != nullptr ? sourceModel()->rowCount() : 0;
-    std::vector<std::int32_t> stPlace;
-    if (!stOrder.empty()) {
-        if (static_cast<int>(stOrder.size()) != nRows) {
+    const int nRows = SourceRows();
+    if (stRows.size() > static_cast<std::size_t>(nRows)) {
+        return false;
+    }
+    std::vector<std::int32_t> stPlace(static_cast<std::size_t>(nRows), -1);
+    bool bIdentity = stRows.size() == static_cast<std::size_t>(nRows);
+    for (std::size_t n = 0; n < stRows.size(); ++n) {
+        const std::int32_t nRow = stRows[n];
+        if (nRow < 0 || nRow >= nRows || stPlace[static_cast<std::size_t>(nRow)] >= 0) {
             return false;
         }
-        stPlace.assign(stOrder.size(), -1);
-        for (std::size_t n = 0; n < stOrder.size(); ++n) {
-            const std::int32_t nRow = stOrder[n];
-            if (nRow < 0 || nRow >= nRows || stPlace[static_cast<std::size_t>(nRow)] >= 0) {
-                return false;
-            }
-            stPlace[static_cast<std::size_t>(nRow)] = static_cast<std::int32_t>(n);
+        stPlace[static_cast<std::size_t>(nRow)] = static_cast<std::int32_t>(n);
+        bIdentity = bIdentity && nRow == static_cast<std::int32_t>(n);
+    }
+    if (bIdentity) {
+        ChangeMap(false, {}, {});  // every row in the list's order: no map needed
+    } else {
+        stRows.shrink_to_fit();
+        ChangeMap(true, std::move(stRows), std::move(stPlace));
+    }
+    return true;
+}
+
+bool CQuorvelSortModel::ShowOnly(const std::vector<std::int32_t>& stRows)
+{
+    const int nRows = SourceRows();
+    std::vector<bool> stKept(static_cast<std::size_t>(nRows), false);
+    for (const std::int32_t nRow : stRows) {
+        if (!IsShown(nRow)) {
+            return false;
+        }
+        stKept[static_cast<std::size_t>(nRow)] = true;
+    }
+    std::vector<std::int32_t> stOrder;
+    stOrder.reserve(stRows.size());
+    const int nShown = rowCount();
+    for (int nViewRow = 0; nViewRow < nShown; ++nViewRow) {
+        const std::int32_t nRow =
+            m_bMapped ? m_stOrder[static_cast<std::size_t>(nViewRow)] : nViewRow;
+        if (stKept[static_cast<std::size_t>(nRow)]) {
+            stOrder.push_back(nRow);
         }
     }
+    return SetRows(std::move(stOrder));
+}
+
+void CQuorvelSortModel::ShowAll() { ChangeMap(false, {}, {}); }
+
+void CQuorvelSortModel::ChangeMap(bool bMapped, std::vector<std::int32_t> stOrder,
+                                  std::vector<std::int32_t> stPlace)
+{
+    m_bStale = false;
+    if (!bMapped && !m_bMapped) {
+        return;  // the list as it is already
+    }
     // A change of layout, not a reset: every persistent index (the view's current and
-    // selected rows, the rows it hides) moves with its row.
+    // selected rows) moves with its row, or goes when its row is no longer shown.
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList stFrom = persistentIndexList();
     QModelIndexList stTo;
     stTo.reserve(stFrom.size());
+    const int nRows = SourceRows();
     for (const QModelIndex& from : stFrom) {
         const QModelIndex source = mapToSource(from);
-        const auto nRow = static_cast<std::size_t>(source.row());
-        const int nNewRow = !source.isValid() ? -1 : stPlace.empty() ? source.row() : stPlace[nRow];
+        const int nRow = source.row();
+        int nNewRow = -1;
+        if (source.isValid() && nRow < nRows) {
+            nNewRow = !bMapped ? nRow : stPlace[static_cast<std::size_t>(nRow)];
+        }
         stTo.append(nNewRow >= 0 ? createIndex(nNewRow, from.column()) : QModelIndex());
     }
+    m_bMapped = bMapped;
     m_stOrder = std::move(stOrder);
     m_stPlace = std::move(stPlace);
-    m_stOrder.shrink_to_fit();
     changePersistentIndexList(stFrom, stTo);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    return true;
+}
+
+bool CQuorvelSortModel::HidesRows() const
+{
+    return m_bMapped && m_stOrder.size() < static_cast<std::size_t>(SourceRows());
+}
+
+bool CQuorvelSortModel::IsShown(int nRow) const
+{
+    if (nRow < 0 || nRow >= SourceRows()) {
+        return false;
+    }
+    return !m_bMapped || (static_cast<std::size_t>(nRow) < m_stPlace.size() &&
+                          m_stPlace[static_cast<std::size_t>(nRow)] >= 0);
+}
+
+std::vector<std::int32_t> CQuorvelSortModel::ShownRows() const
+{
+    std::vector<std::int32_t> stRows;
+    const int nRows = SourceRows();
+    stRows.reserve(m_bMapped ? m_stOrder.size() : static_cast<std::size_t>(nRows));
+    for (int nRow = 0; nRow < nRows; ++nRow) {
+        if (IsShown(nRow)) {
+            stRows.push_back(nRow);
+        }
+    }
+    return stRows;
 }
 
 void CQuorvelSortModel::BeginReset()
@@ -111,9 +186,11 @@ void CQuorvelSortModel::BeginReset()
 
 void CQuorvelSortModel::EndReset()
 {
-    const bool bDropped = IsOrdered();
-    m_stOrder.clear();
-    m_stPlace.clear();
+    const bool bDropped = m_bMapped;
+    m_bMapped = false;
+    std::vector<std::int32_t>().swap(m_stOrder);
+    std::vector<std::int32_t>().swap(m_stPlace);
+    m_bStale = m_bStale || bDropped;
     if (m_bResetting) {
         m_bResetting = false;
         endResetModel();
@@ -125,7 +202,7 @@ void CQuorvelSortModel::EndReset()
 
 void CQuorvelSortModel::BeginRowsChange(bool bInsert, int nFirst, int nLast)
 {
-    if (IsOrdered()) {
+    if (m_bMapped) {
         BeginReset();
     } else if (bInsert) {
         beginInsertRows(QModelIndex(), nFirst, nLast);
@@ -158,7 +235,10 @@ QModelIndex CQuorvelSortModel::parent(const QModelIndex&) const { return QModelI
 
 int CQuorvelSortModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || sourceModel() == nullptr ? 0 : sourceModel()->rowCount();
+    if (parent.isValid() || sourceModel() == nullptr) {
+        return 0;
+    }
+    return m_bMapped ? static_cast<int>(m_stOrder.size()) : sourceModel()->rowCount();
 }
 
 int CQuorvelSortModel::columnCount(const QModelIndex& parent) const
@@ -177,7 +257,7 @@ QModelIndex CQuorvelSortModel::mapToSource(const QModelIndex& proxyIndex) const
         return QModelIndex();
     }
     const int nRow = proxyIndex.row();
-    const int nListRow = m_stOrder.empty() ? nRow
+    const int nListRow = !m_bMapped ? nRow
                          : static_cast<std::size_t>(nRow) < m_stOrder.size()
                              ? m_stOrder[static_cast<std::size_t>(nRow)]
                              : -1;
@@ -190,7 +270,7 @@ QModelIndex CQuorvelSortModel::mapFromSource(const QModelIndex& sourceIndex) con
         return QModelIndex();
     }
     const int nRow = sourceIndex.row();
-    const int nViewRow = m_stPlace.empty() ? nRow
+    const int nViewRow = !m_bMapped ? nRow
                          : static_cast<std::size_t>(nRow) < m_stPlace.size()
                              ? m_stPlace[static_cast<std::size_t>(nRow)]
                              : -1;

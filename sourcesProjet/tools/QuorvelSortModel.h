@@ -7,25 +7,39 @@
 #include <functional>
 #include <vector>
 
-// Without an order it is the list itself, row for row. With one (SetOrder), view row n is
-// list row order[n]; it keeps the order and its inverse, 8 bytes a row, nothing else. A new
-// order is a change of layout: the persistent indexes of the view (its current, selected and
-// hidden rows) stay with their rows. When
-// the list's rows come or go while it has an order, it drops the order (a reset of the view)
-// and calls the function of SetOnStale, so that the owner can sort again once the rows are
-// in; a change of cells while it has an order calls it too, the order kept. Runs on the
-// user-interface thread.
+// Without a map it is the list itself, row for row. With one (SetRows), it shows only some of
+// the list's rows, in an order of its own (a filter, a sort or both): view row n is list row
+// rows[n]. It keeps the rows shown and, for each list row, its place in the view: at most 8
+// bytes a row, nothing else, so no row is hidden through the view. A new map is a change of
+// layout: the persistent indexes of the view (its current and selected rows) stay with their
+// rows, and those of rows no longer shown become invalid. When the list's rows come or go
+// while it has a map, it drops the map (a reset of the view: every row shown in the list's
+// order) and calls the function of SetOnStale, so that the owner can filter and sort again once
+// the rows are in; a change of cells while it has a map calls it too, the map kept. Runs on
+// the user-interface thread.
 class CQuorvelSortModel final : public QAbstractProxyModel
 {
 public:
     explicit CQuorvelSortModel(QObject* pParent);
 
     void setSourceModel(QAbstractItemModel* pSource) override;
-    // Shows the list rows in this order (a permutation of 0 to rows - 1), or in their own
-    // order when it is empty; false, and nothing changed, when it is no permutation of the
-    // rows there are.
-    bool SetOrder(std::vector<std::int32_t> stOrder);
-    bool IsOrdered() const { return !m_stOrder.empty(); }
+    // Shows these list rows in this order (each at most once, any of them left out); false,
+    // and nothing changed, when a row is not one of the list's or comes twice.
+    bool SetRows(std::vector<std::int32_t> stRows);
+    // Keeps of the rows shown only stRows (list rows in the list's order), in the order they
+    // are shown; false, and nothing changed, when one of them is not shown now.
+    bool ShowOnly(const std::vector<std::int32_t>& stRows);
+    // Shows every list row in the list's order (no map).
+    void ShowAll();
+    bool IsMapped() const { return m_bMapped; }
+    // Whether the view leaves out any of the list's rows.
+    bool HidesRows() const;
+    // Whether list row nRow is in the view.
+    bool IsShown(int nRow) const;
+    // The list rows in the view, in the list's order.
+    std::vector<std::int32_t> ShownRows() const;
+    // Whether the list changed under the map since it was last set (SetOnStale).
+    bool IsStale() const { return m_bStale; }
     void SetOnStale(std::function<void()> onDropped) { m_onStale = std::move(onDropped); }
 
     QModelIndex index(int nRow, int nColumn,
@@ -45,8 +59,15 @@ private:
     void BeginReset();
     void EndReset();
 
-    std::vector<std::int32_t> m_stOrder;  // view row -> list row; empty: the list's own order
-    std::vector<std::int32_t> m_stPlace;  // list row -> view row
+    // Changes the map to stOrder and stPlace as a change of layout.
+    void ChangeMap(bool bMapped, std::vector<std::int32_t> stOrder,
+                   std::vector<std::int32_t> stPlace);
+    int SourceRows() const { return sourceModel() != nullptr ? sourceModel()->rowCount() : 0; }
+
+    std::vector<std::int32_t> m_stOrder;  // view row -> list row, while mapped
+    std::vector<std::int32_t> m_stPlace;  // list row -> view row or -1, while mapped
+    bool m_bMapped = false;
+    bool m_bStale = false;
     std::vector<QMetaObject::Connection> m_stConnections;
     std::function<void()> m_onStale;
     bool m_bResetting = false;  // a change of rows shown as a reset is under way

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "QuorvelOrder.h"
+#include "QuorvelParallel.h"
 
 namespace {
 
@@ -41,18 +42,26 @@ CQuorvelSorter::CQuorvelSorter(CQuorvelToolContext& rContext) : m_rContext(rCont
     QObject::connect(pHeader, &QHeaderView::sectionClicked, pReceiver,
                      [this](int nColumn) { ClickHeading(nColumn); });
     m_pModel->SetOnStale([this]() {
-        if (m_nColumn < 0 || m_bStalePending) {
+        if (m_bStalePending) {
             return;
         }
-        // Rows came while sorted (a file followed): sorted again once they are in.
+        // Rows came while sorted or filtered: sorted and filtered again once they are in,
+        // unless a load's end has done so meanwhile.
         m_bStalePending = true;
         QTimer::singleShot(0, m_rContext.Receiver(), [this]() {
             m_bStalePending = false;
-            if (!m_rContext.Host().IsLoading() && m_nColumn >= 0) {
+            if (!m_pModel || m_rContext.Host().IsLoading() || !m_pModel->IsStale()) {
+                return;
+            }
+            if (m_onStale) {
+                m_onStale();
+            } else {
                 Apply();
             }
         });
     });
+    m_rContext.SetRowsShower(
+        [this](std::vector<std::int32_t> stRows, bool bAll) { ShowRows(std::move(stRows), bAll); });
     // The Message column takes what the others leave of the list's width.
     QObject::connect(pHeader, &QHeaderView::sectionResized, pReceiver,
                      [this](int nColumn, int, int nNew) {
@@ -152,37 +161,121 @@ void CQuorvelSorter::RowsChanged()
 
 void CQuorvelSorter::Apply()
 {
+    if (!m_pModel) {
+        return;
+    }
+    if (m_pModel->HidesRows()) {
+        Show(m_pModel->ShownRows(), false, false);
+    } else {
+        Show({}, true, false);
+    }
+}
+
+bool CQuorvelSorter::SortRows(std::vector<std::int32_t>& stRows) const
+{
+    const auto nColumn = static_cast<std::size_t>(m_nColumn);
+    const CQuorvelToolContext& context = m_rContext;
+    // Each worker reads the cells of a stretch of the rows to sort: the list rows from its
+    // first to its last, of which it takes those to sort.
+    const QuorvelCellReader read = [&stRows, &context, nColumn](
+                                       int nFirst, int nEnd,
+                                       const std::function<void(int, std::string_view)>& add) {
+        if (nFirst >= nEnd) {
+            return;
+        }
+        std::size_t nNext = static_cast<std::size_t>(nFirst);
+        const auto nLast = static_cast<std::size_t>(nEnd);
+        context.VisitRows(stRows[nNext], stRows[nLast - 1] + 1,
+                          [&](int nRow, const CQuorvelRowView& row) {
+                              if (nRow == stRows[nNext]) {
+                                  add(nRow, row.Cell(nColumn));
+                                  ++nNext;
+                              }
+                              return nNext < nLast;
+                          });
+        // Rows the visit did not reach (none while the list holds still) sort as empty.
+        for (; nNext < nLast; ++nNext) {
+            add(stRows[nNext], std::string_view());
+        }
+    };
+    // Ties in the order of the file: the list's order, or its reverse when the newest record
+    // is at the top.
+    std::vector<std::int32_t> stOrder;
+    m_rContext.PrepareVisits();
+    if (!QuorvelSortRows(QuorvelSortKindOf(nColumn), static_cast<int>(stRows.size()), read,
+                         m_bDescending, !m_rContext.Host().IsNewestLast(), QuorvelWorkers(),
+                         stOrder) ||
+        stOrder.size() != stRows.size()) {
+        return false;
+    }
+    stRows.swap(stOrder);
+    return true;
+}
+
+void CQuorvelSorter::ShowRows(std::vector<std::int32_t> stRows, bool bAll)
+{
+    Show(std::move(stRows), bAll, true);
+}
+
+void CQuorvelSorter::Show(std::vector<std::int32_t> stRows, bool bAll, bool bKeepOrder)
+{
     QTreeView* pList = m_rContext.List();
     if (!m_pModel || pList == nullptr) {
         return;
     }
     const int nHorizontal = pList->horizontalScrollBar()->value();
-    std::vector<std::int32_t> stOrder;
-    const int nRows = m_rContext.RowCount();
-    if (m_nColumn >= 0 && nRows > 0) {
-        const auto nColumn = static_cast<std::size_t>(m_nColumn);
-        CQuorvelSortKeys keys(QuorvelSortKindOf(nColumn), static_cast<std::size_t>(nRows));
-        m_rContext.VisitRows(0, nRows, [&keys, nColumn](int, const CQuorvelRowView& row) {
-            keys.Add(row.Cell(nColumn));
-            return true;
-        });
-        if (keys.Rows() == static_cast<std::size_t>(nRows)) {
-            // Ties in the order of the file: the list's order, or its reverse when the
-            // newest record is at the top.
-            stOrder = keys.Order(m_bDescending, !m_rContext.Host().IsNewestLast());
+    // The map holds its rows in the order of the sort in force.
+    const bool bInOrder =
+        bKeepOrder && m_nColumn >= 0 && m_pModel->IsMapped() && !m_pModel->IsStale();
+    if (bAll && m_nColumn < 0) {
+        if (m_pModel->IsMapped() || !bKeepOrder) {
+            m_pModel->ShowAll();
+            Reordered(nHorizontal, !bKeepOrder);
+        }
+        return;
+    }
+    if (bAll && bInOrder && !m_pModel->HidesRows()) {
+        return;  // every row, sorted already
+    }
+    if (bAll) {
+        stRows.clear();
+        try {
+            const int nRows = m_rContext.RowCount();
+            stRows.reserve(static_cast<std::size_t>(nRows));
+            for (int nRow = 0; nRow < nRows; ++nRow) {
+                stRows.push_back(nRow);
+            }
+        } catch (const std::bad_alloc&) {
+            m_pModel->ShowAll();  // no memory for a sort: the list's order
+            Reordered(nHorizontal, !bKeepOrder);
+            return;
         }
     }
-    // The current, selected and hidden rows move with their records.
-    if (!m_pModel->SetOrder(std::move(stOrder))) {
-        m_pModel->SetOrder({});
+    if (!bAll && bInOrder && m_pModel->ShowOnly(stRows)) {
+        // Fewer of the rows in the same order: nothing to sort again.
+        Reordered(nHorizontal, !bKeepOrder);
+        return;
     }
+    if (m_nColumn >= 0 && !stRows.empty() && !SortRows(stRows)) {
+        // No memory for the keys: the rows in the list's order rather than none.
+        m_nColumn = -1;
+    }
+    if (!m_pModel->SetRows(std::move(stRows))) {
+        m_pModel->ShowAll();
+    }
+    Reordered(nHorizontal, !bKeepOrder);
+}
+
+void CQuorvelSorter::Reordered(int nHorizontal, bool bTell)
+{
+    QTreeView* pList = m_rContext.List();
     QHeaderView* pHeader = pList->header();
     pHeader->setSortIndicatorShown(m_nColumn >= 0);
     if (m_nColumn >= 0) {
         pHeader->setSortIndicator(m_nColumn,
                                   m_bDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
-    if (m_onReordered) {
+    if (bTell && m_onReordered) {
         m_onReordered();
     }
     const QModelIndex current = pList->currentIndex();

@@ -11,7 +11,8 @@
 
 // Puts a CQuorvelSortModel between the list's model and its view, so that the list keeps its
 // rows as the load put them and the tools keep naming rows by their list index. The current,
-// selected and hidden rows of the view stay with their records through a sort.
+// selected rows of the view stay with their records through a sort. The view shows the rows
+// that the filter chose (ShowRows) in the order of the sort: one map of the rows shown.
 class CQuorvelSorter
 {
 public:
@@ -32,6 +33,12 @@ public:
     bool IsDescending() const { return m_bDescending; }
     // The rows changed (a load ended): they are sorted again by the same column.
     void RowsChanged();
+    // Shows only the list rows stRows (in the list's order), or every row with bAll, in the
+    // order of the sort in force; what the filter calls when it has chosen its rows.
+    void ShowRows(std::vector<std::int32_t> stRows, bool bAll);
+    // Called, instead of a sort again, when the list's rows changed under the view without a
+    // load (the view then shows every row in the list's order until this has run).
+    void SetOnStale(std::function<void()> onStale) { m_onStale = std::move(onStale); }
     // Called after every change of the order, before the current row is shown again.
     void SetOnReordered(std::function<void()> onReordered)
     {
@@ -39,13 +46,23 @@ public:
     }
 
 private:
-    // Orders the view by the column in force (the list's order without one).
+    // Orders the rows shown by the column in force (the list's order without one).
     void Apply();
+    // Shows stRows (or every row) sorted; with bKeepOrder, rows that are all shown already keep
+    // the order they have.
+    void Show(std::vector<std::int32_t> stRows, bool bAll, bool bKeepOrder);
+    // The rows stRows (list order) in the order of the column in force; false when memory ran
+    // short (stRows then stays as it was).
+    bool SortRows(std::vector<std::int32_t>& stRows) const;
+    // What follows a change of the rows shown: the heading's arrow, the current row in view,
+    // and with bTell the function of SetOnReordered (a filter tells its own).
+    void Reordered(int nHorizontal, bool bTell);
     void FitMessageColumn();
 
     CQuorvelToolContext& m_rContext;
     QPointer<CQuorvelSortModel> m_pModel;
     std::function<void()> m_onReordered;
+    std::function<void()> m_onStale;
     int m_nColumn = -1;
     bool m_bDescending = false;
     bool m_bStalePending = false;  // a sort again is queued

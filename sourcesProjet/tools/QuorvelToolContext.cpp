@@ -144,17 +144,15 @@ int CQuorvelToolContext::ListRowAt(int nViewRow) const
                                                   : -1;
 }
 
-bool CQuorvelToolContext::IsRowShown(int nRow) const
+bool CQuorvelToolContext::HidesRows() const
 {
-    const int nViewRow = ViewRow(nRow);
-    return nViewRow >= 0 && !m_pList->isRowHidden(nViewRow, QModelIndex());
+    return m_pList && m_pList->model() != nullptr && m_pList->model()->rowCount() < RowCount();
 }
 
-void CQuorvelToolContext::ShowRow(int nRow, bool bShown)
+void CQuorvelToolContext::ShowRows(std::vector<std::int32_t> stRows, bool bAll)
 {
-    const int nViewRow = ViewRow(nRow);
-    if (nViewRow >= 0 && m_pList->isRowHidden(nViewRow, QModelIndex()) == bShown) {
-        m_pList->setRowHidden(nViewRow, QModelIndex(), !bShown);
+    if (m_showRows) {
+        m_showRows(std::move(stRows), bAll);
     }
 }
 
@@ -212,11 +210,9 @@ std::vector<int> CQuorvelToolContext::SelectedRows() const
     int nNext = 0;
     for (const auto& [nTop, nBottom] : stRanges) {
         for (int nViewRow = std::max(nTop, nNext); nViewRow <= nBottom; ++nViewRow) {
-            if (!m_pList->isRowHidden(nViewRow, QModelIndex())) {
-                const int nRow = ListRowAt(nViewRow);
-                if (nRow >= 0) {
-                    stRows.push_back(nRow);
-                }
+            const int nRow = ListRowAt(nViewRow);
+            if (nRow >= 0) {
+                stRows.push_back(nRow);
             }
         }
         nNext = std::max(nNext, nBottom + 1);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTreeView>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,7 +43,8 @@ public:
     // Copies row nRow of the host; false when there is none.
     bool ReadRow(int nRow, CQuorvelRow& row) const { return m_rHost.ReadRow(nRow, row); }
     int RowCount() const { return m_rHost.RowCount(); }
-    // The rows nFirst to nEnd - 1 read in place, for scans over many rows (CQuorvelRows).
+    // The rows nFirst to nEnd - 1 read in place, for scans over many rows (CQuorvelRows); it may
+    // run on several threads at once after PrepareVisits, while this thread waits for them.
     void VisitRows(int nFirst, int nEnd,
                    const std::function<bool(int nRow, const CQuorvelRowView& row)>& visit) const
     {
@@ -55,10 +57,23 @@ public:
     int ViewRow(int nRow) const;
     int ListRow(const QModelIndex& viewIndex) const;
     int ListRowAt(int nViewRow) const;
-    // Whether row nRow is shown (a filter hides rows from the view, not from the list).
-    bool IsRowShown(int nRow) const;
-    // Shows or hides row nRow in the view.
-    void ShowRow(int nRow, bool bShown);
+    // Whether row nRow is shown (a filter leaves rows out of the view, not out of the list).
+    bool IsRowShown(int nRow) const { return ViewRow(nRow) >= 0; }
+    // Whether the view leaves out any of the list's rows.
+    bool HidesRows() const;
+    // Shows only the list rows stRows (in the list's order), or every row with bAll, in the
+    // order of the sort in force (the function that the sorter set does it).
+    void ShowRows(std::vector<std::int32_t> stRows, bool bAll);
+    void SetRowsShower(std::function<void(std::vector<std::int32_t>, bool)> show)
+    {
+        m_showRows = std::move(show);
+    }
+    // Before VisitRows is called from other threads: the list tells its view of every row it
+    // holds, here on the user-interface thread, so that a visit changes nothing.
+    void PrepareVisits() const
+    {
+        m_rHost.VisitRows(0, 0, [](int, const CQuorvelRowView&) { return false; });
+    }
     // The current row, or -1.
     int CurrentRow() const;
     // Makes nRow the current and only selected row and scrolls it into view, above the bars
@@ -88,6 +103,7 @@ private:
     QPointer<QLineEdit> m_pPath;
     std::vector<QPointer<QFrame>> m_stBars;
     std::unique_ptr<CQuorvelHighlighter> m_pHighlighter;
+    std::function<void(std::vector<std::int32_t>, bool)> m_showRows;
 };
 
 // Names a combo box for assistive technology: it presents itself under stName, its choice as

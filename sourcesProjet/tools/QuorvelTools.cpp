@@ -68,6 +68,15 @@ CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Imp
     // hears of each change of it.
     // The hidden rows move with their records; find counts its matches in the new order.
     m_pImpl->m_sorter.SetOnReordered([&findBar]() { findBar.RowsChanged(); });
+    // Rows that came without a load while filtered or sorted: filtered and sorted again.
+    CQuorvelSorter& sorter = m_pImpl->m_sorter;
+    CQuorvelFilterBar& filterBar = m_pImpl->m_filterBar;
+    m_pImpl->m_sorter.SetOnStale([&sorter, &filterBar, &findBar]() {
+        if (!filterBar.RowsChanged()) {
+            sorter.RowsChanged();
+            findBar.RowsChanged();
+        }
+    });
     QarnSetAccessibleName(rHost.PathField(), "Log file path");
     QarnSetAccessibleName(rHost.RowList(), "Messages");
     QuorvelNameComboBox(QarnWidgetOf(rHost.LevelList()), QStringLiteral("Info level"));
@@ -85,9 +94,10 @@ CQuorvelTools::~CQuorvelTools()
 
 void CQuorvelTools::RowsChanged()
 {
-    // The order first, then the filter: the find bar then counts among the rows it shows.
-    m_pImpl->m_sorter.RowsChanged();
+    // The filter chooses the rows and the sort orders them, in one map; the find bar then
+    // counts among the rows shown.
     if (!m_pImpl->m_filterBar.RowsChanged()) {
+        m_pImpl->m_sorter.RowsChanged();
         m_pImpl->m_findBar.RowsChanged();
     }
     m_pImpl->m_details.Update();

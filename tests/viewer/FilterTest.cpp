@@ -2,6 +2,7 @@
 // invalid pattern, the pause after typing, find and copy on the shown rows, reload, and the
 // dialog without its bars.
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
@@ -95,16 +96,26 @@ void Enter(const DialogControls& c, const Condition& condition)
     Child<QLineEdit>(c, "QuorvelFilterText")->setText(QString::fromUtf8(condition.pcText));
 }
 
+// The list rows that the view shows, in its order: the view's model holds only those.
 std::vector<int> ShownRows(const DialogControls& c)
 {
     QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+    const auto* pProxy = qobject_cast<const QAbstractProxyModel*>(pList->model());
     std::vector<int> stRows;
     for (int nRow = 0; nRow < pList->model()->rowCount(); ++nRow) {
-        if (!pList->isRowHidden(nRow, QModelIndex())) {
-            stRows.push_back(nRow);
-        }
+        EXPECT_FALSE(pList->isRowHidden(nRow, QModelIndex())) << nRow;
+        const QModelIndex index = pList->model()->index(nRow, 0);
+        stRows.push_back(pProxy != nullptr ? pProxy->mapToSource(index).row() : nRow);
     }
     return stRows;
+}
+
+// The rows of the list's own model, behind the view's (which holds the shown rows only).
+int ListRows(const DialogControls& c)
+{
+    QAbstractItemModel* pModel = c.List(IDC_LIST_MESSAGES)->model();
+    const auto* pProxy = qobject_cast<const QAbstractProxyModel*>(pModel);
+    return pProxy != nullptr ? pProxy->sourceModel()->rowCount() : pModel->rowCount();
 }
 
 QString CountText(const DialogControls& c)
@@ -166,7 +177,9 @@ TEST_P(FilterTest, ShowsTheRowsThatPassEveryCondition)
         EXPECT_EQ(CountText(c), QString("%1 of 5 rows").arg(fc.stShown.size()));
         // The list keeps every loaded row, and the status line speaks of them.
         EXPECT_EQ(static_cast<FilterDlg&>(d).m_listMessages.GetItemCount(), 5);
-        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 5);
+        EXPECT_EQ(ListRows(c), 5);
+        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(),
+                  static_cast<int>(fc.stShown.size()));
         EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), stStatus);
         EXPECT_TRUE(m_stBoxes.empty()) << "Enter in the filter bar pressed Load";
         // Escape closes the bar and shows every row again; the dialog stays.
@@ -277,8 +290,10 @@ TEST_F(ViewerTest, FilterWaitsForThePauseAfterTypingAndChipsCanBeRemoved)
 
 TEST_F(ViewerTest, ManyRowsAreFilteredInSlicesBetweenWhichTheEventLoopRuns)
 {
+    // More rows than one slice matches before the event loop runs again.
+    constexpr int ROWS = 140000;
     std::vector<DayRecord> stRecords;
-    for (int i = 0; i < 45000; ++i) {
+    for (int i = 0; i < ROWS; ++i) {
         stRecords.push_back({QARN_MSG_CUSTOMER, i % 2 == 1 ? "odd" : "even"});
     }
     const std::string stFile = WriteDayFile("day.xml", stRecords);
@@ -288,15 +303,19 @@ TEST_F(ViewerTest, ManyRowsAreFilteredInSlicesBetweenWhichTheEventLoopRuns)
         LoadAll(c, stFile);
         OpenBar(c);
         Enter(c, {"odd", MESSAGE});
-        // A box filters at once, but only the first slice before the event loop runs again.
+        // A box filters at once, but only the first slice before the event loop runs again:
+        // the view keeps every row until the last slice is done, then shows the passing ones.
         Child<QCheckBox>(c, "QuorvelFilterMatchCase")->setChecked(true);
         QTreeView* pList = c.List(IDC_LIST_MESSAGES);
-        EXPECT_TRUE(pList->isRowHidden(0, QModelIndex()));
-        EXPECT_FALSE(pList->isRowHidden(44998, QModelIndex()));
-        QTRY_COMPARE_WITH_TIMEOUT(CountText(c), QString("22500 of 45000 rows"), 30000);
-        EXPECT_TRUE(pList->isRowHidden(44998, QModelIndex()));
-        EXPECT_FALSE(pList->isRowHidden(44999, QModelIndex()));
-        EXPECT_EQ(static_cast<FilterDlg&>(d).m_pTools->ApplyFilter(), 22500);
+        EXPECT_EQ(pList->model()->rowCount(), ROWS);
+        EXPECT_NE(CountText(c), QString("70000 of 140000 rows"));
+        QTRY_COMPARE_WITH_TIMEOUT(CountText(c), QString("70000 of 140000 rows"), 30000);
+        EXPECT_EQ(pList->model()->rowCount(), ROWS / 2);
+        const std::vector<int> stShown = ShownRows(c);
+        ASSERT_EQ(stShown.size(), static_cast<std::size_t>(ROWS / 2));
+        EXPECT_EQ(stShown.front(), 1);
+        EXPECT_EQ(stShown.back(), ROWS - 1);
+        EXPECT_EQ(static_cast<FilterDlg&>(d).m_pTools->ApplyFilter(), ROWS / 2);
     });
 }
 
@@ -355,9 +374,9 @@ TEST_F(ViewerTest, ReloadFiltersTheNewRowsWithoutLoadingForTheFilter)
         Child<QCheckBox>(c, "QuorvelFilterMatchCase")->setChecked(true);
         Child<QCheckBox>(c, "QuorvelFilterMatchCase")->setChecked(false);
         EXPECT_EQ(tools.ApplyFilter(), 3);
-        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 5);
+        EXPECT_EQ(ListRows(c), 5);
         QTest::keyClick(c.List(IDC_LIST_MESSAGES), Qt::Key_F5);
-        EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 7);
+        EXPECT_EQ(ListRows(c), 7);
         EXPECT_EQ(ShownRows(c), (std::vector<int>{0, 1, 3, 5}));
         EXPECT_EQ(CountText(c), "4 of 7 rows");
         EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "7 lines : 1 warnings - 3 errors");

@@ -80,9 +80,9 @@ std::vector<std::string> Shown(const DialogControls& c)
     QTreeView* pList = c.List(IDC_LIST_MESSAGES);
     std::vector<std::string> stTexts;
     for (int nRow = 0; nRow < pList->model()->rowCount(); ++nRow) {
-        if (!pList->isRowHidden(nRow, QModelIndex())) {
-            stTexts.push_back(pList->model()->index(nRow, 1).data().toString().toStdString());
-        }
+        // The view's model holds the shown rows only: the view hides none itself.
+        EXPECT_FALSE(pList->isRowHidden(nRow, QModelIndex())) << nRow;
+        stTexts.push_back(pList->model()->index(nRow, 1).data().toString().toStdString());
     }
     return stTexts;
 }
@@ -467,13 +467,15 @@ TEST_F(ViewerTest, MatchedTextIsHighlightedInTheCellsAndTheDetails)
         Child<QCheckBox>(c, "QuorvelFilterRegex")->setChecked(true);
         Child<QLineEdit>(c, "QuorvelFilterText")->setText("^al");
         Tools(d).ApplyFilter();
-        EXPECT_GT(marked(1), 0);  // "Alpha"
-        EXPECT_EQ(marked(0), 0);  // hidden, and "beta" has no "al" at its start
+        // The view holds the passing rows only, each marked; "beta" is not among them.
+        ASSERT_EQ(Shown(c), (std::vector<std::string>{"Alpha", "alpha"}));
+        EXPECT_GT(marked(0), 0);  // "Alpha"
+        EXPECT_GT(marked(1), 0);  // "alpha"
         // A pattern anchored at the start marks no line of the details but the find bar's
         // text does.
         Tools(d).ShowFindBar();
         Child<QLineEdit>(c, "QuorvelFindText")->setText("LPH");
-        pList->setCurrentIndex(pList->model()->index(2, 0));
+        pList->setCurrentIndex(pList->model()->index(1, 0));  // "alpha"
         Tools(d).ShowDetails();
         auto* pDetails = Child<QPlainTextEdit>(c, "QuorvelDetailsText");
         ASSERT_NE(pDetails, nullptr);
