@@ -23,8 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int TYPING_PAUSE_MS = 150;  // typing filters this long after the last key
 constexpr int SLICE_ROWS = 65536;     // rows filtered at most between two turns of the event loop
-constexpr int CHUNK_ROWS = 4096;      // rows a worker takes at a time
-constexpr int SLICE_BUDGET_MS = 25;   // a slice hands out no chunk after this long
+constexpr int CHUNK_ROWS = 1024;      // rows a worker takes at a time
+constexpr int SLICE_BUDGET_MS = 20;   // a slice hands out no chunk after this long
 constexpr int CHIP_TEXT_LIMIT = 40;   // a chip shows at most this many characters of its text
 
 // The fields in the order of the bar's list.
@@ -34,18 +34,39 @@ constexpr std::array<EQuorvelField, 6> FIELDS = {EQuorvelField::WholeRow, EQuorv
 constexpr std::array<const char*, 6> FIELD_NAMES = {"Whole row", "Message",   "Class",
                                                     "Method",    "Thread id", "Message id"};
 
-// A regular expression, looked for in each cell's text on its own.
+// A regular expression, looked for in each cell's text on its own. Each thread of a scan has
+// a copy of its own (Clone), compiled on its own.
 class CPattern final : public CQuorvelMatcher
 {
 public:
-    explicit CPattern(QRegularExpression pattern) : m_pattern(std::move(pattern))
+    explicit CPattern(const QRegularExpression& pattern)
+        : m_pattern(pattern.pattern(), pattern.patternOptions())
     {
         m_pattern.optimize();
     }
     bool In(const char* pcBytes, std::size_t nBytes) const override
     {
-        return m_pattern.match(QString::fromUtf8(pcBytes, static_cast<qsizetype>(nBytes)))
-            .hasMatch();
+        // The cell's text in a string kept from cell to cell on this thread: ASCII widened in
+        // place, anything else decoded.
+        thread_local QString s_stText;
+        bool bAscii = true;
+        for (std::size_t n = 0; n < nBytes && bAscii; ++n) {
+            bAscii = static_cast<unsigned char>(pcBytes[n]) < 0x80;
+        }
+        if (bAscii) {
+            s_stText.resize(static_cast<qsizetype>(nBytes));
+            QChar* pText = s_stText.data();
+            for (std::size_t n = 0; n < nBytes; ++n) {
+                pText[n] = QLatin1Char(pcBytes[n]);
+            }
+        } else {
+            s_stText = QString::fromUtf8(pcBytes, static_cast<qsizetype>(nBytes));
+        }
+        return m_pattern.match(s_stText).hasMatch();
+    }
+    std::unique_ptr<CQuorvelMatcher> Clone() const override
+    {
+        return std::make_unique<CPattern>(m_pattern);
     }
 
 private:
@@ -422,10 +443,23 @@ void CQuorvelFilterBar::Request(bool bAfterTyping)
     }
 }
 
-void CQuorvelFilterBar::Start()
+void CQuorvelFilterBar::SetScan()
 {
     m_stScan = Conditions();
     m_scanRange = TimeRange();
+    m_stWorkerScans.clear();
+    try {
+        for (int n = 1; n < QuorvelWorkers(); ++n) {
+            m_stWorkerScans.push_back(QuorvelCloneConditions(m_stScan));
+        }
+    } catch (const std::bad_alloc&) {
+        // Fewer workers, as many as there are copies for.
+    }
+}
+
+void CQuorvelFilterBar::Start()
+{
+    SetScan();
     ++m_nGeneration;
     m_nNext = 0;
     m_bShort = false;
@@ -445,11 +479,13 @@ int CQuorvelFilterBar::ScanRows(int nFirst, int nEnd, bool bPaced)
     std::atomic<int> nTaken{0};
     std::atomic<bool> bShort{false};
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(SLICE_BUDGET_MS);
-    const std::vector<CQuorvelCondition>& stConditions = m_stScan;
     const CQuorvelTimeRange& range = m_scanRange;
     const CQuorvelToolContext& context = m_rContext;
     m_rContext.PrepareVisits();
-    QuorvelRunWorkers(std::min(QuorvelWorkers(), nChunks), [&](int nWorker) {
+    const int nWorkers = std::min(static_cast<int>(m_stWorkerScans.size()) + 1, nChunks);
+    QuorvelRunWorkers(nWorkers, [&](int nWorker) {
+        const std::vector<CQuorvelCondition>& stConditions =
+            nWorker == 0 ? m_stScan : m_stWorkerScans[static_cast<std::size_t>(nWorker - 1)];
         // This thread does one chunk whatever the time, so that every slice moves on.
         bool bSure = nWorker == 0;
         for (;;) {
@@ -526,8 +562,7 @@ int CQuorvelFilterBar::ApplyNow()
     if (m_rContext.List() == nullptr) {
         return 0;
     }
-    m_stScan = Conditions();
-    m_scanRange = TimeRange();
+    SetScan();
     const int nRows = m_rContext.RowCount();
     if (!m_stScan.empty() || !m_scanRange.IsEmpty()) {
         ScanRows(0, nRows, false);
@@ -552,6 +587,7 @@ void CQuorvelFilterBar::Finish()
     }
     std::vector<std::int32_t>().swap(m_stPassing);
     std::vector<CQuorvelCondition>().swap(m_stScan);
+    m_stWorkerScans.clear();
     if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
         pHighlighter->Set(CQuorvelHighlighter::FILTER, Highlights());
     }

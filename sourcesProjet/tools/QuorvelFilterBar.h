@@ -80,6 +80,8 @@ private:
     void RemoveChip(QWidget* pWidget);
     // Filters soon: after the typing pause, or at the next turn of the event loop.
     void Request(bool bAfterTyping);
+    // Takes the conditions in force for a scan, with copies for the other workers.
+    void SetScan();
     // Starts a filtering in slices; an older one still running is dropped.
     void Start();
     void Slice(unsigned nGeneration);
@@ -112,6 +114,7 @@ private:
     // The filtering in slices: its conditions, the next row, the rows passing so far (list
     // order), whether memory ran short; the rows shown when it last ended.
     std::vector<CQuorvelCondition> m_stScan;
+    std::vector<std::vector<CQuorvelCondition>> m_stWorkerScans;  // for workers 1, 2, ...
     CQuorvelTimeRange m_scanRange;
     unsigned m_nGeneration = 0;
     int m_nNext = 0;

@@ -296,3 +296,17 @@ bool CQuorvelTimeRange::Contains(std::string_view stTimestamp) const
     }
     return !bHasTo || QuorvelTimeAs(to, llRow) <= to.llMs + to.llSpan - 1;
 }
+
+std::vector<CQuorvelCondition> QuorvelCloneConditions(
+    const std::vector<CQuorvelCondition>& stConditions)
+{
+    std::vector<CQuorvelCondition> stClones = stConditions;
+    for (CQuorvelCondition& condition : stClones) {
+        if (condition.pMatcher) {
+            if (std::unique_ptr<CQuorvelMatcher> pClone = condition.pMatcher->Clone()) {
+                condition.pMatcher = std::move(pClone);
+            }
+        }
+    }
+    return stClones;
+}

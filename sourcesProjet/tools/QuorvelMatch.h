@@ -35,6 +35,9 @@ public:
     virtual ~CQuorvelMatcher() = default;
     // Whether pcBytes[0, nBytes) holds what the matcher looks for.
     virtual bool In(const char* pcBytes, std::size_t nBytes) const = 0;
+    // A matcher of its own for another thread, which then shares nothing with this one; null
+    // when this one may serve several threads at once (the plain ones can).
+    virtual std::unique_ptr<CQuorvelMatcher> Clone() const { return nullptr; }
     bool In(std::string_view stText) const { return In(stText.data(), stText.size()); }
 };
 
@@ -74,6 +77,11 @@ struct CQuorvelCondition
     EQuorvelField eField = EQuorvelField::WholeRow;
     bool bExclude = false;
 };
+
+// The conditions again, each with a matcher of its own where it has one to give (Clone), for a
+// scan on another thread.
+std::vector<CQuorvelCondition> QuorvelCloneConditions(
+    const std::vector<CQuorvelCondition>& stConditions);
 
 // Whether row passes every condition (all of them, AND); true when there is none. A condition
 // without a matcher passes every row.
