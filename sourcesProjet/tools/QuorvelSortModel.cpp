@@ -14,6 +14,9 @@ void CQuorvelSortModel::setSourceModel(QAbstractItemModel* pSource)
     m_stPlace.clear();
     m_bMapped = false;
     QAbstractProxyModel::setSourceModel(pSource);
+    m_pSource = pSource;
+    m_nColumns = pSource != nullptr ? pSource->columnCount() : 0;
+    m_bRowFlags = false;
     if (pSource != nullptr) {
         using M = QAbstractItemModel;
         m_stConnections = {
@@ -37,12 +40,20 @@ void CQuorvelSortModel::setSourceModel(QAbstractItemModel* pSource)
                     [this](const QModelIndex&, int nFirst, int nLast) {
                         beginInsertColumns(QModelIndex(), nFirst, nLast);
                     }),
-            connect(pSource, &M::columnsInserted, this, [this]() { endInsertColumns(); }),
+            connect(pSource, &M::columnsInserted, this,
+                    [this]() {
+                        m_nColumns = m_pSource->columnCount();
+                        endInsertColumns();
+                    }),
             connect(pSource, &M::columnsAboutToBeRemoved, this,
                     [this](const QModelIndex&, int nFirst, int nLast) {
                         beginRemoveColumns(QModelIndex(), nFirst, nLast);
                     }),
-            connect(pSource, &M::columnsRemoved, this, [this]() { endRemoveColumns(); }),
+            connect(pSource, &M::columnsRemoved, this,
+                    [this]() {
+                        m_nColumns = m_pSource->columnCount();
+                        endRemoveColumns();
+                    }),
             connect(pSource, &M::headerDataChanged, this, &M::headerDataChanged),
             connect(pSource, &M::dataChanged, this,
                     [this](const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -186,6 +197,8 @@ void CQuorvelSortModel::BeginReset()
 
 void CQuorvelSortModel::EndReset()
 {
+    m_nColumns = m_pSource != nullptr ? m_pSource->columnCount() : 0;
+    m_bRowFlags = false;
     const bool bDropped = m_bMapped;
     m_bMapped = false;
     std::vector<std::int32_t>().swap(m_stOrder);
@@ -225,7 +238,7 @@ void CQuorvelSortModel::EndRowsChange(bool bInsert)
 QModelIndex CQuorvelSortModel::index(int nRow, int nColumn, const QModelIndex& parent) const
 {
     if (parent.isValid() || nRow < 0 || nColumn < 0 || nRow >= rowCount() ||
-        nColumn >= columnCount()) {
+        nColumn >= m_nColumns) {
         return QModelIndex();
     }
     return createIndex(nRow, nColumn);
@@ -235,15 +248,15 @@ QModelIndex CQuorvelSortModel::parent(const QModelIndex&) const { return QModelI
 
 int CQuorvelSortModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || sourceModel() == nullptr) {
+    if (parent.isValid() || m_pSource == nullptr) {
         return 0;
     }
-    return m_bMapped ? static_cast<int>(m_stOrder.size()) : sourceModel()->rowCount();
+    return m_bMapped ? static_cast<int>(m_stOrder.size()) : m_pSource->rowCount();
 }
 
 int CQuorvelSortModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || sourceModel() == nullptr ? 0 : sourceModel()->columnCount();
+    return parent.isValid() || m_pSource == nullptr ? 0 : m_nColumns;
 }
 
 bool CQuorvelSortModel::hasChildren(const QModelIndex& parent) const
@@ -251,9 +264,25 @@ bool CQuorvelSortModel::hasChildren(const QModelIndex& parent) const
     return !parent.isValid() && rowCount() > 0;
 }
 
+Qt::ItemFlags CQuorvelSortModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || m_pSource == nullptr) {
+        return Qt::NoItemFlags;
+    }
+    if (!m_bRowFlags) {
+        const QModelIndex first = m_pSource->index(0, 0);
+        if (!first.isValid()) {
+            return QAbstractProxyModel::flags(index);
+        }
+        m_rowFlags = m_pSource->flags(first);
+        m_bRowFlags = true;
+    }
+    return m_rowFlags;
+}
+
 QModelIndex CQuorvelSortModel::mapToSource(const QModelIndex& proxyIndex) const
 {
-    if (!proxyIndex.isValid() || sourceModel() == nullptr) {
+    if (!proxyIndex.isValid() || m_pSource == nullptr) {
         return QModelIndex();
     }
     const int nRow = proxyIndex.row();
@@ -261,7 +290,7 @@ QModelIndex CQuorvelSortModel::mapToSource(const QModelIndex& proxyIndex) const
                          : static_cast<std::size_t>(nRow) < m_stOrder.size()
                              ? m_stOrder[static_cast<std::size_t>(nRow)]
                              : -1;
-    return sourceModel()->index(nListRow, proxyIndex.column());
+    return m_pSource->index(nListRow, proxyIndex.column());
 }
 
 QModelIndex CQuorvelSortModel::mapFromSource(const QModelIndex& sourceIndex) const

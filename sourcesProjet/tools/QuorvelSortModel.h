@@ -50,6 +50,9 @@ public:
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+    // The list's rows all have the flags of its first row: the view asks them of every row it
+    // lays out, so they are not looked up through the list each time.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     // A change of the list's rows begins or ends: passed on row for row without an order, as
@@ -62,12 +65,18 @@ private:
     // Changes the map to stOrder and stPlace as a change of layout.
     void ChangeMap(bool bMapped, std::vector<std::int32_t> stOrder,
                    std::vector<std::int32_t> stPlace);
-    int SourceRows() const { return sourceModel() != nullptr ? sourceModel()->rowCount() : 0; }
+    int SourceRows() const { return m_pSource != nullptr ? m_pSource->rowCount() : 0; }
 
     std::vector<std::int32_t> m_stOrder;  // view row -> list row, while mapped
     std::vector<std::int32_t> m_stPlace;  // list row -> view row or -1, while mapped
     bool m_bMapped = false;
     bool m_bStale = false;
+    // The list's model and its columns, asked of it once rather than at every index the view
+    // makes (the source model is a property of Qt's, dearer to read).
+    QAbstractItemModel* m_pSource = nullptr;
+    int m_nColumns = 0;
+    mutable Qt::ItemFlags m_rowFlags;
+    mutable bool m_bRowFlags = false;
     std::vector<QMetaObject::Connection> m_stConnections;
     std::function<void()> m_onStale;
     bool m_bResetting = false;  // a change of rows shown as a reset is under way
