@@ -1,28 +1,33 @@
-// qarn_bench_viewer_investigate: the filter bar, the time range and the sort on a list of
-// 1,000,000 rows through the real dialog (Qt's offscreen platform unless another is asked for).
-// Each case is timed from the call to the view that shows its result, in the median of a few
-// rounds, with the heap it adds above the list as it was before it:
+// qarn_bench_viewer_investigate: the filter bar, the time range and the sort on lists of
+// 1,000,000 and 3,000,000 rows through the real dialog (Qt's offscreen platform unless another
+// is asked for). Each case is timed from the call to the view that shows its result, in the
+// median of a few rounds (the rounds go over every case in turn), with the heap it adds above
+// the list as it was before it:
 //
-//   filter text     a plain text in the whole row            target: at most 150 ms
-//   filter regex    a pattern in the whole row               target: at most 150 ms
-//   time range      from and to, the text field empty        target: at most 150 ms
-//   sort <column>   a click on each heading, file order in between   target: at most 400 ms
-//   bytes a row     the heap a filter or a sort keeps, per row       target: at most 8
+//   filter text     a plain text in the whole row, Enter in the bar    target: at most 150 ms
+//   filter regex    a pattern in the whole row, Enter in the bar       target: at most 150 ms
+//   time range      from and to, the text field empty                  target: at most 150 ms
+//   typing ...      a 10-character text typed key by key into the bar (a key every 180 ms,
+//                   so that each key starts a filtering that the next one drops): the longest
+//                   time between two turns of the event loop           target: at most 50 ms
+//   sort <column>   a sort by each heading, file order in between      target: at most 400 ms
+//   bytes a row     the heap a filter or a sort keeps, per row         target: at most 8
 //
-// Each line says met or missed, and the load average is printed when the run starts and ends.
-// A slice of the filter as typing runs it (20,000 rows between two turns of the event loop) is
-// the time of the filter divided by its slices.
+// Each line says met or missed, with the load average beside it.
 //
-// Options: --qarn_records=N (default 1000000), --qarn_rounds=N (default 3).
+// Options: --qarn_records=N[,N...] (default 1000000,3000000), --qarn_rounds=N (default 3).
 #include <malloc.h>
 #include <stdlib.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <chrono>
@@ -45,8 +50,9 @@ namespace {
 
 constexpr double TARGET_FILTER_MS = 150;
 constexpr double TARGET_SORT_MS = 400;
+constexpr double TARGET_STALL_MS = 50;
 constexpr double TARGET_BYTES_PER_ROW = 8;
-constexpr int SLICE_ROWS = 20000;
+constexpr int KEY_GAP_MS = 180;  // typing: longer than the bar's pause, so each key filters
 using Clock = std::chrono::steady_clock;
 
 class BenchDlg : public CQuorvelDlg
@@ -55,7 +61,8 @@ public:
     using CQuorvelDlg::m_pTools;
 };
 
-long g_nRecords = 1000000;
+std::vector<long> g_stSizes = {1000000, 3000000};
+long g_nRecords = 0;
 int g_nRounds = 3;
 std::string g_stDir;
 CDialog* g_pDialog = nullptr;
@@ -145,50 +152,118 @@ Widget* Child(const char* pcName)
 
 CQuorvelTools& Tools() { return *static_cast<BenchDlg*>(g_pDialog)->m_pTools; }
 
-// The median milliseconds of the rounds of run, each after prepare, and the heap that the
-// last run kept above what it found.
-double Measure(const char* pcName, double dTargetMs, const std::function<void()>& prepare,
-               const std::function<int()>& run)
+// The longest time between two turns of the event loop while it runs: a timer of no interval
+// fires at every turn.
+class CStallMeter
 {
+public:
+    CStallMeter()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this]() {
+            const double dMs = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
+            m_dLongest = std::max(m_dLongest, dMs);
+            m_clock.restart();
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    double Longest() const { return m_dLongest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_dLongest = 0;
+};
+
+// Runs the event loop for nMs milliseconds, or until done() says so.
+void Spin(int nMs, const std::function<bool()>& done = nullptr)
+{
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(nMs);
+    while (Clock::now() < end && !(done && done())) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+void Key(QWidget* pWidget, int nKey, const QString& stText = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, nKey, Qt::NoModifier, stText);
+    QCoreApplication::sendEvent(pWidget, &press);
+    QKeyEvent release(QEvent::KeyRelease, nKey, Qt::NoModifier, stText);
+    QCoreApplication::sendEvent(pWidget, &release);
+}
+
+// The rows shown, from the bar's "n of N rows", once a filtering has ended (0 on a time-out).
+int WaitForCount(QLabel* pCount)
+{
+    Spin(60000, [pCount]() { return !pCount->text().isEmpty(); });
+    QCoreApplication::processEvents();  // the view lays its rows out
+    return pCount->text().section(QLatin1Char(' '), 0, 0).toInt();
+}
+
+struct Case
+{
+    Case(const char* pcCaseName, double dCaseTarget, bool bCaseStall,
+         std::function<void()> casePrepare, std::function<int(CStallMeter&)> caseRun)
+        : pcName(pcCaseName),
+          dTarget(dCaseTarget),
+          bStall(bCaseStall),
+          prepare(std::move(casePrepare)),
+          run(std::move(caseRun))
+    {
+    }
+
+    const char* pcName;
+    double dTarget;  // ms
+    bool bStall;     // the figure is the longest stall, not the time of run
+    std::function<void()> prepare;
+    std::function<int(CStallMeter&)> run;
     std::vector<double> stMs;
     double dBytes = 0;
     int nShown = 0;
-    for (int nRound = 0; nRound < g_nRounds; ++nRound) {
-        prepare();
-        QCoreApplication::processEvents();
-        const double dBefore = HeapInUse();
-        const Clock::time_point start = Clock::now();
-        nShown = run();
-        QCoreApplication::processEvents();  // the view lays its new rows out
-        stMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        dBytes = (HeapInUse() - dBefore) / static_cast<double>(g_nRecords);
-    }
+};
+
+void Report(const Case& c)
+{
+    std::vector<double> stMs = c.stMs;
     std::sort(stMs.begin(), stMs.end());
     const double dMs = stMs[stMs.size() / 2];
-    const bool bTime = dMs <= dTargetMs;
+    const bool bTime = dMs <= c.dTarget;
     // A few bytes of the vectors' own, whatever the rows, are not a row's share.
-    const bool bBytes = dBytes <= TARGET_BYTES_PER_ROW + 0.01;
+    const bool bBytes = c.bStall || c.dBytes <= TARGET_BYTES_PER_ROW + 0.01;
     g_nMissed += (bTime ? 0 : 1) + (bBytes ? 0 : 1);
-    std::printf("%-22s %9.1f ms %-6s %7.2f B/row %-6s %8d rows shown  load %s\n", pcName, dMs,
-                bTime ? "met" : "MISSED", dBytes, bBytes ? "met" : "MISSED", nShown,
+    char pcBytes[64];
+    if (c.bStall) {
+        std::snprintf(pcBytes, sizeof pcBytes, "%18s", "");
+    } else {
+        std::snprintf(pcBytes, sizeof pcBytes, "%7.2f B/row %-6s", c.dBytes,
+                      bBytes ? "met" : "MISSED");
+    }
+    std::printf("%9ld  %-20s %8.1f ms %-5s %-6s %s %8d rows shown  load %s\n", g_nRecords, c.pcName,
+                dMs, c.bStall ? "stall" : "", bTime ? "met" : "MISSED", pcBytes, c.nShown,
                 LoadAverage().c_str());
     std::fflush(stdout);
-    return dMs;
 }
 
-void Run()
+void RunSize(long nRecords)
 {
-    std::printf("load average at the start: %s\n", LoadAverage().c_str());
-    const std::string stFile = WriteDayFile(g_nRecords);
+    g_nRecords = nRecords;
+    const std::string stFile = WriteDayFile(nRecords);
     Control<QCheckBox>(IDC_CHECK_CUSTOMER)->setChecked(false);
     Control<QCheckBox>(IDC_CHECK_OLDERFIRST)->setChecked(true);
     Control<QLineEdit>(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stFile));
     Control<QPushButton>(IDC_LOAD)->click();
     QCoreApplication::processEvents();
-    const int nRows = Control<QTreeView>(IDC_LIST_MESSAGES)->model()->rowCount();
-    std::printf("%d rows loaded; targets: filter %.0f ms, sort %.0f ms, %.0f bytes a row\n", nRows,
-                TARGET_FILTER_MS, TARGET_SORT_MS, TARGET_BYTES_PER_ROW);
-    if (nRows != g_nRecords) {
+    std::error_code error;
+    std::filesystem::remove(stFile, error);
+    auto* pList = Control<QTreeView>(IDC_LIST_MESSAGES);
+    const int nRows = pList->model()->rowCount();
+    std::printf(
+        "%d rows loaded; targets: filter %.0f ms, typing stall %.0f ms, sort %.0f ms, "
+        "%.0f bytes a row; load %s\n",
+        nRows, TARGET_FILTER_MS, TARGET_STALL_MS, TARGET_SORT_MS, TARGET_BYTES_PER_ROW,
+        LoadAverage().c_str());
+    if (nRows != nRecords) {
         std::exit(1);
     }
 
@@ -197,65 +272,118 @@ void Run()
     auto* pRegex = Child<QCheckBox>("QuorvelFilterRegex");
     auto* pFrom = Child<QLineEdit>("QuorvelFilterFrom");
     auto* pTo = Child<QLineEdit>("QuorvelFilterTo");
+    auto* pCount = Child<QLabel>("QuorvelFilterCount");
     const auto clear = [&]() {
+        Tools().ShowFileOrder();
         pText->clear();
         pFrom->clear();
         pTo->clear();
         pRegex->setChecked(false);
         Tools().ApplyFilter();
+        QCoreApplication::processEvents();
     };
-    const double dTextMs = Measure(
-        "filter text", TARGET_FILTER_MS,
+    // Enter in "Time from" filters at once, in slices, as typing does after its pause.
+    const auto filterNow = [&](CStallMeter&) {
+        pCount->clear();
+        Key(pFrom, Qt::Key_Return);
+        return WaitForCount(pCount);
+    };
+    const auto typeInto = [&](QLineEdit* pEdit, const char* pcText) {
+        return [pEdit, pcText, pCount](CStallMeter&) {
+            pEdit->setFocus();
+            for (const char* pc = pcText; *pc != '\0'; ++pc) {
+                Key(pEdit, 0, QString(QLatin1Char(*pc)));
+                Spin(KEY_GAP_MS);
+            }
+            pCount->clear();
+            return WaitForCount(pCount);
+        };
+    };
+    std::vector<Case> stCases;
+    stCases.emplace_back(
+        "filter text", TARGET_FILTER_MS, false,
         [&]() {
             clear();
             pText->setText("Lyon");
         },
-        [&]() { return Tools().ApplyFilter(); });
-    Measure(
-        "filter regex", TARGET_FILTER_MS,
+        filterNow);
+    stCases.emplace_back(
+        "filter regex", TARGET_FILTER_MS, false,
         [&]() {
             clear();
             pRegex->setChecked(true);
             pText->setText("SKU-\\d+ reserved in");
         },
-        [&]() { return Tools().ApplyFilter(); });
-    Measure(
-        "time range", TARGET_FILTER_MS,
+        filterNow);
+    stCases.emplace_back(
+        "filter time range", TARGET_FILTER_MS, false,
         [&]() {
             clear();
             pFrom->setText("06:00");
             pTo->setText("11:59:59.999");
         },
-        [&]() { return Tools().ApplyFilter(); });
-    clear();
-    std::printf("a typed filter's slice of %d rows: about %.1f ms (the text filter's share)\n",
-                SLICE_ROWS, dTextMs * SLICE_ROWS / static_cast<double>(g_nRecords));
-
+        filterNow);
+    stCases.emplace_back("typing text", TARGET_STALL_MS, true, clear,
+                         typeInto(pText, "SKU-3310 r"));
+    stCases.emplace_back(
+        "typing regex", TARGET_STALL_MS, true,
+        [&]() {
+            clear();
+            pRegex->setChecked(true);
+        },
+        typeInto(pText, "SKU-\\d+ re"));
+    stCases.emplace_back("typing time from", TARGET_STALL_MS, true, clear,
+                         typeInto(pFrom, "06:00:00.0"));
     static const char* const pcColumns[] = {"sort timestamp", "sort message", "sort nb",
                                             "sort class", "sort method"};
     for (int nColumn = 0; nColumn < 5; ++nColumn) {
-        Measure(
-            pcColumns[nColumn], TARGET_SORT_MS, []() { Tools().ShowFileOrder(); },
-            [nColumn]() {
-                Tools().SortBy(nColumn, false);  // the filter hides its rows again in it
-                return Control<QTreeView>(IDC_LIST_MESSAGES)->model()->rowCount();
-            });
+        stCases.emplace_back(pcColumns[nColumn], TARGET_SORT_MS, false, clear,
+                             [nColumn, pList](CStallMeter&) {
+                                 Tools().SortBy(nColumn, false);
+                                 QCoreApplication::processEvents();
+                                 return pList->model()->rowCount();
+                             });
     }
-    Measure(
-        "sort + filter text", TARGET_SORT_MS,
+    stCases.emplace_back(
+        "sort + filter text", TARGET_SORT_MS, false,
         [&]() {
-            Tools().ShowFileOrder();
+            clear();
             pText->setText("Lyon");
             Tools().ApplyFilter();
         },
-        [&]() {
+        [pList](CStallMeter&) {
             Tools().SortBy(1, true);
-            return static_cast<int>(Child<QLabel>("QuorvelFilterCount")
-                                        ->text()
-                                        .section(QLatin1Char(' '), 0, 0)
-                                        .toInt());
+            QCoreApplication::processEvents();
+            return pList->model()->rowCount();
         });
-    Tools().ShowFileOrder();
+
+    // The rounds go over every case in turn, so that a burst of load elsewhere falls on all.
+    for (int nRound = 0; nRound < g_nRounds; ++nRound) {
+        for (Case& c : stCases) {
+            c.prepare();
+            QCoreApplication::processEvents();
+            const double dBefore = HeapInUse();
+            CStallMeter stall;
+            const Clock::time_point start = Clock::now();
+            c.nShown = c.run(stall);
+            const double dMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            c.stMs.push_back(c.bStall ? stall.Longest() : dMs);
+            c.dBytes = (HeapInUse() - dBefore) / static_cast<double>(nRecords);
+        }
+    }
+    for (const Case& c : stCases) {
+        Report(c);
+    }
+    clear();
+}
+
+void Run()
+{
+    std::printf("load average at the start: %s\n", LoadAverage().c_str());
+    for (const long nRecords : g_stSizes) {
+        RunSize(nRecords);
+    }
     std::printf("load average at the end: %s; %d target(s) missed\n", LoadAverage().c_str(),
                 g_nMissed);
 }
@@ -264,7 +392,21 @@ void ReadOptions(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--qarn_records=", 15) == 0) {
-            g_nRecords = std::strtol(argv[i] + 15, nullptr, 10);
+            g_stSizes.clear();
+            for (const char* pc = argv[i] + 15; *pc != '\0';) {
+                char* pcEnd = nullptr;
+                const long n = std::strtol(pc, &pcEnd, 10);
+                if (pcEnd == pc || n <= 0) {
+                    static_cast<void>(std::fprintf(stderr, "records must be positive\n"));
+                    std::exit(2);
+                }
+                g_stSizes.push_back(n);
+                pc = *pcEnd == ',' ? pcEnd + 1 : pcEnd;
+                if (*pcEnd != ',' && *pcEnd != '\0') {
+                    static_cast<void>(std::fprintf(stderr, "bad --qarn_records\n"));
+                    std::exit(2);
+                }
+            }
         } else if (std::strncmp(argv[i], "--qarn_rounds=", 14) == 0) {
             g_nRounds = static_cast<int>(std::strtol(argv[i] + 14, nullptr, 10));
         } else {
@@ -272,7 +414,7 @@ void ReadOptions(int argc, char** argv)
             std::exit(2);
         }
     }
-    if (g_nRecords <= 0 || g_nRounds <= 0) {
+    if (g_stSizes.empty() || g_nRounds <= 0) {
         static_cast<void>(std::fprintf(stderr, "records and rounds must be positive\n"));
         std::exit(2);
     }
