@@ -2,6 +2,7 @@
 // heading, both directions, ties in file order whichever order the load chose, sort and filter
 // together and through a reload, the time range's edges, the row nearest a time, and the
 // matched text marked in the cells and the details.
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -569,5 +572,91 @@ TEST_F(ViewerTest, ContextMenuOffersFileOrderWhileSorted)
         EXPECT_TRUE(menuEntries().contains("File order"));
         EXPECT_EQ(Tools(d).SortColumn(), -1);
         EXPECT_EQ(Shown(c), Messages({0, 1, 2, 3, 4}));
+    });
+}
+
+namespace {
+
+// The list rows that the view shows, in its order.
+std::vector<int> ViewRows(const DialogControls& c)
+{
+    QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+    const auto* pProxy = qobject_cast<const QAbstractProxyModel*>(pList->model());
+    std::vector<int> stRows;
+    for (int nRow = 0; nRow < pList->model()->rowCount(); ++nRow) {
+        const QModelIndex index = pList->model()->index(nRow, 0);
+        stRows.push_back(pProxy != nullptr ? pProxy->mapToSource(index).row() : nRow);
+    }
+    return stRows;
+}
+
+}  // namespace
+
+TEST_F(ViewerTest, AFilterOfManyRowsWhileSortedShowsWhatAPlainScanFindsInTheSortedOrder)
+{
+    // More rows than a slice of the filter and a part of the sort, with many ties.
+    constexpr int ROWS = 120000;
+    std::vector<std::string> stTexts(ROWS);
+    std::vector<int> stIds(ROWS);
+    std::vector<DayRecord> stRecords;
+    for (int i = 0; i < ROWS; ++i) {
+        stTexts[static_cast<std::size_t>(i)] = "Msg " + std::to_string((i * 7919) % 1000) +
+                                               (i % 3 == 0 ? " Disk" : "") +
+                                               (i % 5 == 0 ? " full" : "");
+        stIds[static_cast<std::size_t>(i)] = (i * 31) % 97;
+        stRecords.push_back({QARN_MSG_ERROR, stTexts[static_cast<std::size_t>(i)].c_str(),
+                             "CQarn_Test", "Run", stIds[static_cast<std::size_t>(i)]});
+    }
+    const std::string stFile = WriteDayFile("day.xml", stRecords);
+    const auto folded = [&stTexts](int i) {
+        std::string stText = stTexts[static_cast<std::size_t>(i)];
+        for (char& ch : stText) {
+            ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+        }
+        return stText;
+    };
+    // A plain scan of the records (list row i is record i, oldest first), then the order of
+    // the sort with ties in file order.
+    const auto scan = [](const std::function<bool(int)>& passes,
+                         const std::function<bool(int, int)>& before) {
+        std::vector<int> stRows;
+        for (int i = 0; i < ROWS; ++i) {
+            if (passes(i)) {
+                stRows.push_back(i);
+            }
+        }
+        std::stable_sort(stRows.begin(), stRows.end(), before);
+        return stRows;
+    };
+    const auto byText = [&folded](int a, int b) { return folded(a) < folded(b); };
+    const auto byIdDown = [&stIds](int a, int b) {
+        return stIds[static_cast<std::size_t>(a)] > stIds[static_cast<std::size_t>(b)];
+    };
+    SortDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, true);
+        ASSERT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), ROWS);
+        Tools(d).SortBy(1, false);  // Message
+        Tools(d).ShowFilterBar();
+        auto* pText = Child<QLineEdit>(c, "QuorvelFilterText");
+        auto* pCount = Child<QLabel>(c, "QuorvelFilterCount");
+        // Typed: filtered in slices after the pause.
+        pText->setText("disk");
+        QTRY_COMPARE_WITH_TIMEOUT(pCount->text(), QString("40000 of 120000 rows"), 30000);
+        EXPECT_EQ(ViewRows(c), scan([](int i) { return i % 3 == 0; }, byText));
+        // Fewer rows: the same order kept.
+        pText->setText("disk full");
+        QTRY_COMPARE_WITH_TIMEOUT(pCount->text(), QString("8000 of 120000 rows"), 30000);
+        EXPECT_EQ(ViewRows(c), scan([](int i) { return i % 15 == 0; }, byText));
+        // Another sort of the rows shown, then more rows again, sorted too.
+        Tools(d).SortBy(2, true);  // Nb, descending
+        EXPECT_EQ(ViewRows(c), scan([](int i) { return i % 15 == 0; }, byIdDown));
+        pText->setText("full");
+        QTRY_COMPARE_WITH_TIMEOUT(pCount->text(), QString("24000 of 120000 rows"), 30000);
+        EXPECT_EQ(ViewRows(c), scan([](int i) { return i % 5 == 0; }, byIdDown));
+        pText->clear();
+        EXPECT_EQ(Tools(d).ApplyFilter(), ROWS);
+        EXPECT_EQ(ViewRows(c), scan([](int) { return true; }, byIdDown));
     });
 }

@@ -1,0 +1,121 @@
+// The viewer's work on several threads, without Qt: every share of QuorvelRunWorkers runs once,
+// and a sort on several workers gives the order of a sort on one.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "QuorvelOrder.h"
+#include "QuorvelParallel.h"
+
+namespace {
+
+TEST(ViewerWorkersTest, RunEveryShareExactlyOnce)
+{
+    for (const int nWorkers : {0, 1, 3, QUORVEL_MAX_WORKERS}) {
+        std::vector<std::atomic<int>> stRuns(QUORVEL_MAX_WORKERS);
+        QuorvelRunWorkers(nWorkers, [&stRuns](int nWorker) { ++stRuns[nWorker]; });
+        for (int n = 0; n < QUORVEL_MAX_WORKERS; ++n) {
+            EXPECT_EQ(stRuns[n].load(), n < nWorkers ? 1 : 0)
+                << nWorkers << " workers, share " << n;
+        }
+    }
+    EXPECT_GE(QuorvelWorkers(), 1);
+    EXPECT_LE(QuorvelWorkers(), QUORVEL_MAX_WORKERS);
+}
+
+struct ParallelSortCase
+{
+    const char* name;
+    std::size_t nColumn;
+    bool bDescending;
+    bool bFileReversed;
+};
+
+class ParallelSortTest : public ::testing::TestWithParam<ParallelSortCase>
+{
+};
+
+// 50,000 cells of the column's kind, with many ties and some that do not parse.
+std::vector<std::string> Cells(std::size_t nColumn)
+{
+    std::vector<std::string> stCells;
+    for (int i = 0; i < 50000; ++i) {
+        const int n = (i * 7919) % 1009;
+        switch (QuorvelSortKindOf(nColumn)) {
+            case EQuorvelSortKind::Time: {
+                char pcTime[32];
+                const int nLength =
+                    std::snprintf(pcTime, sizeof pcTime, "%02d/03/2004 %02d:%02d:%02d.%03d",
+                                  1 + n % 28, n % 24, n % 60, (n * 7) % 60, n % 7);
+                EXPECT_TRUE(nLength > 0 && nLength < static_cast<int>(sizeof pcTime));
+                stCells.emplace_back(i % 97 == 0 ? "not a time" : pcTime);
+                break;
+            }
+            case EQuorvelSortKind::Number:
+                stCells.push_back(i % 89 == 0 ? "x" : std::to_string(n - 500));
+                break;
+            case EQuorvelSortKind::Text:
+                stCells.push_back((n % 2 == 0 ? "Disk " : "disk ") + std::to_string(n % 300));
+                break;
+        }
+    }
+    return stCells;
+}
+
+TEST_P(ParallelSortTest, GivesTheOrderOfOneWorker)
+{
+    const ParallelSortCase& c = GetParam();
+    const std::vector<std::string> stCells = Cells(c.nColumn);
+    const EQuorvelSortKind eKind = QuorvelSortKindOf(c.nColumn);
+    // Every row, and every third row (a filter's rows, by their list numbers).
+    for (const int nStep : {1, 3}) {
+        std::vector<std::int32_t> stRows;
+        CQuorvelSortKeys keys(eKind, stCells.size());
+        for (std::size_t n = 0; n < stCells.size(); n += static_cast<std::size_t>(nStep)) {
+            stRows.push_back(static_cast<std::int32_t>(n));
+            keys.Add(stCells[n], static_cast<std::int32_t>(n));
+        }
+        const std::vector<std::int32_t> stExpected = keys.Order(c.bDescending, c.bFileReversed);
+        ASSERT_EQ(stExpected.size(), stRows.size());
+        const QuorvelCellReader read = [&](int nFirst, int nEnd,
+                                           const std::function<void(int, std::string_view)>& add) {
+            for (int n = nFirst; n < nEnd; ++n) {
+                const std::int32_t nRow = stRows[static_cast<std::size_t>(n)];
+                add(nRow, stCells[static_cast<std::size_t>(nRow)]);
+            }
+        };
+        for (const int nWorkers : {1, 2, 3, QUORVEL_MAX_WORKERS}) {
+            std::vector<std::int32_t> stOrder;
+            ASSERT_TRUE(QuorvelSortRows(eKind, static_cast<int>(stRows.size()), read, c.bDescending,
+                                        c.bFileReversed, nWorkers, stOrder));
+            EXPECT_EQ(stOrder, stExpected) << nWorkers << " workers, every " << nStep << " rows";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, ParallelSortTest,
+                         ::testing::Values(ParallelSortCase{"times", 0, false, false},
+                                           ParallelSortCase{"times_descending", 0, true, false},
+                                           ParallelSortCase{"texts", 1, false, false},
+                                           ParallelSortCase{"texts_descending_reversed", 1, true,
+                                                            true},
+                                           ParallelSortCase{"numbers_reversed", 2, false, true},
+                                           ParallelSortCase{"numbers_descending", 2, true, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ViewerWorkersTest, SortOfNoRowsGivesNone)
+{
+    std::vector<std::int32_t> stOrder{1, 2};
+    EXPECT_TRUE(QuorvelSortRows(
+        EQuorvelSortKind::Text, 0,
+        [](int, int, const std::function<void(int, std::string_view)>&) {}, false, false, 4,
+        stOrder));
+    EXPECT_TRUE(stOrder.empty());
+}
+
+}  // namespace
