@@ -1,10 +1,14 @@
 // The merged views of the viewer: the whole day of a customer and a debug file written by the
-// writer, several files at once, files that fail beside those that load, and the days before
-// and after the one shown.
+// writer, several files at once, files that fail beside those that load, the days before and
+// after the one shown, and the file of each row in copies and details.
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
+#include <utility>
 
 #include "CQarn_Clock.h"
 #include "CQarn_LogClient.h"
@@ -12,6 +16,7 @@
 #include "QarnTestFiles.h"
 #include "QuorvelDlg.h"
 #include "QuorvelRowText.h"
+#include "QuorvelTools.h"
 #include "ViewerFixture.h"
 
 namespace {
@@ -387,6 +392,93 @@ TEST_F(DayViewTest, AMergedViewMarksCutTextsAndIsAlwaysLoadedWhole)
         EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "2 lines : 0 warnings - 0 errors");
         // The follower reads on from one file only.
         EXPECT_EQ(dlg.LoadAddedRows(), CQuorvelRows::ADDED_RELOAD);
+    });
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+namespace {
+
+// The dialog with its tools in reach.
+class CopyDlg : public CQuorvelDlg
+{
+public:
+    using CQuorvelDlg::m_pTools;
+};
+
+// The details window's text for list row nRow.
+std::string DetailsOf(CopyDlg& dlg, const DialogControls& c, int nRow)
+{
+    QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+    pList->setCurrentIndex(pList->model()->index(nRow, 0));
+    dlg.m_pTools->ShowDetails();
+    const auto* pText = c.Window()->findChild<QPlainTextEdit*>("QuorvelDetailsText");
+    return pText != nullptr ? pText->toPlainText().toStdString() : std::string("<no details>");
+}
+
+// What Ctrl+C and "Copy as CSV" put on the clipboard for every row.
+std::pair<std::string, std::string> CopiesOfAll(CopyDlg& dlg, const DialogControls& c)
+{
+    // What Ctrl+A and Ctrl+C run (the details window, once open, may hold the window's keys).
+    c.List(IDC_LIST_MESSAGES)->selectAll();
+    QGuiApplication::clipboard()->clear();
+    dlg.m_pTools->CopyRows(false);
+    const std::string stTsv = QGuiApplication::clipboard()->text().toStdString();
+    QGuiApplication::clipboard()->clear();
+    dlg.m_pTools->CopyRowsAsCsv();
+    return {stTsv, QGuiApplication::clipboard()->text().toStdString()};
+}
+
+}  // namespace
+
+TEST_F(DayViewTest, CopiesAndDetailsOfAMergedViewNameEachRowsFile)
+{
+    m_days.SetDebugLevel(5);
+    Write(1, 0x8000, "customer, and debug");
+    Write(2, 0x4000, "an\terror");
+    StopWriting();
+    const std::string stCustomer = m_days.DayFile(DAY);
+    const std::string stDebug = m_days.DayFile(DAY, true);
+    const std::string stDebugName = Base(stDebug);
+    CopyDlg dlg;
+    dlg.SetLogFiles({stDebug}, true);
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        ShowEveryKind(c);
+        ASSERT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 5),
+                  (std::vector<std::string>{stDebugName, "both"}));
+        // The file is the last field, after the method, as the column is the last.
+        const auto [stTsv, stCsv] = CopiesOfAll(dlg, c);
+        EXPECT_EQ(stTsv, "error\t05/03/2026 14:07:02.000\t\"an\terror\"\t1\tCApp\tRun\t" +
+                             stDebugName +
+                             "\n"
+                             "customer\t05/03/2026 14:07:01.000\tcustomer, and debug\t1\tCApp\t"
+                             "Run\tboth\n");
+        EXPECT_EQ(stCsv, "error,05/03/2026 14:07:02.000,an\terror,1,CApp,Run," + stDebugName +
+                             "\n"
+                             "customer,05/03/2026 14:07:01.000,\"customer, and debug\",1,CApp,"
+                             "Run,both\n");
+        // In the details, after the thread id and before the message.
+        const std::string stFirst = DetailsOf(dlg, c, 0);
+        EXPECT_NE(stFirst.find("\nFile: " + stDebugName + "\nMessage:\nan\terror"),
+                  std::string::npos)
+            << stFirst;
+        EXPECT_LT(stFirst.find("\nThread id: "), stFirst.find("\nFile: "));
+        const std::string stSecond = DetailsOf(dlg, c, 1);
+        EXPECT_NE(stSecond.find("\nFile: both\nMessage:\ncustomer, and debug"), std::string::npos)
+            << stSecond;
+
+        // One file: no file in the copies nor in the details.
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stCustomer));
+        c.Click(IDC_LOAD);
+        ASSERT_EQ(c.List(IDC_LIST_MESSAGES)->model()->columnCount(), 5);
+        const auto [stOneTsv, stOneCsv] = CopiesOfAll(dlg, c);
+        EXPECT_EQ(stOneTsv,
+                  "customer\t05/03/2026 14:07:01.000\tcustomer, and debug\t1\tCApp\tRun\n");
+        EXPECT_EQ(stOneCsv,
+                  "customer,05/03/2026 14:07:01.000,\"customer, and debug\",1,CApp,Run\n");
+        const std::string stOne = DetailsOf(dlg, c, 0);
+        EXPECT_EQ(stOne.find("File:"), std::string::npos) << stOne;
+        EXPECT_NE(stOne.find("\nMethod: Run\nThread id: "), std::string::npos) << stOne;
     });
     EXPECT_TRUE(m_stBoxes.empty());
 }
