@@ -50,12 +50,11 @@ void CQuorvelHistory::Attach(QLineEdit* pEdit)
                 pPopup->hide();
                 return true;
             }
-            if (nKey == Qt::Key_Return || nKey == Qt::Key_Enter) {
-                const QModelIndex current = pPopup->currentIndex();
+            // Enter on a text chosen takes it; with none chosen, Enter is the field's as before.
+            const QModelIndex current = pPopup->currentIndex();
+            if ((nKey == Qt::Key_Return || nKey == Qt::Key_Enter) && current.isValid()) {
                 pPopup->hide();
-                if (current.isValid()) {
-                    pEdit->setText(current.data().toString());
-                }
+                pEdit->setText(current.data().toString());
                 return true;
             }
             return false;

@@ -27,7 +27,7 @@ public:
 
     // Offers the texts in pEdit: typing narrows them to those that hold what is typed, and Down
     // shows them all; a text chosen (Enter, a click) goes into the field. Escape closes only the
-    // list.
+    // list; Enter with no text chosen in it closes it and acts on the field as always.
     void Attach(QLineEdit* pEdit);
     // A text was used: it goes to the front. An empty text is not kept.
     void Add(const QString& stText);

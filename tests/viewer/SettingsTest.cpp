@@ -316,6 +316,14 @@ TEST_P(HistoryTest, TextsUsedAreOfferedAgainNextRunNewestFirst)
             EXPECT_FALSE(pPopup->isVisible());
             EXPECT_TRUE(pEdit->isVisible());
             EXPECT_EQ(pEdit->text(), "CAF");
+            // Enter with the list open and nothing chosen in it is the field's Enter.
+            pEdit->clear();
+            QTest::keyClicks(pEdit, QStringLiteral("ne"));
+            ASSERT_TRUE(pPopup->isVisible());
+            QTest::keyClick(pPopup, Qt::Key_Return);
+            EXPECT_FALSE(pPopup->isVisible());
+            EXPECT_EQ(pEdit->text().isEmpty(), GetParam().bEnterEmpties);
+            EXPECT_EQ(Chips(c), nChips + (GetParam().bEnterEmpties ? 1 : 0));
         });
     }
     EXPECT_TRUE(m_stBoxes.empty());
