@@ -626,7 +626,8 @@ bool PrepareEnvironment()
     }
     // A running service's configuration has not changed in the last seconds; the writer reads
     // a file that changed more recently at every record (the floor always does).
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // It counts whole seconds (more than 2 between now and the file's times), so up to 3 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
 
     char pcRecord[QARN_MSG_SIZE];
     CBenchClient client;
