@@ -18,6 +18,8 @@
 
 #include "QuorvelParallel.h"
 
+#include "QuorvelHistory.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -106,6 +108,9 @@ void CQuorvelFilterBar::Make()
     m_pEdit->setAccessibleName(QStringLiteral("Text to filter by"));
     m_pEdit->setMinimumWidth(160);
     pLabel->setBuddy(m_pEdit);
+    if (m_pHistory != nullptr) {
+        m_pHistory->Attach(m_pEdit);
+    }
     m_pField = new QComboBox(m_pBar);
     m_pField->setObjectName(QStringLiteral("QuorvelFilterField"));
     m_pField->setAccessibleName(QStringLiteral("Field to filter by"));
@@ -236,6 +241,11 @@ void CQuorvelFilterBar::Show()
 
 void CQuorvelFilterBar::Hide()
 {
+    CQuorvelCondition condition;
+    QString stError;
+    if (m_pHistory != nullptr && FieldCondition(condition, stError)) {
+        m_pHistory->Add(m_pEdit->text());
+    }
     m_bActive = false;
     m_pBar->hide();
     m_rContext.PlaceBars();
@@ -365,6 +375,9 @@ void CQuorvelFilterBar::AddChip()
     QString stError;
     if (!FieldCondition(condition, stError)) {
         return;  // nothing to keep, or an invalid pattern (its error is shown)
+    }
+    if (m_pHistory != nullptr) {
+        m_pHistory->Add(m_pEdit->text());
     }
     QString stText = m_pEdit->text();
     if (stText.size() > CHIP_TEXT_LIMIT) {

@@ -11,6 +11,7 @@
 
 #include "QuorvelToolContext.h"
 
+class CQuorvelHistory;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -52,6 +53,9 @@ public:
     bool RowsChanged();
     // Called whenever a filtering has ended, for what depends on the rows shown.
     void SetOnFiltered(std::function<void()> onFiltered) { m_onFiltered = std::move(onFiltered); }
+    // Where the texts used are kept and offered again (a text that became a condition, or was
+    // in the field when the bar closed); it must outlive the bar.
+    void SetHistory(CQuorvelHistory* pHistory) { m_pHistory = pHistory; }
 
 private:
     struct Chip
@@ -109,6 +113,7 @@ private:
     QTimer* m_pTyping = nullptr;
     std::vector<Chip> m_stChips;
     std::function<void()> m_onFiltered;
+    CQuorvelHistory* m_pHistory = nullptr;
     bool m_bActive = false;  // shown, so its conditions are in force
 
     // The filtering in slices: its conditions, the next row, the rows passing so far (list
