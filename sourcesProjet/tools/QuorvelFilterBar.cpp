@@ -16,9 +16,8 @@
 #include <chrono>
 #include <new>
 
-#include "QuorvelParallel.h"
-
 #include "QuorvelHistory.h"
+#include "QuorvelParallel.h"
 
 namespace {
 
