@@ -3,9 +3,14 @@
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
+
+#include "QarnMfcWidgets.h"
 
 namespace {
 
@@ -14,6 +19,8 @@ constexpr int FOLLOW_RETRY_MS = 200;  // a file caught half written is read agai
 constexpr int FOLLOW_RETRIES = 25;
 constexpr const char* CAPTION = "Quorvel";
 constexpr const char* FOLLOWING_CAPTION = "Quorvel \xE2\x80\x94 following ";  // em dash
+// Room between the button of new rows and the status line, in pixels.
+constexpr int NEW_BUTTON_GAP = 8;
 
 }  // namespace
 
@@ -31,6 +38,90 @@ CQuorvelFollower::CQuorvelFollower(CQuorvelToolContext& rContext) : m_rContext(r
     m_pTimer = new QTimer(pReceiver);
     m_pTimer->setSingleShot(true);
     QObject::connect(m_pTimer, &QTimer::timeout, pReceiver, [this]() { FollowReload(); });
+
+    m_pNewButton = new QToolButton(m_rContext.Window());
+    m_pNewButton->setObjectName(QStringLiteral("QuorvelNewRows"));
+    m_pNewButton->setAutoRaise(true);
+    m_pNewButton->setFocusPolicy(Qt::NoFocus);  // the keys stay with the list
+    m_pNewButton->setToolTip(QStringLiteral("Go to the newest rows"));
+    m_pNewButton->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; }"));
+    m_pNewButton->hide();
+    QObject::connect(m_pNewButton, &QToolButton::clicked, pReceiver, [this]() { GoToNewest(); });
+    QTreeView* pList = m_rContext.List();
+    // Back at the newest end, by the wheel, the bar or a key, the new rows have been seen.
+    QObject::connect(pList->verticalScrollBar(), &QScrollBar::valueChanged, pReceiver, [this](int) {
+        if (m_nNew > 0 && !m_bReadingAdded && IsAtNewest()) {
+            CountNew(0);
+        }
+    });
+    pList->installEventFilter(new CQuorvelEventHook(pReceiver, [this](QObject*, QEvent* pEvent) {
+        if (pEvent->type() == QEvent::KeyPress && m_nNew > 0) {
+            const int nKey = static_cast<QKeyEvent*>(pEvent)->key();
+            if (nKey == (m_rContext.Host().IsNewestLast() ? Qt::Key_End : Qt::Key_Home)) {
+                CountNew(0);  // the list goes there itself
+            }
+        }
+        return false;
+    }));
+}
+
+bool CQuorvelFollower::IsAtNewest() const
+{
+    const QTreeView* pList = m_rContext.List();
+    if (pList == nullptr) {
+        return true;
+    }
+    const QScrollBar* pBar = pList->verticalScrollBar();
+    return m_rContext.Host().IsNewestLast() ? pBar->value() == pBar->maximum()
+                                            : pBar->value() == pBar->minimum();
+}
+
+void CQuorvelFollower::CountNew(int nAdded)
+{
+    m_nNew = nAdded == 0 ? 0 : m_nNew + nAdded;
+    if (!m_pNewButton) {
+        return;
+    }
+    if (m_nNew == 0) {
+        m_pNewButton->hide();
+        return;
+    }
+    m_pNewButton->setText(QStringLiteral("%1 new").arg(m_nNew));
+    m_pNewButton->setAccessibleName(QStringLiteral("%1 new rows, go to the newest").arg(m_nNew));
+    PlaceNewButton();
+    m_pNewButton->show();
+    m_pNewButton->raise();
+}
+
+void CQuorvelFollower::PlaceNewButton()
+{
+    const QWidget* pStatus = QarnWidgetOf(m_rContext.Host().StatusLine());
+    if (pStatus == nullptr) {
+        return;
+    }
+    // Just left of the status line, in the row of the check boxes.
+    const QRect rStatus = pStatus->geometry();
+    const QSize size = m_pNewButton->sizeHint();
+    const int nHeight = std::max(rStatus.height(), size.height());
+    m_pNewButton->setGeometry(std::max(0, rStatus.left() - NEW_BUTTON_GAP - size.width()),
+                              rStatus.top() + (rStatus.height() - nHeight) / 2, size.width(),
+                              nHeight);
+}
+
+void CQuorvelFollower::GoToNewest()
+{
+    QTreeView* pList = m_rContext.List();
+    const int nRows = m_rContext.RowCount();
+    if (pList != nullptr && nRows > 0) {
+        const bool bNewestLast = m_rContext.Host().IsNewestLast();
+        m_rContext.SelectRow(bNewestLast ? nRows - 1 : 0, QAbstractItemView::EnsureVisible);
+        if (bNewestLast) {
+            pList->scrollToBottom();
+        } else {
+            pList->scrollToTop();
+        }
+    }
+    CountNew(0);
 }
 
 int CQuorvelFollower::FindRecord(const CQuorvelRow& key, int nNear) const
@@ -141,6 +232,7 @@ void CQuorvelFollower::SetFollowing(bool bFollow)
     if (!bFollow) {
         m_pTimer->stop();
         m_bPending = false;
+        CountNew(0);
         m_rContext.Host().HostWindow().SetWindowText(CAPTION);
         return;
     }
@@ -216,7 +308,9 @@ bool CQuorvelFollower::ReadAddedRows()
     const bool bAtNewest =
         bNewestLast ? pBar->value() == pBar->maximum() : pBar->value() == pBar->minimum();
     const QModelIndex top = pList->indexAt(QPoint(1, 1));
+    m_bReadingAdded = true;
     const int nAdded = rHost.LoadAddedRows();
+    m_bReadingAdded = false;
     if (nAdded == CQuorvelRows::ADDED_RELOAD) {
         return false;
     }
@@ -241,14 +335,24 @@ bool CQuorvelFollower::ReadAddedRows()
             bNewestLast ? QAbstractItemView::PositionAtBottom : QAbstractItemView::PositionAtTop);
     } else if (!bNewestLast && top.isValid()) {
         // The rows came above the ones shown: the view moves down with them.
+        m_bReadingAdded = true;
         pList->scrollTo(pList->model()->index(top.row() + nAdded, 0),
                         QAbstractItemView::PositionAtTop);
+        m_bReadingAdded = false;
+    }
+    if (bAtNewest) {
+        CountNew(0);
+    } else {
+        CountNew(nAdded);
     }
     return true;
 }
 
 void CQuorvelFollower::RowsChanged()
 {
+    if (!m_bReadingAdded) {
+        CountNew(0);  // a load of the whole file
+    }
     if (m_bFollowing && m_bPending) {
         m_bPending = false;
         m_pTimer->start(FOLLOW_SETTLE_MS);

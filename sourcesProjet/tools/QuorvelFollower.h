@@ -2,16 +2,24 @@
 // whenever it changes on disk). Private to the tools.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include "QuorvelToolContext.h"
 
 class QFileSystemWatcher;
 class QTimer;
+class QToolButton;
 
 // Watches the file and its directory while following; the window's caption says which file is
 // followed. A reload keeps the selected record (found again by its cells, type word and thread
 // id near its old row) and, for F5, the scroll position.
+//
+// Rows added while the view is away from the newest end are counted on a button beside the
+// status line ("12 new"); the button, or the key that goes to the newest end (End when the
+// newest is last, Home when it is first), goes there. The count ends when the view comes back
+// to the newest end by any way, and at every load of the whole file (F5, "Load", a replaced
+// file).
 class CQuorvelFollower
 {
 public:
@@ -25,8 +33,11 @@ public:
     // Starts (when a path is named) or stops following.
     void SetFollowing(bool bFollow);
     bool IsFollowing() const { return m_bFollowing; }
-    // A load ended: a change seen meanwhile starts the next reload.
+    // A load ended: a change seen meanwhile starts the next reload; after a load of the whole
+    // file the count of new rows ends.
     void RowsChanged();
+    // Selects the newest row, shows it and ends the count of new rows.
+    void GoToNewest();
 
 private:
     void FileChanged();
@@ -39,6 +50,11 @@ private:
     void Unwatch();
     // The row nearest nNear that shows the record key; -1 when none does.
     int FindRecord(const CQuorvelRow& key, int nNear) const;
+    // Whether the view shows the newest end of the list (its first or last row).
+    bool IsAtNewest() const;
+    // Adds nAdded to the count of new rows (0 ends it) and shows it on the button.
+    void CountNew(int nAdded);
+    void PlaceNewButton();
 
     CQuorvelToolContext& m_rContext;
     QFileSystemWatcher* m_pWatcher = nullptr;  // children of the context's receiver
@@ -47,4 +63,7 @@ private:
     bool m_bPending = false;
     QString m_stFollowed;  // the absolute path being followed
     int m_nRetries = 0;
+    QPointer<QToolButton> m_pNewButton;  // "12 new", a child of the host's window
+    int m_nNew = 0;
+    bool m_bReadingAdded = false;  // while only the added rows are read
 };

@@ -7,6 +7,7 @@
 #include <QPersistentModelIndex>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -77,6 +78,23 @@ struct FollowOrderCase
 {
     const char* name;
     bool bOlderFirst;
+};
+
+// How the user goes back to the newest rows after some came while the view was elsewhere.
+enum class BackBy
+{
+    Click,       // the button "n new"
+    Key,         // End with the newest last, Home with the newest first
+    CtrlKey,     // the same with Ctrl
+    ScrollBack,  // the scroll bar moved back by hand
+    Reload,      // F5: the place stays, the count ends
+};
+
+struct NewRowsCase
+{
+    const char* name;
+    bool bOlderFirst;
+    BackBy eBack;
 };
 
 }  // namespace
@@ -215,3 +233,100 @@ TEST_F(FollowViewTest, AViewScrolledAwayFromTheNewestRowsKeepsItsPlace)
         EXPECT_EQ(pList->model()->index(0, 1).data().toString(), "record 215");
     });
 }
+
+class NewRowsTest : public FollowViewTest, public ::testing::WithParamInterface<NewRowsCase>
+{
+};
+
+TEST_P(NewRowsTest, RowsAddedAwayFromTheNewestEndAreCountedUntilTheViewGoesBack)
+{
+    const NewRowsCase& rCase = GetParam();
+    const std::string stFile = StartFile(200);
+    FollowDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, rCase.bOlderFirst);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QScrollBar* pBar = pList->verticalScrollBar();
+        auto* pNew = c.Window()->findChild<QToolButton*>(QStringLiteral("QuorvelNewRows"));
+        ASSERT_NE(pNew, nullptr);
+        ASSERT_EQ(pList->model()->rowCount(), 200);
+        StartFollowing(c, d);
+        const auto atNewest = [&]() {
+            return rCase.bOlderFirst ? pBar->value() == pBar->maximum()
+                                     : pBar->value() == pBar->minimum();
+        };
+        // Away from the newest end: the oldest rows in view.
+        if (rCase.bOlderFirst) {
+            pList->scrollToTop();
+        } else {
+            pList->scrollToBottom();
+        }
+        ASSERT_FALSE(atNewest());
+        const QString stTopText = pList->indexAt(QPoint(1, 1)).siblingAtColumn(1).data().toString();
+        ASSERT_TRUE(AppendFromOtherProcess(201, 212));
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 212, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pNew->isVisible(), 20000);
+        EXPECT_EQ(pNew->text(), "12 new");
+        EXPECT_EQ(pList->indexAt(QPoint(1, 1)).siblingAtColumn(1).data().toString(), stTopText)
+            << "the view moved";
+        ASSERT_TRUE(AppendFromOtherProcess(213, 215));
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 215, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pNew->text(), QString("15 new"), 20000);
+        EXPECT_EQ(pNew->accessibleName(), "15 new rows, go to the newest");
+        EXPECT_FALSE(pNew->geometry().intersects(c.Label(IDC_STATIC_LINES)->geometry()));
+        EXPECT_FALSE(atNewest());
+
+        const int nNewestRow = rCase.bOlderFirst ? 214 : 0;
+        const Qt::Key eKey = rCase.bOlderFirst ? Qt::Key_End : Qt::Key_Home;
+        switch (rCase.eBack) {
+            case BackBy::Click:
+                QTest::mouseClick(pNew, Qt::LeftButton);
+                break;
+            case BackBy::Key:
+                QTest::keyClick(pList, eKey);
+                break;
+            case BackBy::CtrlKey:
+                QTest::keyClick(pList, eKey, Qt::ControlModifier);
+                break;
+            case BackBy::ScrollBack:
+                pBar->setValue(rCase.bOlderFirst ? pBar->maximum() : pBar->minimum());
+                break;
+            case BackBy::Reload:
+                QTest::keyClick(pList, Qt::Key_F5);
+                break;
+        }
+        EXPECT_FALSE(pNew->isVisible());
+        if (rCase.eBack == BackBy::Reload) {
+            // F5 keeps the place: what comes next is counted from nothing.
+            EXPECT_FALSE(atNewest());
+            ASSERT_TRUE(AppendFromOtherProcess(216, 216));
+            QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 216, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(pNew->text(), QString("1 new"), 20000);
+            EXPECT_TRUE(pNew->isVisible());
+            return;
+        }
+        EXPECT_TRUE(atNewest());
+        if (rCase.eBack != BackBy::ScrollBack) {
+            EXPECT_EQ(pList->currentIndex().row(), nNewestRow);
+            EXPECT_EQ(pList->model()->index(nNewestRow, 1).data().toString(), "record 215");
+        }
+        // At the newest end again, the view follows and counts nothing.
+        ASSERT_TRUE(AppendFromOtherProcess(216, 216));
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 216, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(atNewest(), 20000);
+        EXPECT_FALSE(pNew->isVisible());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NewRowsTest,
+    ::testing::Values(NewRowsCase{"oldest_first_button", true, BackBy::Click},
+                      NewRowsCase{"newest_first_button", false, BackBy::Click},
+                      NewRowsCase{"oldest_first_end", true, BackBy::Key},
+                      NewRowsCase{"newest_first_home", false, BackBy::Key},
+                      NewRowsCase{"oldest_first_ctrl_end", true, BackBy::CtrlKey},
+                      NewRowsCase{"newest_first_scrolled_back", false, BackBy::ScrollBack},
+                      NewRowsCase{"oldest_first_scrolled_back", true, BackBy::ScrollBack},
+                      NewRowsCase{"newest_first_f5", false, BackBy::Reload}),
+    [](const auto& rInfo) { return std::string(rInfo.param.name); });
