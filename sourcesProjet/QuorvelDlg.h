@@ -141,6 +141,7 @@ protected:
     bool CanShowWholeDay() const override;
     void ShowOtherDay(int nStep) override;
     int LoadAddedRows() override;
+    std::vector<std::string> NextDayFiles(const std::string& stPath) const override;
 
     // Message handlers.
     void OnPaint();

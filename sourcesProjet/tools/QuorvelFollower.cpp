@@ -5,6 +5,7 @@
 #include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -19,7 +20,7 @@ constexpr int FOLLOW_RETRY_MS = 200;  // a file caught half written is read agai
 constexpr int FOLLOW_RETRIES = 25;
 constexpr const char* CAPTION = "Quorvel";
 constexpr const char* FOLLOWING_CAPTION = "Quorvel \xE2\x80\x94 following ";  // em dash
-// Room between the button of new rows and the status line, in pixels.
+// Room between the button of new rows, the note and the status line, in pixels.
 constexpr int NEW_BUTTON_GAP = 8;
 
 }  // namespace
@@ -47,6 +48,10 @@ CQuorvelFollower::CQuorvelFollower(CQuorvelToolContext& rContext) : m_rContext(r
     m_pNewButton->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; }"));
     m_pNewButton->hide();
     QObject::connect(m_pNewButton, &QToolButton::clicked, pReceiver, [this]() { GoToNewest(); });
+    m_pNote = new QLabel(m_rContext.Window());
+    m_pNote->setObjectName(QStringLiteral("QuorvelFollowNote"));
+    m_pNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_pNote->hide();
     QTreeView* pList = m_rContext.List();
     // Back at the newest end, by the wheel, the bar or a key, the new rows have been seen.
     QObject::connect(pList->verticalScrollBar(), &QScrollBar::valueChanged, pReceiver, [this](int) {
@@ -106,6 +111,92 @@ void CQuorvelFollower::PlaceNewButton()
     m_pNewButton->setGeometry(std::max(0, rStatus.left() - NEW_BUTTON_GAP - size.width()),
                               rStatus.top() + (rStatus.height() - nHeight) / 2, size.width(),
                               nHeight);
+}
+
+void CQuorvelFollower::SetNote(const QString& stNote)
+{
+    if (!m_pNote) {
+        return;
+    }
+    m_pNote->setToolTip(stNote);
+    m_pNote->setAccessibleName(stNote);
+    if (stNote.isEmpty()) {
+        m_pNote->hide();
+        return;
+    }
+    const QWidget* pStatus = QarnWidgetOf(m_rContext.Host().StatusLine());
+    const QWidget* pLevel = QarnWidgetOf(m_rContext.Host().LevelList());
+    if (pStatus == nullptr) {
+        return;
+    }
+    // Between the level list and the status line, left of the button of new rows.
+    const QRect rStatus = pStatus->geometry();
+    const int nRight = (m_pNewButton && !m_pNewButton->isHidden() ? m_pNewButton->geometry().left()
+                                                                  : rStatus.left()) -
+                       NEW_BUTTON_GAP;
+    const int nLeft = pLevel != nullptr ? pLevel->geometry().right() + 1 + NEW_BUTTON_GAP : 0;
+    const int nWidth = std::max(0, nRight - nLeft);
+    const int nHeight = std::max(rStatus.height(), QFontMetrics(m_pNote->font()).height());
+    m_pNote->setGeometry(nLeft, rStatus.top() + (rStatus.height() - nHeight) / 2, nWidth, nHeight);
+    m_pNote->setText(QFontMetrics(m_pNote->font()).elidedText(stNote, Qt::ElideRight, nWidth));
+    m_pNote->show();
+}
+
+void CQuorvelFollower::FindNextDays()
+{
+    m_stNextDays.clear();
+    if (m_stFollowed.isEmpty() || m_rContext.Host().IsMergedView()) {
+        return;
+    }
+    const QFileInfo followed(m_stFollowed);
+    for (const std::string& stPath :
+         m_rContext.Host().NextDayFiles(m_stFollowed.toLocal8Bit().toStdString())) {
+        const QFileInfo next(QString::fromLocal8Bit(stPath.c_str()));
+        // Written since the followed file was: that day runs already and was chosen away from.
+        if (next.exists() && followed.exists() && next.lastModified() >= followed.lastModified()) {
+            continue;
+        }
+        m_stNextDays.push_back(next.absoluteFilePath());
+        // A file of last month is written again in place: its own watch sees that.
+        if (next.exists() && !m_pWatcher->files().contains(next.absoluteFilePath())) {
+            m_pWatcher->addPath(next.absoluteFilePath());
+        }
+    }
+}
+
+bool CQuorvelFollower::MoveToNextDay()
+{
+    if (m_rContext.Host().IsMergedView()) {
+        return false;
+    }
+    const QFileInfo followed(m_stFollowed);
+    for (const QString& stNext : m_stNextDays) {
+        const QFileInfo next(stNext);
+        if (!next.isFile() || next.isSymLink() ||
+            (followed.exists() && next.lastModified() < followed.lastModified())) {
+            continue;
+        }
+        m_rContext.Host().PathField().SetWindowText(stNext.toLocal8Bit().constData());
+        m_bFollowLoad = true;
+        const bool bLoaded = m_rContext.Host().LoadRowsQuietly();
+        m_bFollowLoad = false;
+        // The new day's file is the one followed now, its next day the one waited for.
+        WatchFile();
+        SetNote(QStringLiteral("Following moved to %1 (a new day)").arg(next.fileName()));
+        if (!bLoaded) {
+            // Just made, not yet a whole document: read again soon.
+            m_nRetries = 1;
+            m_pTimer->start(FOLLOW_RETRY_MS);
+        } else if (QTreeView* pList = m_rContext.List()) {
+            if (m_rContext.Host().IsNewestLast()) {
+                pList->scrollToBottom();
+            } else {
+                pList->scrollToTop();
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 void CQuorvelFollower::GoToNewest()
@@ -209,6 +300,7 @@ void CQuorvelFollower::WatchFile()
         const std::string stCaption =
             std::string(FOLLOWING_CAPTION) + info.fileName().toLocal8Bit().toStdString();
         m_rContext.Host().HostWindow().SetWindowText(stCaption.c_str());
+        FindNextDays();
     }
     // The directory too: a day file that does not exist yet or is made again is seen.
     const QString stDir = info.absolutePath();
@@ -233,6 +325,8 @@ void CQuorvelFollower::SetFollowing(bool bFollow)
         m_pTimer->stop();
         m_bPending = false;
         CountNew(0);
+        SetNote(QString());
+        m_stNextDays.clear();
         m_rContext.Host().HostWindow().SetWindowText(CAPTION);
         return;
     }
@@ -262,7 +356,7 @@ void CQuorvelFollower::FollowReload()
         m_bPending = true;
         return;
     }
-    if (ReadAddedRows()) {
+    if (MoveToNextDay() || ReadAddedRows()) {
         return;
     }
     const int nCurrent = m_rContext.CurrentRow();
@@ -270,7 +364,10 @@ void CQuorvelFollower::FollowReload()
     if (nCurrent < 0 || !m_rContext.ReadRow(nCurrent, current)) {
         current.stCells.clear();
     }
-    if (!m_rContext.Host().LoadRowsQuietly()) {
+    m_bFollowLoad = true;
+    const bool bLoaded = m_rContext.Host().LoadRowsQuietly();
+    m_bFollowLoad = false;
+    if (!bLoaded) {
         // Caught while the writer was inserting, or gone for a moment: read it again soon.
         if (++m_nRetries <= FOLLOW_RETRIES) {
             m_pTimer->start(FOLLOW_RETRY_MS);
@@ -352,6 +449,9 @@ void CQuorvelFollower::RowsChanged()
 {
     if (!m_bReadingAdded) {
         CountNew(0);  // a load of the whole file
+        if (!m_bFollowLoad) {
+            SetNote(QString());  // a load that the user asked for
+        }
     }
     if (m_bFollowing && m_bPending) {
         m_bPending = false;

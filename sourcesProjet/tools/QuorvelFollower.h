@@ -4,10 +4,12 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "QuorvelToolContext.h"
 
 class QFileSystemWatcher;
+class QLabel;
 class QTimer;
 class QToolButton;
 
@@ -20,6 +22,14 @@ class QToolButton;
 // newest is last, Home when it is first), goes there. The count ends when the view comes back
 // to the newest end by any way, and at every load of the whole file (F5, "Load", a replaced
 // file).
+//
+// A day file followed alone moves on to the file of the next day (same directory, base name
+// and kind) when the writer starts it at midnight: the next day's file is then loaded whole
+// into the path field and followed, and a note beside the status line says so. The next day
+// is the one after the day in the name (after the 28th to the 30th the 1st may be too); its
+// file is taken only once it is written after the followed file was, so a file left from
+// last month or a day followed on purpose while the next one runs does not take the view
+// away. No clock is read.
 class CQuorvelFollower
 {
 public:
@@ -55,6 +65,13 @@ private:
     // Adds nAdded to the count of new rows (0 ends it) and shows it on the button.
     void CountNew(int nAdded);
     void PlaceNewButton();
+    // The next day's files that may yet start (none when the followed file is no day file or
+    // the view is merged), watched with the followed file.
+    void FindNextDays();
+    // Loads the next day's file in place of the followed one when it has started; true then.
+    bool MoveToNextDay();
+    // The note beside the status line (empty hides it).
+    void SetNote(const QString& stNote);
 
     CQuorvelToolContext& m_rContext;
     QFileSystemWatcher* m_pWatcher = nullptr;  // children of the context's receiver
@@ -66,4 +83,7 @@ private:
     QPointer<QToolButton> m_pNewButton;  // "12 new", a child of the host's window
     int m_nNew = 0;
     bool m_bReadingAdded = false;  // while only the added rows are read
+    QStringList m_stNextDays;      // absolute paths
+    QPointer<QLabel> m_pNote;      // "Following moved to ...", a child of the window
+    bool m_bFollowLoad = false;    // while a load that following made runs
 };

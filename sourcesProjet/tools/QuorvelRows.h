@@ -65,6 +65,14 @@ public:
     // is none, the status line says so and nothing else changes.
     virtual void ShowOtherDay(int nStep) = 0;
 
+    // The files that the writer goes on to after the day of the day file stPath at midnight,
+    // of the same directory, base name and kind: the next day's, and the 1st's after the 28th
+    // to the 30th (a month may end there); empty when stPath is no day file's name.
+    virtual std::vector<std::string> NextDayFiles(const std::string& /*stPath*/) const
+    {
+        return {};
+    }
+
     // The kinds shown as one number: the filter word of the check boxes and the level list,
     // and QUORVEL_KINDS_OLDER_FIRST for "Start with older date/time". ShowKinds sets the
     // controls from such a number without loading.
