@@ -93,6 +93,10 @@ protected:
     // the cut mark); without it, the dialog's parser says. The row's index.
     void InsertRecord(const LogElement& st);
     int InsertRecord(const LogElement& st, bool bTextCut);
+    // One row of a record's texts at the top or at the end, as InsertRecord puts it, counting
+    // its warning or error; the row's index.
+    int InsertRow(const char* pcTimeStamp, int nCategory, const char* pcText, LONG lId,
+                  const char* pcClass, const char* pcMethod, LONG lType, LONG lThreadId);
     // "%d lines : %ld warnings - %ld errors" of all rows into the status line.
     void ShowCounts();
     // A load for "Follow": the list is emptied only once the file has been opened, and a
@@ -130,6 +134,7 @@ protected:
     CStatic& StatusLine() override { return m_staticLines; }
     CComboBox& LevelList() override { return m_comboInfoLevel; }
     void LoadRows() override { OnLoad(); }
+    bool ReloadRows() override;
     bool LoadRowsQuietly() override { return ReloadQuietly(); }
     bool IsNewestLast() const override { return m_checkOlderFirst.GetCheck() == 1; }
     void LoadFiles(const std::vector<std::string>& stPaths) override;

@@ -256,7 +256,9 @@ void CQuorvelFollower::Reload()
     }
     const int nHorizontal = pList->horizontalScrollBar()->value();
 
-    m_rContext.Host().LoadRows();
+    if (!m_rContext.Host().ReloadRows()) {
+        return;  // cancelled: nothing changed
+    }
 
     pList = m_rContext.List();
     if (pList == nullptr) {

@@ -37,8 +37,8 @@ public:
     CQuorvelFollower(const CQuorvelFollower&) = delete;
     CQuorvelFollower& operator=(const CQuorvelFollower&) = delete;
 
-    // A load as "Load" makes it, keeping the selected record and the scroll position; nothing
-    // while a load runs.
+    // F5: a load as "Load" makes it, keeping the selected record and the scroll position;
+    // nothing while a load runs. Escape during it cancels it and leaves the rows as they were.
     void Reload();
     // Starts (when a path is named) or stops following.
     void SetFollowing(bool bFollow);

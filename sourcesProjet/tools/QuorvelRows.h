@@ -46,6 +46,14 @@ public:
     // A load that leaves the list as it was and shows no box when the file cannot be opened
     // (for following a file that may be half written); false then.
     virtual bool LoadRowsQuietly() = 0;
+    // F5: a load as "Load" makes it, but the rows shown stay until the file has been read
+    // whole. Escape meanwhile cancels it: the rows, the counts, the status line and the
+    // selection stay exactly as they were. False when it was cancelled.
+    virtual bool ReloadRows()
+    {
+        LoadRows();
+        return true;
+    }
     // Whether the newest record is the last row ("Start with older date/time").
     virtual bool IsNewestLast() const = 0;
 
