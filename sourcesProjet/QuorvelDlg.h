@@ -141,6 +141,7 @@ protected:
     void LoadDay(const std::string& stPath) override;
     bool IsMergedView() const override { return !m_stMergeFiles.empty(); }
     bool IsDayView() const override { return IsMergedView() && m_bDayView; }
+    std::vector<std::string> MergedFiles() const override { return m_stMergeFiles; }
     int KindsShown() const override;
     void ShowKinds(int nKinds) override;
     bool CanShowWholeDay() const override;

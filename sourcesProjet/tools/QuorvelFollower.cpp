@@ -295,10 +295,12 @@ void CQuorvelFollower::WatchFile()
         return;
     }
     const QFileInfo info(stPath);
-    if (info.absoluteFilePath() != m_stFollowed) {
+    const std::vector<std::string> stMerged = m_rContext.Host().MergedFiles();
+    if (info.absoluteFilePath() != m_stFollowed || stMerged != m_stMerged) {
         // Another file was named meanwhile: it is the one followed from now on.
         Unwatch();
         m_stFollowed = info.absoluteFilePath();
+        m_stMerged = stMerged;
         const std::string stCaption =
             std::string(FOLLOWING_CAPTION) + info.fileName().toLocal8Bit().toStdString();
         m_rContext.Host().HostWindow().SetWindowText(stCaption.c_str());
@@ -311,6 +313,16 @@ void CQuorvelFollower::WatchFile()
     }
     if (info.exists() && !m_pWatcher->files().contains(info.absoluteFilePath())) {
         m_pWatcher->addPath(info.absoluteFilePath());
+    }
+    // A merged view is loaded again whole when any of its files changes.
+    for (const std::string& stFile : m_stMerged) {
+        const QFileInfo file(QString::fromLocal8Bit(stFile.c_str()));
+        if (!m_pWatcher->directories().contains(file.absolutePath())) {
+            m_pWatcher->addPath(file.absolutePath());
+        }
+        if (file.exists() && !m_pWatcher->files().contains(file.absoluteFilePath())) {
+            m_pWatcher->addPath(file.absoluteFilePath());
+        }
     }
 }
 
@@ -329,6 +341,7 @@ void CQuorvelFollower::SetFollowing(bool bFollow)
         CountNew(0);
         SetNote(QString());
         m_stNextDays.clear();
+        m_stMerged.clear();
         m_rContext.Host().HostWindow().SetWindowText(CAPTION);
         return;
     }
@@ -454,6 +467,9 @@ void CQuorvelFollower::RowsChanged()
         if (!m_bFollowLoad) {
             SetNote(QString());  // a load that the user asked for
         }
+    }
+    if (m_bFollowing) {
+        WatchFile();  // what the load shows is what is watched
     }
     if (m_bFollowing && m_bPending) {
         m_bPending = false;

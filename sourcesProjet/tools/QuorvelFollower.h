@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 #include "QuorvelToolContext.h"
 
@@ -13,9 +15,10 @@ class QLabel;
 class QTimer;
 class QToolButton;
 
-// Watches the file and its directory while following; the window's caption says which file is
-// followed. A reload keeps the selected record (found again by its cells, type word and thread
-// id near its old row) and, for F5, the scroll position.
+// Watches the file and its directory while following (every file of a merged view, and their
+// directories: a change to any loads the view again whole); the window's caption says which
+// file is followed. A reload keeps the selected record (found again by its cells, type word and
+// thread id near its old row) and, for F5, the scroll position.
 //
 // Rows added while the view is away from the newest end are counted on a button beside the
 // status line ("12 new"); the button, or the key that goes to the newest end (End when the
@@ -78,7 +81,8 @@ private:
     QTimer* m_pTimer = nullptr;
     bool m_bFollowing = false;
     bool m_bPending = false;
-    QString m_stFollowed;  // the absolute path being followed
+    QString m_stFollowed;                 // the absolute path being followed
+    std::vector<std::string> m_stMerged;  // the files of the merged view followed, if any
     int m_nRetries = 0;
     QPointer<QToolButton> m_pNewButton;  // "12 new", a child of the host's window
     int m_nNew = 0;

@@ -67,6 +67,8 @@ public:
     // whether those are one day's customer and debug file.
     virtual bool IsMergedView() const = 0;
     virtual bool IsDayView() const = 0;
+    // The files of the merged view, in its order (empty for one file).
+    virtual std::vector<std::string> MergedFiles() const { return {}; }
     // Whether the one file shown is a day file whose partner of the same day exists.
     virtual bool CanShowWholeDay() const = 0;
     // Shows the day file of the day before (nStep -1) or after (+1) the one shown; when there

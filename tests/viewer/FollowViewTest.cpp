@@ -455,3 +455,41 @@ TEST_F(MidnightTest, ANextDayRunningWhenFollowingStartsDoesNotTakeTheViewAway)
         EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stFollowed);
     });
 }
+
+TEST_F(FollowViewTest, AMergedViewFollowsEachOfItsFiles)
+{
+    // The second file in a directory of its own: only its own watch sees it change.
+    ASSERT_EQ(::mkdir(Path("other").c_str(), 0700), 0);
+    const std::string stFirst = WriteDayFile(
+        "app-05.xml", {{QARN_MSG_CUSTOMER, "first one"}, {QARN_MSG_CUSTOMER, "first two"}});
+    const std::string stSecond =
+        WriteDayFile("other/tool-05.xml", {{QARN_MSG_CUSTOMER | QARN_MSG_ERROR, "second one"}});
+    FollowDlg dlg;
+    dlg.SetLogFiles({stFirst, stSecond}, false);
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        c.Check(IDC_CHECK_OLDERFIRST)->setChecked(true);
+        c.Button(IDC_LOAD)->click();  // the merged view again, oldest first
+        ASSERT_EQ(pList->model()->rowCount(), 3);
+        ASSERT_EQ(pList->model()->columnCount(), 6);
+        StartFollowing(c, d);
+        WriteDayFile("other/tool-05.xml", {{QARN_MSG_CUSTOMER | QARN_MSG_ERROR, "second one"},
+                                           {QARN_MSG_CUSTOMER, "second two"}});
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 4, 20000);
+        // Merged by timestamp: each file's records at the seconds of their places.
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  (std::vector<std::string>{"first one", "second one", "first two", "second two"}));
+        EXPECT_EQ(
+            c.ColumnTexts(IDC_LIST_MESSAGES, 5),
+            (std::vector<std::string>{"app-05.xml", "tool-05.xml", "app-05.xml", "tool-05.xml"}));
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "4 lines : 0 warnings - 1 errors");
+        // And the first file still.
+        WriteDayFile("app-05.xml", {{QARN_MSG_CUSTOMER, "first one"},
+                                    {QARN_MSG_CUSTOMER, "first two"},
+                                    {QARN_MSG_CUSTOMER, "first three"}});
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 5, 20000);
+        EXPECT_EQ(pList->model()->columnCount(), 6);
+        EXPECT_TRUE(m_stBoxes.empty());
+    });
+}
