@@ -1,19 +1,17 @@
-// CQuorvelDlg: the main window's start-up, layout, painting, handlers and the load of a file.
+// CQuorvelDlg: the main window's start-up, layout, painting, handlers and the load of a file;
+// the merged view's load is in QuorvelDlgMerged.cpp.
 #include "QuorvelDlg.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "CQarn_DayMerge.h"
 #include "QarnMessageType.h"
 #include "QarnMfcWidgets.h"
 #include "QarnString.h"
+#include "QuorvelDlgLoad.h"
 #include "QuorvelRowText.h"
 #include "QuorvelTools.h"
 
@@ -22,8 +20,6 @@ static_assert(QUORVEL_TEXT_LIMIT + 1 == static_cast<std::size_t>(QARN_TEXT_SIZE)
 
 namespace {
 
-// The status line while a load runs ("Loading" and a horizontal ellipsis, in UTF-8).
-constexpr const char* LOADING_TEXT = "Loading\xE2\x80\xA6";
 // What a failed load's box and the empty list add to the reason: how to go on.
 constexpr const char* OPEN_ADVICE =
     "Check the name in the path field, or choose a day file with Ctrl+O or by dropping it on "
@@ -33,16 +29,10 @@ constexpr const char* OPEN_ADVICE =
 // (pixels, as ResizeList places the list).
 constexpr LONG MIN_WIDTH_UNITS = 542;
 constexpr LONG MIN_HEIGHT_PIXELS = 70 + 80 + 20;
-// While a load reads, the input that came meanwhile is looked at (for Escape) every so many
-// rows, when this long has passed since the last look; the first look is at the first check.
-constexpr int ESCAPE_CHECK_ROWS = 1024;
-constexpr std::chrono::milliseconds ESCAPE_CHECK_INTERVAL{50};
 // A list of this many rows or more, once emptied, leaves enough free memory in the heap to
 // give it back to the system.
 constexpr int LARGE_LIST_ROWS = 10000;
 
-// The mark of a load that Escape stopped.
-constexpr const char* STOPPED_TEXT = "Partial list: the load was stopped (Escape)";
 // The box of a damaged file offers to read up to the damage; the mark of such a load.
 constexpr const char* BEFORE_DAMAGE_BUTTON = "Show the records before the damage";
 constexpr const char* DAMAGE_TEXT_FORMAT =
@@ -52,46 +42,19 @@ constexpr const char* DAMAGE_TEXT_FORMAT =
 // fits the 150 pixels of its column.
 constexpr int LIST_FONT_STRETCH = 75;
 
-// The last column of a merged view, its width in pixels, and what it says of a record that the
-// writer put into both files of a day.
-constexpr const char* FILE_COLUMN_HEADING = "File";
-constexpr int FILE_COLUMN_WIDTH = 140;
-constexpr int FILE_COLUMN = static_cast<int>(QUORVEL_COLUMNS);
-constexpr const char* BOTH_FILES_TEXT = "both";
-// Between the names of the files of a record found in several of them.
-constexpr const char* FILE_JOIN = "+";
-// A day is looked for at most this many days away: every other day of a month.
-constexpr int MAX_DAY_STEPS = 30;
-constexpr int DAYS_IN_LONGEST_MONTH = 31;
+}  // namespace
 
-// Whether pcPath is a regular file, its symlink not followed.
-bool IsRegularFile(const char* pcPath)
-{
-    struct stat st = {};
-    return lstat(pcPath, &st) == 0 && S_ISREG(st.st_mode);
-}
+using quorvel_dlg::CLoadingScope;
+using quorvel_dlg::ESCAPE_CHECK_INTERVAL;
+using quorvel_dlg::ESCAPE_CHECK_ROWS;
+using quorvel_dlg::LOADING_TEXT;
+using quorvel_dlg::STOPPED_TEXT;
 
-// The base name of a path: what follows its last slash.
-const char* BaseName(const char* pcPath)
+const char* quorvel_dlg::BaseName(const char* pcPath)
 {
     const char* pcSlash = std::strrchr(pcPath, '/');
     return pcSlash != nullptr ? pcSlash + 1 : pcPath;
 }
-
-// Sets a flag for the life of a load.
-class CLoadingScope
-{
-public:
-    explicit CLoadingScope(bool& rbLoading) : m_rbLoading(rbLoading) { m_rbLoading = true; }
-    ~CLoadingScope() { m_rbLoading = false; }
-    CLoadingScope(const CLoadingScope&) = delete;
-    CLoadingScope& operator=(const CLoadingScope&) = delete;
-
-private:
-    bool& m_rbLoading;
-};
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CQuorvelDlg, CDialog)
     ON_WM_PAINT()
@@ -666,255 +629,4 @@ void CQuorvelDlg::ShowKinds(int nKinds)
     }
     m_comboInfoLevel.EnableWindow(bInfo);
     m_checkOlderFirst.SetCheck((nKinds & QUORVEL_KINDS_OLDER_FIRST) != 0 ? 1 : 0);
-}
-
-void CQuorvelDlg::ShowFileColumn(bool bShow)
-{
-    const int nColumns = m_listMessages.GetColumnCount();
-    if (bShow && nColumns == FILE_COLUMN) {
-        m_listMessages.InsertColumn(FILE_COLUMN, FILE_COLUMN_HEADING, LVCFMT_LEFT,
-                                    FILE_COLUMN_WIDTH, -1);
-    } else if (!bShow && nColumns > FILE_COLUMN) {
-        m_listMessages.DeleteColumn(FILE_COLUMN);
-    }
-}
-
-std::string CQuorvelDlg::FileCell(const CQarn_DayMerge& merge, std::uint32_t ulFiles) const
-{
-    std::string stCell;
-    int nFiles = 0;
-    for (int i = 0; i < merge.GetFileCount(); ++i) {
-        if ((ulFiles & (1u << i)) != 0) {
-            if (nFiles++ > 0) {
-                stCell += FILE_JOIN;
-            }
-            stCell += merge.GetFileName(i);
-        }
-    }
-    return m_bDayView && nFiles > 1 ? std::string(BOTH_FILES_TEXT) : stCell;
-}
-
-void CQuorvelDlg::ShowMerged(std::vector<std::string> stPaths, bool bDay)
-{
-    m_stMergeFiles = std::move(stPaths);
-    m_bDayView = bDay;
-    if (m_stMergeField.empty()) {
-        m_stMergeField = m_stMergeFiles.front();
-    }
-    m_editLogFile.SetWindowText(m_stMergeField.c_str());
-    static_cast<void>(LoadMerged(false));
-}
-
-void CQuorvelDlg::LoadFiles(const std::vector<std::string>& stPaths)
-{
-    if (stPaths.empty()) {
-        return;
-    }
-    if (stPaths.size() == 1) {
-        m_editLogFile.SetWindowText(stPaths.front().c_str());
-        OnLoad();
-        return;
-    }
-    m_stMergeField.clear();
-    ShowMerged(stPaths, false);
-}
-
-void CQuorvelDlg::LoadDay(const std::string& stPath)
-{
-    QarnDayFilePath stDay;
-    if (QarnParseDayFilePath(stPath.c_str(), stDay) != 0) {
-        char pcText[QARN_PATH_SIZE];
-        if (std::snprintf(pcText, sizeof(pcText), "Not the name of a day file: %s",
-                          BaseName(stPath.c_str())) < 0) {
-            pcText[0] = '\0';
-        }
-        m_staticLines.SetWindowText(pcText);
-        return;
-    }
-    // The customer file goes first: a record of both files takes its place in the order.
-    std::vector<std::string> stPaths;
-    stPaths.emplace_back(stDay.bDebug ? stDay.pcPartner : stPath);
-    stPaths.emplace_back(stDay.bDebug ? stPath : stDay.pcPartner);
-    m_stMergeField = stPath;
-    ShowMerged(std::move(stPaths), true);
-}
-
-bool CQuorvelDlg::CanShowWholeDay() const
-{
-    if (IsMergedView()) {
-        return false;
-    }
-    char pcLogFile[MAX_PATH];
-    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
-    QarnDayFilePath stDay;
-    return QarnParseDayFilePath(pcLogFile, stDay) == 0 && IsRegularFile(pcLogFile) &&
-           IsRegularFile(stDay.pcPartner);
-}
-
-bool CQuorvelDlg::LoadMerged(bool bQuiet)
-{
-    const CLoadingScope loading(m_bLoading);
-    CWaitCursor wait;
-    char pcPrevious[QARN_PATH_SIZE];
-    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-    m_staticLines.SetWindowText(LOADING_TEXT);
-    m_staticLines.UpdateWindow();
-
-    CQarn_DayMerge merge;
-    merge.SetFilter("type", FilterWord());
-    // Every failure, one line a file, for the box: "<file>: <reason>".
-    std::string stFailures;
-    LONG lOpenFailure = 0;
-    int nOpened = 0;
-    for (const std::string& stPath : m_stMergeFiles) {
-        const int lResult = merge.AddFile(stPath.c_str());
-        const int nFile = merge.GetFileCount() - 1;
-        if (lResult == 0) {
-            ++nOpened;
-            continue;
-        }
-        if (lOpenFailure == 0) {
-            lOpenFailure = lResult;
-        }
-        const bool bAdded = nFile >= 0 && merge.GetFilePath(nFile) == stPath;
-        const char* pcReason = bAdded             ? merge.GetFailureText(nFile)
-                               : lResult == E2BIG ? "too many files at once"
-                                                  : std::strerror(lResult);
-        stFailures += BaseName(stPath.c_str());
-        stFailures += ": ";
-        stFailures += pcReason;
-        stFailures += '\n';
-    }
-    if (nOpened == 0) {
-        // As a single file that does not open: the list empty, the counts of before.
-        m_staticLines.SetWindowText(pcPrevious);
-        if (!bQuiet) {
-            EmptyList();
-            m_pcLoadedFile[0] = '\0';
-            m_listMessages.SetEmptyText(stFailures.c_str());
-            wait.Restore();
-            ShowError("Error opening log file", lOpenFailure, stFailures.c_str());
-        }
-        EndLoad();
-        return false;
-    }
-
-    EmptyList();
-    ShowFileColumn(true);
-    m_listMessages.SetEmptyText("");
-    m_lWarnings = 0;
-    m_lErrors = 0;
-    LogElement st;
-    std::uint32_t ulFiles = 0;
-    int lEndCode = 0;
-    bool bStopped = false;
-    std::chrono::steady_clock::time_point lastCheck{};
-    for (int nRead = 1;; ++nRead) {
-        lEndCode = merge.GetLogElement(st, ulFiles);
-        if (lEndCode != 0) {
-            break;
-        }
-        if (nRead % ESCAPE_CHECK_ROWS == 0 &&
-            std::chrono::steady_clock::now() - lastCheck >= ESCAPE_CHECK_INTERVAL) {
-            lastCheck = std::chrono::steady_clock::now();
-            if (QarnPollEscape()) {
-                // As in one file's load: the rows are those read before the key.
-                bStopped = true;
-                break;
-            }
-        }
-        const int nItem = InsertRecord(st, merge.WasTextCut());
-        m_listMessages.SetItemText(nItem, FILE_COLUMN, FileCell(merge, ulFiles).c_str());
-    }
-    // A file whose records failed part way keeps the rows it gave; the box says which.
-    LONG lWalkFailure = lEndCode > 0 ? lEndCode : 0;
-    for (int i = 0; i < merge.GetFileCount(); ++i) {
-        const int lEnd = merge.GetEndResult(i);
-        if (merge.GetOpenResult(i) == 0 && lEnd > 0) {
-            if (lWalkFailure == 0) {
-                lWalkFailure = lEnd;
-            }
-            stFailures += merge.GetFileName(i);
-            stFailures += ": ";
-            stFailures += merge.GetFailureText(i);
-            stFailures += '\n';
-        }
-    }
-    ShowCounts();
-    // The follower reads on from one file only: a merged view is always loaded whole.
-    m_pcLoadedFile[0] = '\0';
-    if (m_pTools) {
-        m_pTools->SetPartial(bStopped ? STOPPED_TEXT : "");
-    }
-    wait.Restore();
-    if (!bQuiet && lOpenFailure != 0) {
-        ShowError("Error opening log file", lOpenFailure, stFailures.c_str());
-    } else if (!bQuiet && lWalkFailure != 0) {
-        ShowError("Error getting log element", lWalkFailure, stFailures.c_str());
-    }
-    merge.ReleaseDocuments();
-    EndLoad();
-    return true;
-}
-
-void CQuorvelDlg::ShowOtherDay(int nStep)
-{
-    char pcLogFile[MAX_PATH];
-    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
-    char pcText[QARN_PATH_SIZE];
-    QarnDayFilePath stDay;
-    if ((IsMergedView() && !m_bDayView) || QarnParseDayFilePath(pcLogFile, stDay) != 0) {
-        if (std::snprintf(pcText, sizeof(pcText), "%s",
-                          "The day before or after needs one day file or one day shown") < 0) {
-            pcText[0] = '\0';
-        }
-        m_staticLines.SetWindowText(pcText);
-        return;
-    }
-    // The directory without its last slash, as the day files' names are composed.
-    std::string stDirectory = stDay.pcDirectory;
-    if (stDirectory.size() > 1 && stDirectory.back() == '/') {
-        stDirectory.pop_back();
-    }
-    if (stDirectory.empty()) {
-        stDirectory = ".";
-    }
-    // The days of a month go round: the day before the 1st is the 31st, of the month before.
-    char pcFound[QARN_PATH_SIZE] = {};
-    for (int nAway = 1; nAway <= MAX_DAY_STEPS && pcFound[0] == '\0'; ++nAway) {
-        const int nDay =
-            ((stDay.nDay - 1 + nStep * nAway) % DAYS_IN_LONGEST_MONTH + DAYS_IN_LONGEST_MONTH) %
-                DAYS_IN_LONGEST_MONTH +
-            1;
-        // A file of this month is the parser's to find; one left from another month is taken
-        // by its name.
-        char pcPath[QARN_PATH_SIZE] = {};
-        if (m_logParser.Find(stDirectory.c_str(), stDay.pcName, static_cast<short>(nDay), pcPath,
-                             stDay.bDebug ? 1 : 0) == 0 &&
-            IsRegularFile(pcPath)) {
-            std::memcpy(pcFound, pcPath, sizeof(pcFound));
-            break;
-        }
-        const int nLength = std::snprintf(pcPath, sizeof(pcPath), QARN_DAY_FILE_FORMAT,
-                                          stDirectory.c_str(), stDay.pcName, nDay,
-                                          stDay.bDebug ? QARN_DEBUG_SUFFIX : QARN_CUSTOMER_SUFFIX);
-        if (nLength > 0 && static_cast<std::size_t>(nLength) < sizeof(pcPath) &&
-            IsRegularFile(pcPath)) {
-            std::memcpy(pcFound, pcPath, sizeof(pcFound));
-        }
-    }
-    if (pcFound[0] == '\0') {
-        if (std::snprintf(pcText, sizeof(pcText), "No day file %s %s",
-                          nStep < 0 ? "before" : "after", BaseName(pcLogFile)) < 0) {
-            pcText[0] = '\0';
-        }
-        m_staticLines.SetWindowText(pcText);
-        return;
-    }
-    if (m_bDayView) {
-        LoadDay(pcFound);
-        return;
-    }
-    m_editLogFile.SetWindowText(pcFound);
-    OnLoad();
 }
