@@ -11,6 +11,40 @@
 #include "QarnMfcWidgets.h"
 #include "QuorvelTools.h"
 
+namespace {
+
+// The hook that stands in for the choosers, if any.
+QuorvelChooserHook& ChooserHook()
+{
+    static QuorvelChooserHook s_hook;
+    return s_hook;
+}
+
+}  // namespace
+
+void QuorvelSetChooserHook(QuorvelChooserHook hook) { ChooserHook() = std::move(hook); }
+
+QStringList QuorvelChooseFiles(QWidget* pParent, const QString& stTitle, const QString& stDir,
+                               const QString& stFilter, const QString& stObjectName, bool bSeveral)
+{
+    QStringList stChosen;
+    if (const QuorvelChooserHook& hook = ChooserHook()) {
+        for (const std::string& stPath :
+             hook(stTitle.toStdString(), stDir.toLocal8Bit().toStdString())) {
+            stChosen << QString::fromLocal8Bit(stPath.c_str());
+        }
+        return bSeveral ? stChosen : stChosen.mid(0, 1);
+    }
+    QFileDialog chooser(pParent, stTitle, stDir, stFilter);
+    chooser.setObjectName(stObjectName);
+    chooser.setFileMode(bSeveral ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    if (chooser.exec() == QDialog::Accepted) {
+        stChosen = chooser.selectedFiles();
+    }
+    return stChosen;
+}
+
 CQuorvelCommands::CQuorvelCommands(CQuorvelToolContext& rContext, CQuorvelTools& rTools)
     : m_rContext(rContext), m_rTools(rTools)
 {
@@ -132,16 +166,14 @@ void CQuorvelCommands::ChooseFile()
     if (stDir.isEmpty()) {
         stDir = QString::fromLocal8Bit(m_rTools.LastDirectory().c_str());
     }
-    QFileDialog chooser(pWindow, QStringLiteral("Open log file"), stDir,
-                        QStringLiteral("Day files (*.xml);;All files (*)"));
-    chooser.setObjectName(QStringLiteral("QuorvelFileChooser"));
-    chooser.setFileMode(QFileDialog::ExistingFiles);
-    chooser.setAcceptMode(QFileDialog::AcceptOpen);
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty() ||
-        QarnWidgetOf(m_rContext.Host().PathField()) == nullptr) {
+    const QStringList stChosen =
+        QuorvelChooseFiles(pWindow, QStringLiteral("Open log file"), stDir,
+                           QStringLiteral("Day files (*.xml);;All files (*)"),
+                           QStringLiteral("QuorvelFileChooser"), true);
+    // The window may have gone while the chooser was open.
+    if (stChosen.isEmpty() || QarnWidgetOf(m_rContext.Host().PathField()) == nullptr) {
         return;
     }
-    const QStringList stChosen = chooser.selectedFiles();
     if (stChosen.size() == 1) {
         // The chosen file is loaded at once, with the settings of the check boxes.
         m_rContext.Host().PathField().SetWindowText(stChosen.front().toLocal8Bit().constData());

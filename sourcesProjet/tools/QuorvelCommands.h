@@ -6,6 +6,12 @@
 
 class CQuorvelTools;
 
+// A chooser of existing files (one, or several with bSeveral) over pParent, starting in stDir:
+// the paths chosen, none when cancelled. The hook of QuorvelSetChooserHook answers instead
+// while it is set.
+QStringList QuorvelChooseFiles(QWidget* pParent, const QString& stTitle, const QString& stDir,
+                               const QString& stFilter, const QString& stObjectName, bool bSeveral);
+
 // Adds its keys to the host's window when made; they go with the context's receiver.
 class CQuorvelCommands
 {

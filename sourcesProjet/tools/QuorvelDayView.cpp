@@ -1,10 +1,11 @@
 // CQuorvelDayView: the whole day's button, choosing a day, and the days before and after.
 #include "QuorvelDayView.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
+
+#include "QuorvelCommands.h"
 
 CQuorvelDayView::CQuorvelDayView(CQuorvelToolContext& rContext) : m_rContext(rContext)
 {
@@ -80,14 +81,11 @@ void CQuorvelDayView::ChooseDay()
     }
     const QString stPath = m_rContext.PathText();
     const QString stDir = stPath.isEmpty() ? QString() : QFileInfo(stPath).absolutePath();
-    QFileDialog chooser(
+    const QStringList stChosen = QuorvelChooseFiles(
         pWindow, QStringLiteral("Open day"), stDir,
-        QStringLiteral("Day files (*-[0-3][0-9].xml *-[0-3][0-9]-d.xml);;All files (*)"));
-    chooser.setObjectName(QStringLiteral("QuorvelDayChooser"));
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    chooser.setAcceptMode(QFileDialog::AcceptOpen);
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty() &&
-        m_rContext.IsReady() && !m_rContext.Host().IsLoading()) {
-        m_rContext.Host().LoadDay(chooser.selectedFiles().front().toLocal8Bit().toStdString());
+        QStringLiteral("Day files (*-[0-3][0-9].xml *-[0-3][0-9]-d.xml);;All files (*)"),
+        QStringLiteral("QuorvelDayChooser"), false);
+    if (!stChosen.isEmpty() && m_rContext.IsReady() && !m_rContext.Host().IsLoading()) {
+        m_rContext.Host().LoadDay(stChosen.front().toLocal8Bit().toStdString());
     }
 }

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 
+#include "QuorvelHistory.h"
+
 namespace {
 
 constexpr int TYPING_PAUSE_MS = 150;  // typing filters this long after the last key
@@ -77,6 +79,9 @@ void CQuorvelFilterBar::Make()
     m_pEdit->setAccessibleName(QStringLiteral("Text to filter by"));
     m_pEdit->setMinimumWidth(160);
     pLabel->setBuddy(m_pEdit);
+    if (m_pHistory != nullptr) {
+        m_pHistory->Attach(m_pEdit);
+    }
     m_pField = new QComboBox(m_pBar);
     m_pField->setObjectName(QStringLiteral("QuorvelFilterField"));
     m_pField->setAccessibleName(QStringLiteral("Field to filter by"));
@@ -207,6 +212,11 @@ void CQuorvelFilterBar::Show()
 
 void CQuorvelFilterBar::Hide()
 {
+    CQuorvelCondition condition;
+    QString stError;
+    if (m_pHistory != nullptr && FieldCondition(condition, stError)) {
+        m_pHistory->Add(m_pEdit->text());
+    }
     m_bActive = false;
     m_pBar->hide();
     m_rContext.PlaceBars();
@@ -336,6 +346,9 @@ void CQuorvelFilterBar::AddChip()
     QString stError;
     if (!FieldCondition(condition, stError)) {
         return;  // nothing to keep, or an invalid pattern (its error is shown)
+    }
+    if (m_pHistory != nullptr) {
+        m_pHistory->Add(m_pEdit->text());
     }
     QString stText = m_pEdit->text();
     if (stText.size() > CHIP_TEXT_LIMIT) {

@@ -10,6 +10,7 @@
 
 #include "QuorvelToolContext.h"
 
+class CQuorvelHistory;
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
@@ -49,6 +50,9 @@ public:
     bool RowsChanged();
     // Called whenever a filtering has ended, for what depends on the rows shown.
     void SetOnFiltered(std::function<void()> onFiltered) { m_onFiltered = std::move(onFiltered); }
+    // Where the texts used are kept and offered again (a text that became a condition, or was
+    // in the field when the bar closed); it must outlive the bar.
+    void SetHistory(CQuorvelHistory* pHistory) { m_pHistory = pHistory; }
 
 private:
     struct Chip
@@ -102,6 +106,7 @@ private:
     QTimer* m_pTyping = nullptr;
     std::vector<Chip> m_stChips;
     std::function<void()> m_onFiltered;
+    CQuorvelHistory* m_pHistory = nullptr;
     bool m_bActive = false;    // shown, so its conditions are in force
     bool m_bAnyHidden = true;  // false only when the view surely hides no row
 

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "QuorvelHistory.h"
+
 namespace {
 
 constexpr int SLICE_ROWS = 20000;  // rows searched between two turns of the event loop
@@ -21,6 +23,9 @@ CQuorvelFindBar::~CQuorvelFindBar() { delete m_pBar.data(); }
 
 void CQuorvelFindBar::Hide()
 {
+    if (m_pHistory != nullptr) {
+        m_pHistory->Add(m_pEdit->text());
+    }
     m_pBar->hide();
     if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
         pHighlighter->Set(CQuorvelHighlighter::FIND, {});
@@ -48,6 +53,9 @@ void CQuorvelFindBar::Make()
     m_pEdit->setAccessibleName(QStringLiteral("Text to find"));
     m_pEdit->setMinimumWidth(200);
     pLabel->setBuddy(m_pEdit);
+    if (m_pHistory != nullptr) {
+        m_pHistory->Attach(m_pEdit);
+    }
     m_pMatchCase = new QCheckBox(QStringLiteral("Match case"), m_pBar);
     m_pMatchCase->setObjectName(QStringLiteral("QuorvelFindMatchCase"));
     m_pScope = new QComboBox(m_pBar);
@@ -238,6 +246,9 @@ int CQuorvelFindBar::FindNext(bool bForward)
     }
     if (!m_pBar->isVisible()) {
         Show();
+    }
+    if (m_pHistory != nullptr) {
+        m_pHistory->Add(m_pEdit->text());
     }
     CountNow();  // a count still in slices ends first
     if (m_stMatches.empty()) {

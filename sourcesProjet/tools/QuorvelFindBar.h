@@ -8,6 +8,7 @@
 
 #include "QuorvelToolContext.h"
 
+class CQuorvelHistory;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -29,6 +30,9 @@ public:
     int FindNext(bool bForward);
     // The rows or the rows shown changed: the matches are counted again.
     void RowsChanged();
+    // Where the texts searched for are kept and offered again (a text gone to with Enter, F3
+    // or the arrows, or in the field when the bar closed); it must outlive the bar.
+    void SetHistory(CQuorvelHistory* pHistory) { m_pHistory = pHistory; }
 
 private:
     void Make();
@@ -54,6 +58,7 @@ private:
     QCheckBox* m_pMatchCase = nullptr;
     QComboBox* m_pScope = nullptr;
     QLabel* m_pCount = nullptr;
+    CQuorvelHistory* m_pHistory = nullptr;
     std::shared_ptr<const CQuorvelMatcher> m_pScanMatcher;
     EQuorvelField m_eScanField = EQuorvelField::WholeRow;
     unsigned m_nGeneration = 0;

@@ -38,12 +38,14 @@ void AppendField(std::string& stLine, const std::string& stField, char cSeparato
     stLine += '"';
 }
 
-// The kind and the five cells between separators, ending with a line feed.
+// The kind and the five cells (and the file of a merged view's row) between separators, ending
+// with a line feed.
 std::string FieldLine(const CQuorvelRow& row, char cSeparator)
 {
     std::string stLine;
     AppendField(stLine, QuorvelKindText(row.nCategory), cSeparator);
-    for (std::size_t nColumn = 0; nColumn < QUORVEL_COLUMNS; ++nColumn) {
+    const std::size_t nColumns = row.HasFile() ? QUORVEL_COLUMN_FILE + 1 : QUORVEL_COLUMNS;
+    for (std::size_t nColumn = 0; nColumn < nColumns; ++nColumn) {
         stLine += cSeparator;
         AppendField(stLine, row.Cell(nColumn), cSeparator);
     }
@@ -144,8 +146,9 @@ std::string QuorvelDetailsText(const CQuorvelRow& row)
            "\nKind: " + QuorvelKindText(row.nCategory) + "\nType: " + stType +
            "\nId: " + row.Cell(QUORVEL_COLUMN_ID) + "\nClass: " + row.Cell(QUORVEL_COLUMN_CLASS) +
            "\nMethod: " + row.Cell(QUORVEL_COLUMN_METHOD) +
-           "\nThread id: " + std::to_string(static_cast<long>(row.lThreadId)) + stMessageHead +
-           row.Cell(QUORVEL_COLUMN_MESSAGE) + "\n";
+           "\nThread id: " + std::to_string(static_cast<long>(row.lThreadId)) +
+           (row.HasFile() ? "\nFile: " + row.Cell(QUORVEL_COLUMN_FILE) : std::string()) +
+           stMessageHead + row.Cell(QUORVEL_COLUMN_MESSAGE) + "\n";
 }
 
 std::string QuorvelRowDescription(const CQuorvelRow& row)

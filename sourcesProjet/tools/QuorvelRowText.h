@@ -16,7 +16,10 @@ enum EQuorvelColumn : std::size_t
     QUORVEL_COLUMN_ID = 2,  // the column "Nb"
     QUORVEL_COLUMN_CLASS = 3,
     QUORVEL_COLUMN_METHOD = 4,
-    QUORVEL_COLUMNS = 5
+    QUORVEL_COLUMNS = 5,
+    // The column "File" that only a merged view has, after the five of every view: the row's
+    // file, or "both" for a record of both files of a day.
+    QUORVEL_COLUMN_FILE = 5
 };
 
 // One row of the list as the tools read it: its cells (8-bit texts as the list holds them) and
@@ -30,6 +33,8 @@ struct CQuorvelRow
 
     // Cell nColumn, or an empty text when the row has none.
     const std::string& Cell(std::size_t nColumn) const;
+    // Whether the row comes from a merged view: it has the cell "File".
+    bool HasFile() const { return stCells.size() > QUORVEL_COLUMN_FILE; }
 };
 
 // One row of the list as a scan over many rows sees it: its cells read in place (valid only
@@ -72,17 +77,18 @@ const char* QuorvelKindText(int nCategory);
 std::string QuorvelKindWord(int nCategory);
 
 // One line of a copy: the message alone (its text as it is), or the kind and the five cells
-// separated by tabs, as a spreadsheet reads them: a field holding a tab, a line break or a
-// double quote is put in double quotes, each of its quotes doubled. Each line ends with a line
-// feed.
+// (and the file, for a row of a merged view) separated by tabs, as a spreadsheet reads them: a
+// field holding a tab, a line break or a double quote is put in double quotes, each of its
+// quotes doubled. Each line ends with a line feed.
 //   warning<TAB>05/03/2004 12:00:02.002<TAB>third<TAB>1<TAB>CQarn_Test<TAB>Run<LF>
 //   error<TAB>...<TAB>"two<LF>lines"<TAB>...     say "hi"  ->  "say ""hi"""
 std::string QuorvelCopyLine(const CQuorvelRow& row, bool bMessageOnly);
 // The same fields as comma-separated values: a field holding a comma, a line break or a
 // double quote is quoted in the same way.
 std::string QuorvelCsvLine(const CQuorvelRow& row);
-// The record as the details window shows it, one field a line, the message last; a cut message
-// says so and at how many characters ("Message (cut at 4095 characters):").
+// The record as the details window shows it, one field a line (the file after the thread id, for
+// a row of a merged view), the message last; a cut message says so and at how many characters
+// ("Message (cut at 4095 characters):").
 std::string QuorvelDetailsText(const CQuorvelRow& row);
 // What a screen reader says of the row: "warning, 05/03/2004 12:00:00.000, Disk almost full".
 std::string QuorvelRowDescription(const CQuorvelRow& row);

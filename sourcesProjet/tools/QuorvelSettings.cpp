@@ -117,6 +117,19 @@ void CQuorvelSettings::SetRecent(const QStringList& stEntries)
     }
 }
 
+QStringList CQuorvelSettings::Texts(const char* pcKey) const
+{
+    return m_pSettings ? m_pSettings->value(pcKey).toStringList() : QStringList();
+}
+
+void CQuorvelSettings::SetTexts(const char* pcKey, const QStringList& stTexts)
+{
+    if (m_pSettings) {
+        m_pSettings->setValue(pcKey, stTexts);
+        m_pSettings->sync();
+    }
+}
+
 std::vector<std::string> CQuorvelSettings::RecentEntries() const
 {
     std::vector<std::string> stEntries;

@@ -1,6 +1,6 @@
 // CQuorvelSettings: what the viewer remembers per user between runs: the last files and days
-// opened, the last directory, the window's size and place, the columns' widths and order, and,
-// when the user asks for it, the kinds shown. Private to the tools.
+// opened, the last directory, the window's size and place, the columns' widths and order, the
+// bars' last texts, and, when the user asks for it, the kinds shown. Private to the tools.
 #pragma once
 
 #include <QSettings>
@@ -47,6 +47,10 @@ public:
     bool IsRememberingKinds() const;
     // Writes what is to be remembered now (also done when the tool goes).
     void Save();
+    // A list of texts kept under pcKey (a bar's history), written at once; empty and not
+    // written when settings are off.
+    QStringList Texts(const char* pcKey) const;
+    void SetTexts(const char* pcKey, const QStringList& stTexts);
 
 private:
     void SetRecent(const QStringList& stEntries);

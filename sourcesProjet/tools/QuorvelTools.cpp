@@ -15,6 +15,7 @@
 #include "QuorvelFindBar.h"
 #include "QuorvelFollower.h"
 #include "QuorvelGoToBar.h"
+#include "QuorvelHistory.h"
 #include "QuorvelKeysHelp.h"
 #include "QuorvelPartialMark.h"
 #include "QuorvelSettings.h"
@@ -28,6 +29,8 @@ struct CQuorvelTools::Impl
     Impl(CQuorvelRows& rHost, CQuorvelTools& rTools)
         : m_context(rHost),
           m_settings(m_context),
+          m_filterHistory(m_settings, "filter/history"),
+          m_findHistory(m_settings, "find/history"),
           m_sorter(m_context),
           m_findBar(m_context),
           m_filterBar(m_context),
@@ -43,6 +46,9 @@ struct CQuorvelTools::Impl
 
     CQuorvelToolContext m_context;
     CQuorvelSettings m_settings;
+    // The bars' last texts, made before the bars and so gone after them.
+    CQuorvelHistory m_filterHistory;
+    CQuorvelHistory m_findHistory;
     CQuorvelSorter m_sorter;
     CQuorvelFindBar m_findBar;
     CQuorvelFilterBar m_filterBar;
@@ -58,6 +64,8 @@ struct CQuorvelTools::Impl
 CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Impl>(rHost, *this))
 {
     CQuorvelToolContext& context = m_pImpl->m_context;
+    m_pImpl->m_filterBar.SetHistory(&m_pImpl->m_filterHistory);
+    m_pImpl->m_findBar.SetHistory(&m_pImpl->m_findHistory);
     if (!context.IsReady()) {
         return;
     }

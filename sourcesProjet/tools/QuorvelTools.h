@@ -4,12 +4,22 @@
 // CQuorvelRows.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CQuorvelRows;
 class QMenu;
+
+// What a file chooser gives back when a hook stands in for it: the chooser's title and the
+// directory it would start in, the paths chosen (none: cancelled).
+using QuorvelChooserHook = std::function<std::vector<std::string>(const std::string& stTitle,
+                                                                  const std::string& stDirectory)>;
+// While a hook is set, the file choosers (Ctrl+O, "Open day...") call it instead of showing a
+// chooser and take its paths as the user's choice, as QarnSetMessageBoxHook takes the boxes. An
+// empty function shows real choosers again.
+void QuorvelSetChooserHook(QuorvelChooserHook hook);
 
 // Made by the window once its controls are bound, destroyed before them. It lives on the
 // user-interface thread and works on the window's widgets; its windows are children of the

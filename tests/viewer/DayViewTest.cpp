@@ -1,10 +1,14 @@
 // The merged views of the viewer: the whole day of a customer and a debug file written by the
-// writer, several files at once, files that fail beside those that load, and the days before
-// and after the one shown.
+// writer, several files at once, files that fail beside those that load, the days before and
+// after the one shown, and the file of each row in copies and details.
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
+#include <utility>
 
 #include "CQarn_Clock.h"
 #include "CQarn_LogClient.h"
@@ -12,6 +16,7 @@
 #include "QarnTestFiles.h"
 #include "QuorvelDlg.h"
 #include "QuorvelRowText.h"
+#include "QuorvelTools.h"
 #include "ViewerFixture.h"
 
 namespace {
@@ -390,3 +395,209 @@ TEST_F(DayViewTest, AMergedViewMarksCutTextsAndIsAlwaysLoadedWhole)
     });
     EXPECT_TRUE(m_stBoxes.empty());
 }
+
+namespace {
+
+// The dialog with its tools in reach.
+class ToolsSeenDlg : public CQuorvelDlg
+{
+public:
+    using CQuorvelDlg::m_pTools;
+};
+
+// The details window's text for list row nRow.
+std::string DetailsOf(ToolsSeenDlg& dlg, const DialogControls& c, int nRow)
+{
+    QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+    pList->setCurrentIndex(pList->model()->index(nRow, 0));
+    dlg.m_pTools->ShowDetails();
+    const auto* pText = c.Window()->findChild<QPlainTextEdit*>("QuorvelDetailsText");
+    return pText != nullptr ? pText->toPlainText().toStdString() : std::string("<no details>");
+}
+
+// What Ctrl+C and "Copy as CSV" put on the clipboard for every row.
+std::pair<std::string, std::string> CopiesOfAll(ToolsSeenDlg& dlg, const DialogControls& c)
+{
+    // What Ctrl+A and Ctrl+C run (the details window, once open, may hold the window's keys).
+    c.List(IDC_LIST_MESSAGES)->selectAll();
+    QGuiApplication::clipboard()->clear();
+    dlg.m_pTools->CopyRows(false);
+    const std::string stTsv = QGuiApplication::clipboard()->text().toStdString();
+    QGuiApplication::clipboard()->clear();
+    dlg.m_pTools->CopyRowsAsCsv();
+    return {stTsv, QGuiApplication::clipboard()->text().toStdString()};
+}
+
+}  // namespace
+
+TEST_F(DayViewTest, CopiesAndDetailsOfAMergedViewNameEachRowsFile)
+{
+    m_days.SetDebugLevel(5);
+    Write(1, 0x8000, "customer, and debug");
+    Write(2, 0x4000, "an\terror");
+    StopWriting();
+    const std::string stCustomer = m_days.DayFile(DAY);
+    const std::string stDebug = m_days.DayFile(DAY, true);
+    const std::string stDebugName = Base(stDebug);
+    ToolsSeenDlg dlg;
+    dlg.SetLogFiles({stDebug}, true);
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        ShowEveryKind(c);
+        ASSERT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 5),
+                  (std::vector<std::string>{stDebugName, "both"}));
+        // The file is the last field, after the method, as the column is the last.
+        const auto [stTsv, stCsv] = CopiesOfAll(dlg, c);
+        EXPECT_EQ(stTsv, "error\t05/03/2026 14:07:02.000\t\"an\terror\"\t1\tCApp\tRun\t" +
+                             stDebugName +
+                             "\n"
+                             "customer\t05/03/2026 14:07:01.000\tcustomer, and debug\t1\tCApp\t"
+                             "Run\tboth\n");
+        EXPECT_EQ(stCsv, "error,05/03/2026 14:07:02.000,an\terror,1,CApp,Run," + stDebugName +
+                             "\n"
+                             "customer,05/03/2026 14:07:01.000,\"customer, and debug\",1,CApp,"
+                             "Run,both\n");
+        // In the details, after the thread id and before the message.
+        const std::string stFirst = DetailsOf(dlg, c, 0);
+        EXPECT_NE(stFirst.find("\nFile: " + stDebugName + "\nMessage:\nan\terror"),
+                  std::string::npos)
+            << stFirst;
+        EXPECT_LT(stFirst.find("\nThread id: "), stFirst.find("\nFile: "));
+        const std::string stSecond = DetailsOf(dlg, c, 1);
+        EXPECT_NE(stSecond.find("\nFile: both\nMessage:\ncustomer, and debug"), std::string::npos)
+            << stSecond;
+
+        // One file: no file in the copies nor in the details.
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stCustomer));
+        c.Click(IDC_LOAD);
+        ASSERT_EQ(c.List(IDC_LIST_MESSAGES)->model()->columnCount(), 5);
+        const auto [stOneTsv, stOneCsv] = CopiesOfAll(dlg, c);
+        EXPECT_EQ(stOneTsv,
+                  "customer\t05/03/2026 14:07:01.000\tcustomer, and debug\t1\tCApp\tRun\n");
+        EXPECT_EQ(stOneCsv,
+                  "customer,05/03/2026 14:07:01.000,\"customer, and debug\",1,CApp,Run\n");
+        const std::string stOne = DetailsOf(dlg, c, 0);
+        EXPECT_EQ(stOne.find("File:"), std::string::npos) << stOne;
+        EXPECT_NE(stOne.find("\nMethod: Run\nThread id: "), std::string::npos) << stOne;
+    });
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+namespace {
+
+// Ctrl+O or "Open day..." with the chooser's answer given by the test: the files chosen (names
+// in the test's directory), and what the list then shows (texts of the message and file
+// columns; no file column when empty) and the path field.
+struct ChooserCase
+{
+    const char* name;
+    bool bDay;  // "Open day..." rather than Ctrl+O
+    std::vector<std::string> stChosen;
+    const char* pcTitle;
+    std::vector<std::string> stMessages;
+    std::vector<std::string> stFiles;
+    const char* pcPathField;
+    const char* pcStatus;
+};
+
+class ChooserTest : public DayViewTest, public ::testing::WithParamInterface<ChooserCase>
+{
+protected:
+    void TearDown() override
+    {
+        QuorvelSetChooserHook(nullptr);
+        DayViewTest::TearDown();
+    }
+};
+
+TEST_P(ChooserTest, TheChosenFilesAreShownAsTheirNumberSays)
+{
+    StopWriting();
+    const ChooserCase& param = GetParam();
+    const std::string stStart = WriteDayFile("start-05.xml", {{0x8000, "start"}});
+    WriteDayFile("a-05.xml", {{0x8000, "a one"}});
+    WriteDayFile("b-05.xml", {{0x8000, "b one"}, {0x8000, "b two"}});
+    WriteDayFile("b-05-d.xml", {{0x8000, "b one"}, {0x4000, "b debug"}});
+    std::vector<std::string> stAsked;
+    QuorvelSetChooserHook([&](const std::string& stTitle, const std::string& stDirectory) {
+        stAsked.push_back(stTitle + " in " + stDirectory);
+        std::vector<std::string> stPaths;
+        for (const std::string& stName : param.stChosen) {
+            stPaths.push_back(Path(stName));
+        }
+        return stPaths;
+    });
+    ToolsSeenDlg dlg;
+    dlg.SetLogFile(stStart.c_str());
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        if (param.bDay) {
+            c.Click(IDC_CHECK_ERROR);  // the debug file's error too
+            dlg.m_pTools->ChooseDay();
+        } else {
+            const QKeySequence key(QKeySequence::Open);
+            int nFound = 0;
+            for (QAction* pAction : c.Window()->actions()) {
+                if (pAction->shortcuts().contains(key)) {
+                    ++nFound;
+                    pAction->trigger();
+                }
+            }
+            EXPECT_EQ(nFound, 1);
+        }
+        // The chooser starts in the directory of the file in the path field.
+        EXPECT_EQ(stAsked, std::vector<std::string>{std::string(param.pcTitle) + " in " +
+                                                    Path("").substr(0, Path("").size() - 1)});
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1), param.stMessages);
+        const int nColumns = c.List(IDC_LIST_MESSAGES)->model()->columnCount();
+        if (param.stFiles.empty()) {
+            EXPECT_EQ(nColumns, 5);
+        } else {
+            ASSERT_EQ(nColumns, 6);
+            EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 5), param.stFiles);
+        }
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), Path(param.pcPathField));
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text().toStdString(), param.pcStatus);
+    });
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, ChooserTest,
+    ::testing::Values(
+        // Newest first; a tie of timestamps lists the file chosen first below the other.
+        ChooserCase{"two_files_show_merged",
+                    false,
+                    {"a-05.xml", "b-05.xml"},
+                    "Open log file",
+                    {"b two", "b one", "a one"},
+                    {"b-05.xml", "b-05.xml", "a-05.xml"},
+                    "a-05.xml",
+                    "3 lines : 0 warnings - 0 errors"},
+        ChooserCase{"one_file_loads_as_load",
+                    false,
+                    {"b-05.xml"},
+                    "Open log file",
+                    {"b two", "b one"},
+                    {},
+                    "b-05.xml",
+                    "2 lines : 0 warnings - 0 errors"},
+        ChooserCase{"cancelled_changes_nothing",
+                    false,
+                    {},
+                    "Open log file",
+                    {"start"},
+                    {},
+                    "start-05.xml",
+                    "1 lines : 0 warnings - 0 errors"},
+        ChooserCase{"open_day_shows_the_whole_day",
+                    true,
+                    {"b-05-d.xml"},
+                    "Open day",
+                    {"b debug", "b two", "b one"},
+                    {"b-05-d.xml", "b-05.xml", "both"},
+                    "b-05-d.xml",
+                    "3 lines : 0 warnings - 1 errors"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace

@@ -1,9 +1,13 @@
 // What the viewer remembers between runs, in the test process's own temporary home: recent files
-// and days, the window and its columns, the kinds shown when asked, and nothing at all with
-// --no-settings.
+// and days, the window and its columns, the kinds shown when asked, the find and filter bars'
+// last texts, and nothing at all with --no-settings.
+#include <QAbstractItemView>
 #include <QAction>
+#include <QCompleter>
 #include <QHeaderView>
 #include <QMenu>
+#include <QStringListModel>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -208,5 +212,171 @@ TEST_F(SettingsTest, NoSettingsStartsAsAlwaysAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists(m_stConfig));
     EXPECT_TRUE(m_stBoxes.empty());
 }
+
+// The find and filter bars' last texts: how a bar is opened, its text field, and what Enter in
+// it does besides keeping the text (the filter bar makes a condition of it and empties the
+// field; the find bar goes to the next match).
+struct HistoryBar
+{
+    const char* name;
+    void (CQuorvelTools::*pShow)();
+    const char* pcEdit;
+    bool bEnterEmpties;
+};
+
+class HistoryTest : public SettingsTest, public ::testing::WithParamInterface<HistoryBar>
+{
+protected:
+    // The bar's text field, shown.
+    QLineEdit* ShowBar(CSettingsDlg& dlg, const DialogControls& c) const
+    {
+        EXPECT_NE(dlg.m_pToolsSeen, nullptr);
+        (dlg.m_pToolsSeen->*GetParam().pShow)();
+        return c.Window()->findChild<QLineEdit*>(QString::fromLatin1(GetParam().pcEdit));
+    }
+
+    // Types stText into the field and presses Enter there.
+    static void Use(QLineEdit* pEdit, const QString& stText)
+    {
+        pEdit->setText(stText);
+        QTest::keyClick(pEdit, Qt::Key_Return);
+    }
+
+    // The texts that the field's list offers, in its order.
+    static QStringList Offered(QLineEdit* pEdit)
+    {
+        QCompleter* pCompleter = pEdit != nullptr ? pEdit->completer() : nullptr;
+        const auto* pModel =
+            pCompleter != nullptr ? qobject_cast<QStringListModel*>(pCompleter->model()) : nullptr;
+        return pModel != nullptr ? pModel->stringList() : QStringList{QStringLiteral("<none>")};
+    }
+
+    // The filter bar's conditions.
+    static int Chips(const DialogControls& c)
+    {
+        return static_cast<int>(
+            c.Window()->findChildren<QWidget*>(QStringLiteral("QuorvelFilterChip")).size());
+    }
+};
+
+TEST_P(HistoryTest, TextsUsedAreOfferedAgainNextRunNewestFirst)
+{
+    const std::string stFile = WriteDayFile("app-05.xml", {{0x8000, "disk full"}});
+    const QString stQuoted = QString::fromUtf8("a, b \"quoted\" Caf\u00e9 /^x$");
+    {
+        CSettingsDlg dlg;
+        dlg.SetLogFile(stFile.c_str());
+        RunModal(dlg, [&](CDialog& d) {
+            const DialogControls c(d);
+            QLineEdit* pEdit = ShowBar(dlg, c);
+            ASSERT_NE(pEdit, nullptr);
+            Use(pEdit, QStringLiteral("disk"));
+            EXPECT_EQ(pEdit->text().isEmpty(), GetParam().bEnterEmpties);
+            Use(pEdit, stQuoted);
+            Use(pEdit, QStringLiteral("net"));
+            // Used again: to the front, once.
+            Use(pEdit, QStringLiteral("disk"));
+            // In the field when the bar closes: used too.
+            pEdit->setText(QStringLiteral("left in the field"));
+            QTest::keyClick(pEdit, Qt::Key_Escape);
+            EXPECT_FALSE(pEdit->isVisible());
+            EXPECT_EQ(Offered(pEdit), (QStringList{"left in the field", "disk", "net", stQuoted}));
+        });
+    }
+    ASSERT_TRUE(std::filesystem::is_regular_file(m_stConfig));
+    {
+        CSettingsDlg dlg;
+        RunModal(dlg, [&](CDialog& d) {
+            const DialogControls c(d);
+            QLineEdit* pEdit = ShowBar(dlg, c);
+            ASSERT_NE(pEdit, nullptr);
+            ASSERT_EQ(Offered(pEdit), (QStringList{"left in the field", "disk", "net", stQuoted}));
+            const int nChips = Chips(c);
+            // Down shows them all; Enter on one puts it into the field and does nothing else.
+            pEdit->clear();
+            QTest::keyClick(pEdit, Qt::Key_Down);
+            QAbstractItemView* pPopup = pEdit->completer()->popup();
+            ASSERT_TRUE(pPopup->isVisible());
+            EXPECT_EQ(pPopup->model()->rowCount(), 4);
+            QTest::keyClick(pPopup, Qt::Key_Down);
+            QTest::keyClick(pPopup, Qt::Key_Down);
+            QTest::keyClick(pPopup, Qt::Key_Return);
+            EXPECT_FALSE(pPopup->isVisible());
+            EXPECT_EQ(pEdit->text(), "disk");
+            EXPECT_TRUE(pEdit->isVisible());
+            EXPECT_EQ(Chips(c), nChips);
+            // Typing narrows the list to the texts that hold what is typed, whatever the case.
+            pEdit->clear();
+            QTest::keyClicks(pEdit, QStringLiteral("CAF"));
+            ASSERT_TRUE(pPopup->isVisible());
+            ASSERT_EQ(pPopup->model()->rowCount(), 1);
+            EXPECT_EQ(pPopup->model()->index(0, 0).data().toString(), stQuoted);
+            // Escape closes only the list, not the bar.
+            QTest::keyClick(pPopup, Qt::Key_Escape);
+            EXPECT_FALSE(pPopup->isVisible());
+            EXPECT_TRUE(pEdit->isVisible());
+            EXPECT_EQ(pEdit->text(), "CAF");
+            // Enter with the list open and nothing chosen in it is the field's Enter.
+            pEdit->clear();
+            QTest::keyClicks(pEdit, QStringLiteral("ne"));
+            ASSERT_TRUE(pPopup->isVisible());
+            QTest::keyClick(pPopup, Qt::Key_Return);
+            EXPECT_FALSE(pPopup->isVisible());
+            EXPECT_EQ(pEdit->text().isEmpty(), GetParam().bEnterEmpties);
+            EXPECT_EQ(Chips(c), nChips + (GetParam().bEnterEmpties ? 1 : 0));
+        });
+    }
+    EXPECT_TRUE(m_stBoxes.empty());
+}
+
+TEST_P(HistoryTest, OnlyTheLastTwentyTextsAreKept)
+{
+    {
+        CSettingsDlg dlg;
+        RunModal(dlg, [&](CDialog& d) {
+            QLineEdit* pEdit = ShowBar(dlg, DialogControls(d));
+            ASSERT_NE(pEdit, nullptr);
+            for (int i = 1; i <= 25; ++i) {
+                Use(pEdit, QStringLiteral("text %1").arg(i));
+            }
+        });
+    }
+    CSettingsDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        QStringList stExpected;
+        for (int i = 25; i > 5; --i) {
+            stExpected << QStringLiteral("text %1").arg(i);
+        }
+        EXPECT_EQ(Offered(ShowBar(dlg, DialogControls(d))), stExpected);
+    });
+}
+
+TEST_P(HistoryTest, WithoutSettingsTheTextsAreOfferedForTheRunAndWrittenNowhere)
+{
+    ASSERT_EQ(setenv("QUORVEL_NO_SETTINGS", "1", 1), 0);
+    {
+        CSettingsDlg dlg;
+        RunModal(dlg, [&](CDialog& d) {
+            QLineEdit* pEdit = ShowBar(dlg, DialogControls(d));
+            ASSERT_NE(pEdit, nullptr);
+            Use(pEdit, QStringLiteral("disk"));
+            Use(pEdit, QStringLiteral("net"));
+            EXPECT_EQ(Offered(pEdit), (QStringList{"net", "disk"}));
+        });
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_stConfig));
+    ASSERT_EQ(unsetenv("QUORVEL_NO_SETTINGS"), 0);
+    CSettingsDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        EXPECT_EQ(Offered(ShowBar(dlg, DialogControls(d))), QStringList());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Bars, HistoryTest,
+                         ::testing::Values(HistoryBar{"filter_bar", &CQuorvelTools::ShowFilterBar,
+                                                      "QuorvelFilterText", true},
+                                           HistoryBar{"find_bar", &CQuorvelTools::ShowFindBar,
+                                                      "QuorvelFindText", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

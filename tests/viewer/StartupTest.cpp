@@ -394,15 +394,33 @@ TEST_P(DisplayTest, SaysWhatItNeedsInsteadOfAborting)
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, DisplayTest,
-    ::testing::Values(DisplayCase{"no_display_variables", {}, false, 1, true},
-                      DisplayCase{"no_display_variables_and_a_file", {}, true, 1, true},
-                      DisplayCase{"empty_display_variables",
-                                  {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="},
-                                  true,
-                                  1,
-                                  true},
-                      DisplayCase{
-                          "offscreen_chosen", {"QT_QPA_PLATFORM=offscreen"}, true, 0, false}),
+    ::testing::Values(
+        DisplayCase{"no_display_variables", {}, false, 1, true},
+        DisplayCase{"no_display_variables_and_a_file", {}, true, 1, true},
+        DisplayCase{"empty_display_variables",
+                    {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="},
+                    true,
+                    1,
+                    true},
+        // A display named but not there (no server has so high a number), and platforms that
+        // cannot start: the same line, not Qt's messages and an abort.
+        DisplayCase{"unreachable_display", {"DISPLAY=:4711"}, true, 1, true},
+        DisplayCase{"unreachable_display_without_a_file", {"DISPLAY=:4711"}, false, 1, true},
+        DisplayCase{"unreachable_display_with_its_platform_chosen",
+                    {"DISPLAY=:4711", "QT_QPA_PLATFORM=xcb"},
+                    true,
+                    1,
+                    true},
+        DisplayCase{
+            "unreachable_wayland_display", {"WAYLAND_DISPLAY=quorvel-test-none"}, true, 1, true},
+        DisplayCase{
+            "platform_that_does_not_exist", {"QT_QPA_PLATFORM=quorvel-test-none"}, true, 1, true},
+        DisplayCase{"offscreen_chosen", {"QT_QPA_PLATFORM=offscreen"}, true, 0, false},
+        DisplayCase{"offscreen_chosen_beside_an_unreachable_display",
+                    {"QT_QPA_PLATFORM=offscreen", "DISPLAY=:4711"},
+                    true,
+                    0,
+                    false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The test process's own home: Qt keeps its settings (the file dialog's among them) there, not

@@ -68,6 +68,29 @@ TEST(RowTextTest, CopyLineHoldsTheKindAndEveryCellOrTheMessageAlone)
     EXPECT_EQ(QuorvelCopyLine(shortRow, true), "two\nlines\n");
 }
 
+TEST(RowTextTest, ARowOfAMergedViewCarriesItsFileLast)
+{
+    CQuorvelRow row = ErrorRow();
+    row.stCells.push_back("app, 05-d.xml");
+    EXPECT_EQ(QuorvelCopyLine(row, false),
+              "error\t05/03/2004 12:00:01.001\tDisk full on /var, caf\xC3\xA9 closed\t1004\t"
+              "CStock\tCount\tapp, 05-d.xml\n");
+    EXPECT_EQ(QuorvelCsvLine(row),
+              "error,05/03/2004 12:00:01.001,\"Disk full on /var, caf\xC3\xA9 closed\",1004,"
+              "CStock,Count,\"app, 05-d.xml\"\n");
+    EXPECT_EQ(QuorvelCopyLine(row, true), "Disk full on /var, caf\xC3\xA9 closed\n");
+    EXPECT_EQ(QuorvelDetailsText(row),
+              "Timestamp: 05/03/2004 12:00:01.001\nKind: error\nType: 0x4000 (16384)\nId: 1004\n"
+              "Class: CStock\nMethod: Count\nThread id: 4242\nFile: app, 05-d.xml\nMessage:\n"
+              "Disk full on /var, caf\xC3\xA9 closed\n");
+    // Without the cell the texts are those of one file's row.
+    row.stCells.pop_back();
+    EXPECT_EQ(QuorvelDetailsText(row).find("File:"), std::string::npos);
+    EXPECT_EQ(QuorvelCsvLine(row),
+              "error,05/03/2004 12:00:01.001,\"Disk full on /var, caf\xC3\xA9 closed\",1004,"
+              "CStock,Count\n");
+}
+
 namespace {
 
 // Reads text as a spreadsheet does: fields between cSeparator, records ending with a line

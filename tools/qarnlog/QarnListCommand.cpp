@@ -25,14 +25,11 @@ CQarn_ListRun::CQarn_ListRun(const CQarn_ToolOptions& rOptions, std::FILE* pOut,
 int CQarn_ListRun::ReportOpenFailure(int nOpen)
 {
     QarnPrintF(m_pErr, "Error opening log file (error %d)\n", nOpen);
-    const char* pcFile = m_rOptions.sFile.c_str();
     if (m_rOptions.sFile.empty()) {
         QarnPrintF(m_pErr, "qarnlog: the file name is empty\n");
     } else {
-        // The failed Open's own words, as the parser logged them.
-        const char* pcWhy = m_parser.GetLastFailureText();
-        QarnPrintF(m_pErr, "qarnlog: %s is not a day file: %s\n", pcFile,
-                   *pcWhy == '\0' ? "it is not a well-formed XML document" : pcWhy);
+        // Why, from the failed Open's own words as the parser logged them.
+        QarnPrint(m_pErr, QarnOpenFailureLine(m_rOptions.sFile, m_parser.GetLastFailureText()));
     }
     return QARN_EXIT_FAILURE;
 }

@@ -110,8 +110,7 @@ bool OpenFiles(const CQarn_ToolOptions& rOptions, const std::vector<std::string>
             if (rsFile.empty()) {
                 QarnPrintF(pErr, "qarnlog: the file name is empty\n");
             } else {
-                QarnPrintF(pErr, "qarnlog: %s is not a day file: %s\n", rsFile.c_str(),
-                           *pcWhy == '\0' ? "it is not a well-formed XML document" : pcWhy);
+                QarnPrint(pErr, QarnOpenFailureLine(rsFile, pcWhy));
             }
             bAllRead = false;
         }
