@@ -455,28 +455,35 @@ void CQuorvelDlg::InsertRecord(const LogElement& st)
 
 int CQuorvelDlg::InsertRecord(const LogElement& st, bool bTextCut)
 {
-    if (st.nCategory == QARN_CATEGORY_WARNING) {
+    // A text that the reader cut ends with a mark, and the details say where it was cut.
+    if (bTextCut) {
+        return InsertRow(st.pcTimeStamp, st.nCategory, QuorvelListText(st.pcText, true).c_str(),
+                         st.lId, st.pcClass, st.pcMethod, st.lType, st.lThreadId);
+    }
+    return InsertRow(st.pcTimeStamp, st.nCategory, st.pcText, st.lId, st.pcClass, st.pcMethod,
+                     st.lType, st.lThreadId);
+}
+
+int CQuorvelDlg::InsertRow(const char* pcTimeStamp, int nCategory, const char* pcText, LONG lId,
+                           const char* pcClass, const char* pcMethod, LONG lType, LONG lThreadId)
+{
+    if (nCategory == QARN_CATEGORY_WARNING) {
         ++m_lWarnings;
-    } else if (st.nCategory == QARN_CATEGORY_ERROR) {
+    } else if (nCategory == QARN_CATEGORY_ERROR) {
         ++m_lErrors;
     }
     // Records come oldest first: appended they read downwards, put on top upwards.
     const int nPosition = m_checkOlderFirst.GetCheck() == 1 ? m_listMessages.GetItemCount() : 0;
-    const int nItem = m_listMessages.InsertItem(nPosition, st.pcTimeStamp, st.nCategory);
+    const int nItem = m_listMessages.InsertItem(nPosition, pcTimeStamp, nCategory);
     // Room for every 32-bit id ("-2147483648"), not only for the catalogues' ids.
     char pcMessageNb[12];
-    _ltoa(st.lId, pcMessageNb, 10);
-    // A text that the reader cut ends with a mark, and the details say where it was cut.
-    if (bTextCut) {
-        m_listMessages.SetItemText(nItem, 1, QuorvelListText(st.pcText, true).c_str());
-    } else {
-        m_listMessages.SetItemText(nItem, 1, st.pcText);
-    }
+    _ltoa(lId, pcMessageNb, 10);
+    m_listMessages.SetItemText(nItem, 1, pcText);
     m_listMessages.SetItemText(nItem, 2, pcMessageNb);
-    m_listMessages.SetItemText(nItem, 3, st.pcClass);
-    m_listMessages.SetItemText(nItem, 4, st.pcMethod);
+    m_listMessages.SetItemText(nItem, 3, pcClass);
+    m_listMessages.SetItemText(nItem, 4, pcMethod);
     // What the columns do not show, for the details and the copies.
-    m_listMessages.SetItemData(nItem, PackRecordData(st.lType, st.lThreadId));
+    m_listMessages.SetItemData(nItem, PackRecordData(lType, lThreadId));
     return nItem;
 }
 
@@ -538,6 +545,138 @@ void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
     }
     m_logParser.ReleaseDocument();
     EndLoad();
+}
+
+namespace {
+
+// The records of a reload, kept aside until the whole file has been read: each record's texts
+// one after the other in one string, NUL-terminated, and its numbers beside.
+class CSideRows
+{
+public:
+    void Add(const LogElement& st, bool bTextCut)
+    {
+        m_stRows.push_back(
+            {m_stTexts.size(), st.lId, st.lType, st.lThreadId, static_cast<int>(st.nCategory)});
+        Append(st.pcTimeStamp);
+        if (bTextCut) {
+            Append(QuorvelListText(st.pcText, true).c_str());
+        } else {
+            Append(st.pcText);
+        }
+        Append(st.pcClass);
+        Append(st.pcMethod);
+    }
+    // Calls insert(time, category, text, id, class, method, type, thread id) for each record
+    // in the order read.
+    template <typename Insert>
+    void Each(Insert insert) const
+    {
+        for (const Row& row : m_stRows) {
+            const char* pcTime = m_stTexts.data() + row.nOffset;
+            const char* pcText = pcTime + std::strlen(pcTime) + 1;
+            const char* pcClass = pcText + std::strlen(pcText) + 1;
+            const char* pcMethod = pcClass + std::strlen(pcClass) + 1;
+            insert(pcTime, row.nCategory, pcText, row.lId, pcClass, pcMethod, row.lType,
+                   row.lThreadId);
+        }
+    }
+
+private:
+    struct Row
+    {
+        std::size_t nOffset;
+        LONG lId;
+        LONG lType;
+        LONG lThreadId;
+        int nCategory;
+    };
+    void Append(const char* pcText) { m_stTexts.append(pcText, std::strlen(pcText) + 1); }
+
+    std::string m_stTexts;
+    std::vector<Row> m_stRows;
+};
+
+}  // namespace
+
+bool CQuorvelDlg::ReloadRows()
+{
+    char pcLogFile[MAX_PATH];
+    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
+    if (!m_stMergeFiles.empty() || m_bLoading) {
+        // A merged view is reloaded as "Load" reloads it.
+        OnLoad();
+        return true;
+    }
+    bool bOpened = false;
+    {
+        const CLoadingScope loading(m_bLoading);
+        CWaitCursor wait;
+        char pcPrevious[QARN_PATH_SIZE];
+        m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
+        m_staticLines.SetWindowText(LOADING_TEXT);
+        m_staticLines.UpdateWindow();
+        bOpened = m_logParser.Open(pcLogFile) == 0;
+        if (bOpened) {
+            const LONG lFilter = FilterWord();
+            m_logParser.SetFilter("type", lFilter);
+            CSideRows side;
+            LogElement st;
+            int lEndCode = 0;
+            std::chrono::steady_clock::time_point lastCheck{};
+            for (int nRead = 1;; ++nRead) {
+                lEndCode = m_logParser.GetLogElement(st);
+                if (lEndCode != 0) {
+                    break;
+                }
+                if (nRead % ESCAPE_CHECK_ROWS == 0 &&
+                    std::chrono::steady_clock::now() - lastCheck >= ESCAPE_CHECK_INTERVAL) {
+                    lastCheck = std::chrono::steady_clock::now();
+                    if (QarnPollEscape()) {
+                        // Cancelled: the list stays as it was. The parser now reads on from
+                        // this Open, not from the rows shown, so following loads them whole.
+                        m_logParser.ReleaseDocument();
+                        m_pcLoadedFile[0] = '\0';
+                        m_staticLines.SetWindowText(pcPrevious);
+                        wait.Restore();
+                        QarnDiscardPendingInput();
+                        return false;
+                    }
+                }
+                side.Add(st, m_logParser.WasTextCut());
+            }
+            // Read whole (or up to a failure partway): the rows read take the list's place.
+            EmptyList();
+            ShowFileColumn(false);
+            m_listMessages.SetEmptyText("");
+            m_lLoadedFilter = lFilter;
+            m_bLoadedOlderFirst = m_checkOlderFirst.GetCheck() == 1;
+            std::memcpy(m_pcLoadedFile, pcLogFile, sizeof(m_pcLoadedFile));
+            m_lWarnings = 0;
+            m_lErrors = 0;
+            side.Each([this](const char* pcTime, int nCategory, const char* pcText, LONG lId,
+                             const char* pcClass, const char* pcMethod, LONG lType,
+                             LONG lThreadId) {
+                static_cast<void>(
+                    InsertRow(pcTime, nCategory, pcText, lId, pcClass, pcMethod, lType, lThreadId));
+            });
+            ShowCounts();
+            if (m_pTools) {
+                m_pTools->SetPartial("");
+            }
+            wait.Restore();
+            if (lEndCode > 0) {
+                ShowError("Error getting log element", lEndCode);
+            }
+            m_logParser.ReleaseDocument();
+            EndLoad();
+            return true;
+        }
+        m_staticLines.SetWindowText(pcPrevious);
+    }
+    // Not opened: the box and the empty list of a load that fails, as "Load" gives them.
+    OnLoad();
+    return true;
 }
 
 int CQuorvelDlg::LoadAddedRows()

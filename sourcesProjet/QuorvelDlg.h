@@ -93,6 +93,10 @@ protected:
     // the cut mark); without it, the dialog's parser says. The row's index.
     void InsertRecord(const LogElement& st);
     int InsertRecord(const LogElement& st, bool bTextCut);
+    // One row of a record's texts at the top or at the end, as InsertRecord puts it, counting
+    // its warning or error; the row's index.
+    int InsertRow(const char* pcTimeStamp, int nCategory, const char* pcText, LONG lId,
+                  const char* pcClass, const char* pcMethod, LONG lType, LONG lThreadId);
     // "%d lines : %ld warnings - %ld errors" of all rows into the status line.
     void ShowCounts();
     // A load for "Follow": the list is emptied only once the file has been opened, and a
@@ -130,17 +134,20 @@ protected:
     CStatic& StatusLine() override { return m_staticLines; }
     CComboBox& LevelList() override { return m_comboInfoLevel; }
     void LoadRows() override { OnLoad(); }
+    bool ReloadRows() override;
     bool LoadRowsQuietly() override { return ReloadQuietly(); }
     bool IsNewestLast() const override { return m_checkOlderFirst.GetCheck() == 1; }
     void LoadFiles(const std::vector<std::string>& stPaths) override;
     void LoadDay(const std::string& stPath) override;
     bool IsMergedView() const override { return !m_stMergeFiles.empty(); }
     bool IsDayView() const override { return IsMergedView() && m_bDayView; }
+    std::vector<std::string> MergedFiles() const override { return m_stMergeFiles; }
     int KindsShown() const override;
     void ShowKinds(int nKinds) override;
     bool CanShowWholeDay() const override;
     void ShowOtherDay(int nStep) override;
     int LoadAddedRows() override;
+    std::vector<std::string> NextDayFiles(const std::string& stPath) const override;
 
     // Message handlers.
     void OnPaint();

@@ -37,6 +37,8 @@ constexpr const char* FILE_JOIN = "+";
 // A day is looked for at most this many days away: every other day of a month.
 constexpr int MAX_DAY_STEPS = 30;
 constexpr int DAYS_IN_LONGEST_MONTH = 31;
+// The last day of the shortest month: the day after it may be the 1st.
+constexpr int DAYS_IN_SHORTEST_MONTH = 28;
 
 // Whether pcPath is a regular file, its symlink not followed.
 bool IsRegularFile(const char* pcPath)
@@ -234,6 +236,39 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
     merge.ReleaseDocuments();
     EndLoad();
     return true;
+}
+
+std::vector<std::string> CQuorvelDlg::NextDayFiles(const std::string& stPath) const
+{
+    std::vector<std::string> stFiles;
+    QarnDayFilePath stDay;
+    if (QarnParseDayFilePath(stPath.c_str(), stDay) != 0) {
+        return stFiles;
+    }
+    std::string stDirectory = stDay.pcDirectory;
+    if (stDirectory.size() > 1 && stDirectory.back() == '/') {
+        stDirectory.pop_back();
+    }
+    if (stDirectory.empty()) {
+        stDirectory = ".";
+    }
+    std::vector<int> stDays;
+    if (stDay.nDay < DAYS_IN_LONGEST_MONTH) {
+        stDays.push_back(stDay.nDay + 1);
+    }
+    if (stDay.nDay >= DAYS_IN_SHORTEST_MONTH) {
+        stDays.push_back(1);
+    }
+    for (const int nDay : stDays) {
+        char pcPath[QARN_PATH_SIZE];
+        const int nLength = std::snprintf(pcPath, sizeof(pcPath), QARN_DAY_FILE_FORMAT,
+                                          stDirectory.c_str(), stDay.pcName, nDay,
+                                          stDay.bDebug ? QARN_DEBUG_SUFFIX : QARN_CUSTOMER_SUFFIX);
+        if (nLength > 0 && static_cast<std::size_t>(nLength) < sizeof(pcPath)) {
+            stFiles.emplace_back(pcPath);
+        }
+    }
+    return stFiles;
 }
 
 void CQuorvelDlg::ShowOtherDay(int nStep)

@@ -4,14 +4,18 @@
 // file, take its lock, position, write the record, close. The floor benchmark does exactly
 // these calls, under one lock as the writer does, with a record of the same bytes (formatted
 // once, before the runs); Log also formats each record and reads the configuration file's
-// status, and keeps the day file open between records. The configuration files are written
-// once, before the runs, and left to settle.
+// status, and keeps the day file open between records: its calls are the configuration's stat,
+// the lock, one status of the day file's name, the write and the unlock. The configuration files
+// are written once, before the runs, and left to settle.
 //
 // After Google Benchmark's runs, the ratio check measures in rounds that interleave the floor,
 // Log on one thread and Log on 8 threads (the medians count, so that the machine's load in one
 // moment weighs on all three alike), and prints, with the load average before and after:
 //   Log 1 thread / floor, records per second   target at least 1.5
 //   Log 8 threads / Log 1 thread               target at least 0.95
+// Then each system call of a record of Log and of the floor, and the formatting of one record,
+// is timed alone in as many interleaved rounds, and the best ratio to the floor those costs
+// leave is printed.
 // The growth check then compares the rate of the first 10,000 records of a new day file with
 // the rate of the last 10,000 of a 100 MB one (pre-filled with records in the day-file format,
 // the last ones written by Log). Options of this program, besides Google Benchmark's:
@@ -24,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -470,6 +476,114 @@ bool RunGrowthCheck(int nMegabytes, int nTrials)
     return true;
 }
 
+// One thing timed alone: its name, one call of it (false on failure), each round's average.
+struct CCallCost
+{
+    const char* pcWhat;
+    std::function<bool()> fnCall;
+    std::vector<double> vRounds;
+};
+
+// The cost of each system call of a record of Log and of the floor, and of formatting one
+// record, each measured alone in nRounds interleaved rounds of nCalls calls; then the best
+// ratio those calls leave Log against the floor. Returns false on error.
+bool RunCallCosts(int nRounds, int nCalls)
+{
+    const std::string sLoadBefore = LoadAverage();
+    const std::filesystem::path pathDir = g_env.pathRoot / "calls";
+    std::error_code ec;
+    std::filesystem::create_directories(pathDir, ec);
+    const std::string sFile = (pathDir / "calls.xml").string();
+    const std::string sConfig = g_env.sCustomerConfig;
+    const int fd = open(sFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Say(stderr, "cannot create %s: %s\n", sFile.c_str(), std::strerror(errno));
+        return false;
+    }
+    auto nEnd = static_cast<off_t>(g_env.sSkeleton.size());
+    bool bOk = pwrite(fd, g_env.sSkeleton.data(), g_env.sSkeleton.size(), 0) == nEnd;
+    const auto nEndTag = static_cast<off_t>(QARN_END_ROOT_LENGTH);
+    const auto nRecord = static_cast<off_t>(g_env.sInsert.size()) - nEndTag;
+    CBenchClient client;
+    char pcRecord[QARN_MSG_SIZE];
+    std::vector<CCallCost> vCosts = {
+        {"Log: stat of the configuration",
+         [&sConfig] {
+             struct stat st = {};
+             return stat(sConfig.c_str(), &st) == 0;
+         },
+         {}},
+        {"Log: flock LOCK_EX|LOCK_NB and LOCK_UN",
+         [fd] { return flock(fd, LOCK_EX | LOCK_NB) == 0 && flock(fd, LOCK_UN) == 0; },
+         {}},
+        {"Log: statx of the day file's name",
+         [&sFile] {
+             struct statx stx = {};
+             return statx(AT_FDCWD, sFile.c_str(), AT_SYMLINK_NOFOLLOW,
+                          STATX_BASIC_STATS | STATX_BTIME, &stx) == 0;
+         },
+         {}},
+        {"Log: pwrite of the record at the end tag",
+         [fd, &nEnd, nEndTag, nRecord] {
+             const bool bWritten =
+                 pwrite(fd, g_env.sInsert.data(), g_env.sInsert.size(), nEnd - nEndTag) ==
+                 static_cast<ssize_t>(g_env.sInsert.size());
+             nEnd += nRecord;
+             return bWritten;
+         },
+         {}},
+        {"Log: formatting (FormatRecord, 4 KB cleared)",
+         [&client, &pcRecord] {
+             client.FormatOne(pcRecord, CUSTOMER_TYPE);
+             return true;
+         },
+         {}},
+        {"floor: open and close",
+         [&sFile] {
+             const int fdOpen = open(sFile.c_str(), O_RDWR | O_CLOEXEC);
+             return fdOpen >= 0 && close(fdOpen) == 0;
+         },
+         {}},
+        {"floor: flock LOCK_EX and LOCK_UN",
+         [fd] { return flock(fd, LOCK_EX) == 0 && flock(fd, LOCK_UN) == 0; },
+         {}},
+        {"floor: lseek to the end tag", [fd] { return lseek(fd, -11, SEEK_END) >= 0; }, {}},
+    };
+    for (int nRound = 0; bOk && nRound < nRounds; ++nRound) {
+        for (CCallCost& cost : vCosts) {
+            const auto tStart = std::chrono::steady_clock::now();
+            for (int i = 0; bOk && i < nCalls; ++i) {
+                bOk = cost.fnCall();
+            }
+            const std::chrono::duration<double, std::nano> dNs =
+                std::chrono::steady_clock::now() - tStart;
+            cost.vRounds.push_back(dNs.count() / nCalls);
+        }
+    }
+    bOk = close(fd) == 0 && bOk;
+    if (!bOk) {
+        Say(stderr, "a measured call failed: %s\n", std::strerror(errno));
+        return false;
+    }
+    Say(stdout,
+        "\nCalls of a record, each alone, %d interleaved rounds of %d calls (medians), load "
+        "average %s before, %s after:\n",
+        nRounds, nCalls, sLoadBefore.c_str(), LoadAverage().c_str());
+    double dLog = 0.0;
+    double dFloor = 0.0;
+    for (const CCallCost& cost : vCosts) {
+        const double dNs = Median(cost.vRounds);
+        Say(stdout, "  %-46s %7.0f ns\n", cost.pcWhat, dNs);
+        (std::strncmp(cost.pcWhat, "Log", 3) == 0 ? dLog : dFloor) += dNs;
+    }
+    // The floor's write is the same write as Log's pwrite.
+    dFloor += Median(vCosts[3].vRounds);
+    Say(stdout, "  Log %.0f ns a record, the floor %.0f ns (its write as Log's pwrite):\n", dLog,
+        dFloor);
+    Say(stdout, "  at best Log / floor %.2f with these calls and this formatting\n", dFloor / dLog);
+    return true;
+}
+
 // Takes "--qarn_NAME=N" out of argv; true when it was there.
 bool TakeIntFlag(int* pArgc, char** argv, const char* pcName, int* pnValue)
 {
@@ -512,7 +626,8 @@ bool PrepareEnvironment()
     }
     // A running service's configuration has not changed in the last seconds; the writer reads
     // a file that changed more recently at every record (the floor always does).
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // It counts whole seconds (more than 2 between now and the file's times), so up to 3 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
 
     char pcRecord[QARN_MSG_SIZE];
     CBenchClient client;
@@ -566,6 +681,9 @@ int main(int argc, char** argv)
     bool bOk = true;
     if (nRounds > 0) {
         bOk = RunRatioCheck(nRounds, std::max(RATIO_THREADS, nRoundRecords));
+    }
+    if (bOk && nRounds > 0) {
+        bOk = RunCallCosts(nRounds, std::max(RATIO_THREADS, nRoundRecords));
     }
     if (bOk && nGrowthMegabytes > 0) {
         bOk = RunGrowthCheck(nGrowthMegabytes, std::max(1, nGrowthTrials));

@@ -45,6 +45,10 @@ protected:
                      int nMsgId, va_list args);
 
 private:
+    // FormatRecord without clearing pcMsg first: Log's record is read only up to its NUL.
+    void BuildRecord(char* pcMsg, const char* pcClassName, const char* pcMethodName, int lType,
+                     int nMsgId, va_list args);
+
     std::unique_ptr<std::recursive_mutex> m_pLock;
     char m_pcInternetErrorText[QARN_MSG_SIZE];
     char m_pcErrorText[QARN_MSG_SIZE];

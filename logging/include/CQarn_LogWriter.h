@@ -9,6 +9,7 @@
 #include "QarnDayFile.h"
 
 struct stat;
+struct statx;
 
 // The customer file of a day receives every record with the customer bit; the debug file the
 // records that the debug level lets through. The debug level is read from "<name>.config",
@@ -32,16 +33,18 @@ struct stat;
 // record looks the name up (a rename, an unlink, another writer's monthly replacement or a new
 // UTC day then opens the name anew), and trusts the place of "</messages>" it left only while
 // the file, under the lock, has the size it left; a file that another writer or a repair
-// changed is searched at its end as a new one. A child of fork opens the files anew.
+// changed is searched at its end as a new one. When the day file's lock comes at once, the
+// name is looked up under it, and that one status gives the size too. A child of fork opens
+// the files anew.
 //
 // Locking: Write takes the writer's recursive lock (created once, at the first write, also when
 // threads race to it) around the debug level's use and both file insertions, and each insertion
 // holds an exclusive flock on the day file, so several threads and several processes can write
 // one file safely. The configuration file's status is taken before the writer's lock, its
-// values read under it, and so is the status of the customer file's name for a customer
-// record. The wait for the day file's lock is bounded by "lock wait ms": a
-// process that keeps it longer costs the record (ETIMEDOUT, nothing of it on disk), and the
-// next record tries again. SetDirectory and SetName take no lock: call them before writing
+// values read under it. A thread that finds the writer's lock taken tries it again for some
+// tens of microseconds before it sleeps. The wait for the day file's lock is bounded by "lock
+// wait ms": a process that keeps it longer costs the record (ETIMEDOUT, nothing of it on disk),
+// and the next record tries again. SetDirectory and SetName take no lock: call them before writing
 // starts.
 class CQarn_LogWriter
 {
@@ -166,17 +169,6 @@ private:
         long long llSize;
         unsigned int uForkGeneration;
     };
-    // The status of a day file's name for one record, taken before the writer's lock: bTaken
-    // false when none was taken (the name is then looked up under the lock); what the path was
-    // made of; whether something is there, and its device and inode.
-    struct CNameProbe
-    {
-        bool bTaken;
-        unsigned int uSettings;
-        int nDay;
-        bool bExists;
-        unsigned long long ullDevice, ullInode;
-    };
     // Where the configuration file was found for one record: the place's path and status, taken
     // before the writer's lock.
     struct CConfigProbe;
@@ -186,13 +178,10 @@ private:
     // Opens and locks the day file, creating it with the skeleton when it is missing.
     int OpenDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
     // Hands the held day file to pFile, locked, when it is still the file at the path; pFile
-    // stays closed (fd -1) when there is none, and the next step opens the name.
-    // The name is looked up once: probe, when it was taken for today's path, is that lookup.
-    int TakeHeldFile(int nChoice, const CNameProbe& probe, CDayFile* pFile);
-    // Looks up today's name of the file choice, without changing the writer.
-    void ProbeDayFileName(int nChoice, CNameProbe* pProbe) const;
-    // AppendRecord with the name's status taken before the writer's lock.
-    int AppendRecordWith(const char* pcRecord, int nFileChoice, const CNameProbe& probe);
+    // stays closed (fd -1) when there is none, and the next step opens the name. When the lock
+    // comes at once, one status of the name under it is both the check of the name and the
+    // file's status; else the name is looked up before the lock is waited for.
+    int TakeHeldFile(int nChoice, CDayFile* pFile);
     // Keeps the day file just written open for the next record, its lock released.
     void HoldFile(int nChoice, CDayFile* pFile);
     // Closes the held day file of the choice, if any.
@@ -201,6 +190,8 @@ private:
     // ETIMEDOUT when another process keeps the lock beyond the lock wait. bUnnamed: a new file
     // that has no name yet. A second name that is a temporary name of ours is removed.
     int LockAndStat(CDayFile* pFile, bool bUnnamed);
+    // The checks of LockAndStat on the status *pStx of the file pFile holds locked; 0 or a code.
+    int CheckLockedFile(CDayFile* pFile, struct statx* pStx, bool bUnnamed);
     // Creates the missing day file exclusively, locked, with its skeleton and creation time:
     // unnamed (O_TMPFILE) and then linked, where the file system allows it.
     int CreateDayFile(int nChoice, std::time_t tNow, CDayFile* pFile);
@@ -258,6 +249,16 @@ private:
     int m_nConfigLockWaitMs;
     CCreationCache m_astCreation[2];
     CHeldFile m_astHeld[2];
+    // The path last composed for each file choice, with what it was made of.
+    struct CComposedPath
+    {
+        bool bValid;
+        unsigned int uSettings;
+        int nDay;
+        std::size_t nLength;
+        char pcPath[QARN_WRITER_FIELD_SIZE];
+    };
+    CComposedPath m_astComposed[2];
     // Counts the changes of directory and name; the day of the month of the last composed path.
     unsigned int m_uSettings;
     int m_nPathDay;

@@ -7,7 +7,9 @@
 #include "CQarn_Clock.h"
 #include "CQarn_LogWriter.h"
 #include "QarnFormatMessage.h"
+#include "QarnRecordText.h"
 #include "QarnThread.h"
+#include "QarnUtcTime.h"
 #include "QarnXmlEscape.h"
 
 namespace {
@@ -15,6 +17,14 @@ constexpr std::size_t TAIL_LENGTH = 8;  // "\n</msg>\n"
 // Class and method names are capped so that the header always leaves room for text.
 constexpr std::size_t NAME_BUFFER_SIZE = 1024;
 constexpr const char* NO_ERROR_TEXT = "no text for this error number";
+
+// Appends a literal of the header at pcMsg[*pnLength]; the header's bound leaves room for it.
+template <std::size_t N>
+void PutLiteral(char* pcMsg, std::size_t* pnLength, const char (&pcLiteral)[N])
+{
+    std::memcpy(pcMsg + *pnLength, pcLiteral, N - 1);
+    *pnLength += N - 1;
+}
 
 // "<code> : <text>" into pcField, with a fallback text where the system has none.
 void FormatErrorText(char* pcField, DWORD dwError, DWORD dwFlags, const void* lpSource)
@@ -53,12 +63,12 @@ int CQarn_LogClient::GetMessageTemplate(int nMsgId, char* pcMsgTemplate)
 int CQarn_LogClient::Log(const char* pcClassName, const char* pcMethodName, int lType, int nMsgId,
                          ...)
 {
+    // Not cleared first: the record is read up to its NUL, and BuildRecord writes all of it.
     char pcMsg[QARN_MSG_SIZE];
-    std::memset(pcMsg, 0, sizeof pcMsg);
     std::lock_guard<std::recursive_mutex> guard(*m_pLock);
     va_list args;
     va_start(args, nMsgId);
-    FormatRecord(pcMsg, pcClassName, pcMethodName, lType, nMsgId, args);
+    BuildRecord(pcMsg, pcClassName, pcMethodName, lType, nMsgId, args);
     va_end(args);
     // The id is the result whatever became of the record: a caller reports its own failure.
     (void)theLogWriter.Write(lType, pcMsg);
@@ -68,39 +78,44 @@ int CQarn_LogClient::Log(const char* pcClassName, const char* pcMethodName, int 
 int CQarn_LogClient::FormatRecord(char* pcMsg, const char* pcClassName, const char* pcMethodName,
                                   int lType, int nMsgId, va_list args)
 {
+    std::memset(pcMsg, 0, QARN_MSG_SIZE);
+    BuildRecord(pcMsg, pcClassName, pcMethodName, lType, nMsgId, args);
+    return 0;
+}
+
+void CQarn_LogClient::BuildRecord(char* pcMsg, const char* pcClassName, const char* pcMethodName,
+                                  int lType, int nMsgId, va_list args)
+{
     char pcMsgTemplate[QARN_MSG_SIZE];
     pcMsgTemplate[0] = '\0';
     GetMessageTemplate(nMsgId, pcMsgTemplate);
     pcMsgTemplate[QARN_MSG_SIZE - 1] = '\0';  // an override that fills the whole buffer
 
-    SYSTEMTIME stNow;
-    GetSystemTime(&stNow);
-    char pcTimeStamp[QARN_TIMESTAMP_BUFFER_SIZE];
-    const int nStamp = std::snprintf(pcTimeStamp, sizeof pcTimeStamp, QARN_TIMESTAMP_FORMAT,
-                                     stNow.wDay, stNow.wMonth, stNow.wYear, stNow.wHour,
-                                     stNow.wMinute, stNow.wSecond, stNow.wMilliseconds);
-    if (nStamp < 0 || static_cast<std::size_t>(nStamp) >= sizeof pcTimeStamp) {
-        pcTimeStamp[0] = '\0';  // cannot happen: 23 characters of bounded numbers
-    }
-
-    char pcClass[NAME_BUFFER_SIZE];
-    char pcMethod[NAME_BUFFER_SIZE];
-    QarnXmlAppend(pcClass, sizeof pcClass, 0, pcClassName ? pcClassName : "",
-                  QarnXmlContext::ATTRIBUTE);
-    QarnXmlAppend(pcMethod, sizeof pcMethod, 0, pcMethodName ? pcMethodName : "",
-                  QarnXmlContext::ATTRIBUTE);
-
-    std::memset(pcMsg, 0, QARN_MSG_SIZE);
-    // Header at most 23 + 2 * 1023 + 100 characters: it always fits with the tail.
-    const int nHeader = std::snprintf(pcMsg, QARN_MSG_SIZE, QARN_RECORD_HEADER_FORMAT, pcTimeStamp,
-                                      pcClass, pcMethod, static_cast<int>(GetCurrentThreadId()),
-                                      static_cast<long>(lType), nMsgId);
-    std::size_t nLength = nHeader > 0 ? static_cast<std::size_t>(nHeader) : 0;
+    // The header, piece by piece as QARN_RECORD_HEADER_FORMAT lays it out: at most
+    // 16 + 39 + 2 * 1023 + 100 characters, so it always fits with the tail.
+    std::size_t nLength = 0;
+    PutLiteral(pcMsg, &nLength, "<msg timestamp=\"");
+    nLength += QarnFormatTimestamp(CQarn_Clock::NowMilliseconds(), pcMsg + nLength,
+                                   QARN_TIMESTAMP_BUFFER_SIZE);
+    PutLiteral(pcMsg, &nLength, "\" class=\"");
+    // Class and method are each capped at NAME_BUFFER_SIZE - 1 characters as written.
+    nLength = QarnXmlAppend(pcMsg, nLength + NAME_BUFFER_SIZE, nLength,
+                            pcClassName ? pcClassName : "", QarnXmlContext::ATTRIBUTE);
+    PutLiteral(pcMsg, &nLength, "\" method=\"");
+    nLength = QarnXmlAppend(pcMsg, nLength + NAME_BUFFER_SIZE, nLength,
+                            pcMethodName ? pcMethodName : "", QarnXmlContext::ATTRIBUTE);
+    PutLiteral(pcMsg, &nLength, "\" threadid=\"");
+    nLength += QarnPutDecimal(pcMsg + nLength, static_cast<int>(GetCurrentThreadId()));
+    PutLiteral(pcMsg, &nLength, "\" type=\"");
+    nLength += QarnPutDecimal(pcMsg + nLength, static_cast<long>(lType));
+    PutLiteral(pcMsg, &nLength, "\" id=\"");
+    nLength += QarnPutDecimal(pcMsg + nLength, nMsgId);
+    PutLiteral(pcMsg, &nLength, "\">\n");
 
     char pcText[QARN_MSG_SIZE];
     int nText;
     if (pcMsgTemplate[0] != '\0') {
-        nText = std::vsnprintf(pcText, sizeof pcText, pcMsgTemplate, args);
+        nText = QarnFormatText(pcText, sizeof pcText, pcMsgTemplate, args);
     } else {
         nText = std::snprintf(pcText, sizeof pcText, QARN_NO_MESSAGE_FORMAT, nMsgId);
     }
@@ -113,7 +128,6 @@ int CQarn_LogClient::FormatRecord(char* pcMsg, const char* pcClassName, const ch
     nLength =
         QarnXmlAppend(pcMsg, QARN_MSG_SIZE - TAIL_LENGTH, nLength, pcText, QarnXmlContext::TEXT);
     std::memcpy(pcMsg + nLength, QARN_RECORD_TAIL, TAIL_LENGTH + 1);
-    return 0;
 }
 
 char* CQarn_LogClient::GetLastErrorText()

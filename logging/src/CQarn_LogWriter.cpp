@@ -20,9 +20,17 @@
 #include "QarnPath.h"
 #include "QarnProfile.h"
 #include "QarnTemporaryFiles.h"
+#include "QarnThread.h"
+#include "QarnUtcTime.h"
 #include "QarnWinTypes.h"
 
 CQarn_LogWriter theLogWriter;
+
+namespace {
+// How often a thread tries the taken writer's lock again before it sleeps: some tens of
+// microseconds of pauses, about the time of an insertion on a busy machine.
+constexpr int WRITER_LOCK_SPINS = 2000;
+}  // namespace
 
 CQarn_LogWriter::CQarn_LogWriter()
     : m_pcPath{},
@@ -40,6 +48,7 @@ CQarn_LogWriter::CQarn_LogWriter()
       m_nConfigLockWaitMs(QARN_DEFAULT_LOCK_WAIT_MS),
       m_astCreation{},
       m_astHeld{},
+      m_astComposed{},
       m_uSettings(0),
       m_nPathDay(0),
       m_bDirectoryChecked(false),
@@ -140,12 +149,17 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
     if (lType != 0) {
         ProbeConfig(&probe);
     }
-    // A customer record certainly goes to the customer file: its name is looked up here too.
-    CNameProbe stCustomerName{};
-    if (lType & QARN_MSG_CUSTOMER) {
-        ProbeDayFileName(0, &stCustomerName);
+    // A thread that finds the lock taken tries again for a moment before it sleeps: an
+    // insertion holds it for a few system calls, less than a sleep and a wake-up cost.
+    bool bLocked = m_pLock->try_lock();
+    for (int nSpin = 0; !bLocked && nSpin < WRITER_LOCK_SPINS; ++nSpin) {
+        QarnSpinPause();
+        bLocked = m_pLock->try_lock();
     }
-    std::lock_guard<std::recursive_mutex> guard(*m_pLock);
+    if (!bLocked) {
+        m_pLock->lock();
+    }
+    std::lock_guard<std::recursive_mutex> guard(*m_pLock, std::adopt_lock);
     int nResult = 0;
     // A writer without a place for its files writes nothing, and that is no failure.
     auto Keep = [&nResult](int nAppended) {
@@ -160,7 +174,7 @@ int CQarn_LogWriter::Write(int lType, const char* pcRecord)
     }
     int lRouting = lType;
     if (lRouting & QARN_MSG_CUSTOMER) {
-        Keep(AppendRecordWith(pcRecord, 0, stCustomerName));
+        Keep(AppendRecord(pcRecord, 0));
         lRouting |= QARN_MSG_INFO;  // a customer message counts as info level 0 for debugging
     }
     lRouting &= ~QARN_MSG_CUSTOMER;
@@ -182,16 +196,29 @@ int CQarn_LogWriter::BuildFilePath(int nFileChoice)
     if (m_pcName[0] == '\0') {
         return EMPTY_NAME;
     }
-    std::tm stNow{};
-    QarnGmTime(QarnTime(nullptr), &stNow);
+    int nDay = 0;  // as the day of a time that cannot be broken down
+    int nMonth = 0;
+    (void)QarnUtcDayAndMonth(QarnTime(nullptr), &nDay, &nMonth);
+    // The same settings on the same day make the same path: composed once a day and file.
+    CComposedPath& composed = m_astComposed[nFileChoice == 1 ? 1 : 0];
+    if (composed.bValid && composed.uSettings == m_uSettings && composed.nDay == nDay) {
+        std::memcpy(m_pcPath, composed.pcPath, composed.nLength + 1);
+        m_nPathDay = nDay;
+        return 0;
+    }
     const int nLength =
         std::snprintf(m_pcPath, sizeof m_pcPath, QARN_DAY_FILE_FORMAT, m_pcDirectory, m_pcName,
-                      stNow.tm_mday, nFileChoice == 1 ? QARN_DEBUG_SUFFIX : QARN_CUSTOMER_SUFFIX);
+                      nDay, nFileChoice == 1 ? QARN_DEBUG_SUFFIX : QARN_CUSTOMER_SUFFIX);
     if (nLength < 0 || static_cast<std::size_t>(nLength) >= sizeof m_pcPath) {
         m_pcPath[0] = '\0';
         return ENAMETOOLONG;
     }
-    m_nPathDay = stNow.tm_mday;
+    m_nPathDay = nDay;
+    std::memcpy(composed.pcPath, m_pcPath, static_cast<std::size_t>(nLength) + 1);
+    composed.nLength = static_cast<std::size_t>(nLength);
+    composed.uSettings = m_uSettings;
+    composed.nDay = nDay;
+    composed.bValid = true;
     return 0;
 }
 
@@ -218,12 +245,6 @@ void CQarn_LogWriter::CreateDirectories()
 
 int CQarn_LogWriter::AppendRecord(const char* pcRecord, int nFileChoice)
 {
-    return AppendRecordWith(pcRecord, nFileChoice, CNameProbe{});
-}
-
-int CQarn_LogWriter::AppendRecordWith(const char* pcRecord, int nFileChoice,
-                                      const CNameProbe& probe)
-{
     const int nPathResult = BuildFilePath(nFileChoice);
     if (nPathResult != 0) {
         return nPathResult;
@@ -240,8 +261,7 @@ int CQarn_LogWriter::AppendRecordWith(const char* pcRecord, int nFileChoice,
     const std::time_t tNow = QarnTime(nullptr);
     for (int nAttempt = 0; nAttempt < QARN_MAX_OPEN_ATTEMPTS; ++nAttempt) {
         CDayFile file;
-        // Only the first attempt uses the name's status from before the lock.
-        int nResult = TakeHeldFile(nChoice, nAttempt == 0 ? probe : CNameProbe{}, &file);
+        int nResult = TakeHeldFile(nChoice, &file);
         if (nResult == 0 && file.fd < 0) {
             nResult = OpenDayFile(nChoice, tNow, &file);
         }

@@ -11,12 +11,14 @@
 #include "QarnDayFileIo.h"
 #include "QarnFileTime.h"
 #include "QarnPath.h"
+#include "QarnUtcTime.h"
 
 namespace {
 int MonthOf(std::time_t tTime)
 {
-    std::tm st{};
-    return QarnGmTime(tTime, &st) ? st.tm_mon : -1;
+    int nDay = 0;
+    int nMonth = 0;
+    return QarnUtcDayAndMonth(tTime, &nDay, &nMonth) ? nMonth : -1;
 }
 
 }  // namespace

@@ -29,33 +29,14 @@ unsigned long long DeviceOf(dev_t nDevice)
 {
     return major(nDevice) * 0x100000000ULL + minor(nDevice);
 }
+
+unsigned long long DeviceOf(const struct statx& stx)
+{
+    return stx.stx_dev_major * 0x100000000ULL + stx.stx_dev_minor;
+}
 }  // namespace
 
-void CQarn_LogWriter::ProbeDayFileName(int nChoice, CNameProbe* pProbe) const
-{
-    *pProbe = CNameProbe{};
-    if (m_pcDirectory[0] == '\0' || m_pcName[0] == '\0') {
-        return;
-    }
-    std::tm stNow{};
-    QarnGmTime(QarnTime(nullptr), &stNow);
-    char pcPath[QARN_WRITER_FIELD_SIZE];
-    const int nLength =
-        std::snprintf(pcPath, sizeof pcPath, QARN_DAY_FILE_FORMAT, m_pcDirectory, m_pcName,
-                      stNow.tm_mday, nChoice == 1 ? QARN_DEBUG_SUFFIX : QARN_CUSTOMER_SUFFIX);
-    if (nLength < 0 || static_cast<std::size_t>(nLength) >= sizeof pcPath) {
-        return;  // BuildFilePath gives the error under the lock
-    }
-    struct stat st = {};
-    pProbe->bExists = lstat(pcPath, &st) == 0;
-    pProbe->ullDevice = DeviceOf(st.st_dev);
-    pProbe->ullInode = static_cast<unsigned long long>(st.st_ino);
-    pProbe->uSettings = m_uSettings;
-    pProbe->nDay = stNow.tm_mday;
-    pProbe->bTaken = true;
-}
-
-int CQarn_LogWriter::TakeHeldFile(int nChoice, const CNameProbe& probe, CDayFile* pFile)
+int CQarn_LogWriter::TakeHeldFile(int nChoice, CDayFile* pFile)
 {
     CHeldFile& held = m_astHeld[nChoice];
     if (held.fd < 0) {
@@ -66,17 +47,34 @@ int CQarn_LogWriter::TakeHeldFile(int nChoice, const CNameProbe& probe, CDayFile
         ForgetHeldFile(nChoice);
         return 0;
     }
+    // The usual case, a lock that nobody else holds: taken first, so that one status of the
+    // name under it says both whether the name still leads to the file and what the file is
+    // now (its size after other writers' records).
+    if (CQarn_FileLock::TryAcquire(held.fd, CQarn_FileLock::EXCLUSIVE) == 0) {
+        struct statx stx = {};
+        if (statx(AT_FDCWD, m_pcPath, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &stx) !=
+                0 ||
+            DeviceOf(stx) != held.ullDevice || stx.stx_ino != held.ullInode) {
+            ForgetHeldFile(nChoice);  // closing it lets the lock go
+            return 0;
+        }
+        pFile->fd = held.fd;
+        held.fd = -1;  // pFile owns it now, and closes it on any failure
+        const int nResult = CheckLockedFile(pFile, &stx, false);
+        if (nResult != 0) {
+            return nResult;
+        }
+        pFile->bEndKnown = static_cast<long long>(pFile->nSize) == held.llSize;
+        return 0;
+    }
     // Still the file at today's name? A rename, an unlink or a replacement by another writer
     // puts another file there, or none; the name is then opened as if nothing was held. A
     // change after this look-up is one while the lock is waited for, as for a name just opened.
-    CNameProbe stName = probe;
-    if (!stName.bTaken || stName.uSettings != m_uSettings || stName.nDay != m_nPathDay) {
-        struct stat st = {};
-        stName.bExists = lstat(m_pcPath, &st) == 0;
-        stName.ullDevice = DeviceOf(st.st_dev);
-        stName.ullInode = static_cast<unsigned long long>(st.st_ino);
-    }
-    if (!stName.bExists || stName.ullDevice != held.ullDevice || stName.ullInode != held.ullInode) {
+    // Looked up before the lock, a lock that another process keeps is not waited for on a file
+    // that is no longer at the name.
+    struct stat st = {};
+    if (lstat(m_pcPath, &st) != 0 || DeviceOf(st.st_dev) != held.ullDevice ||
+        static_cast<unsigned long long>(st.st_ino) != held.ullInode) {
         ForgetHeldFile(nChoice);
         return 0;
     }
@@ -161,6 +159,12 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile, bool bUnnamed)
     if (statx(pFile->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
         return errno;
     }
+    return CheckLockedFile(pFile, &stx, bUnnamed);
+}
+
+int CQarn_LogWriter::CheckLockedFile(CDayFile* pFile, struct statx* pStx, bool bUnnamed)
+{
+    struct statx& stx = *pStx;
     if (!S_ISREG(stx.stx_mode)) {
         return NOT_A_REGULAR_FILE;
     }
@@ -185,7 +189,7 @@ int CQarn_LogWriter::LockAndStat(CDayFile* pFile, bool bUnnamed)
         return HARD_LINKED;  // the same file has another name: not ours alone to change
     }
     pFile->bBirth = (stx.stx_mask & STATX_BTIME) != 0;
-    pFile->stFile = CFileStamp{stx.stx_dev_major * 0x100000000ULL + stx.stx_dev_minor,
+    pFile->stFile = CFileStamp{DeviceOf(stx),
                                stx.stx_ino,
                                0,
                                pFile->bBirth ? static_cast<long long>(stx.stx_btime.tv_sec) : 0,

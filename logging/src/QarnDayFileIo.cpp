@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 // Appends pcText to the buffer with each line feed stored as CR LF, as day files keep them; a
 // line feed that a CR already precedes stays one line end. Returns false when it does not fit.
@@ -11,16 +13,28 @@ bool QarnAppendDiskText(char* pcBuffer, std::size_t nSize, std::size_t* pnLength
                         const char* pcText)
 {
     std::size_t n = *pnLength;
-    for (const char* pc = pcText; *pc != '\0'; ++pc) {
-        if (*pc == '\n' && (pc == pcText || pc[-1] != '\r')) {
-            if (n + 2 > nSize) {
-                return false;
-            }
-            pcBuffer[n++] = '\r';
-        } else if (n + 1 > nSize) {
+    for (const char* pc = pcText;;) {
+        // The bytes up to the next line feed go as they are.
+        const char* lpFeed = std::strchr(pc, '\n');
+        const std::size_t nRun =
+            lpFeed != nullptr ? static_cast<std::size_t>(lpFeed - pc) : std::strlen(pc);
+        if (n + nRun > nSize) {
             return false;
         }
-        pcBuffer[n++] = *pc;
+        std::copy(pc, pc + nRun, pcBuffer + n);
+        n += nRun;
+        if (lpFeed == nullptr) {
+            break;
+        }
+        const bool bCarried = lpFeed != pcText && lpFeed[-1] == '\r';
+        if (n + (bCarried ? 1 : 2) > nSize) {
+            return false;
+        }
+        if (!bCarried) {
+            pcBuffer[n++] = '\r';
+        }
+        pcBuffer[n++] = '\n';
+        pc = lpFeed + 1;
     }
     *pnLength = n;
     return true;

@@ -40,6 +40,24 @@ std::size_t DecodeUtf8(const unsigned char* pc, std::size_t nLeft, std::uint32_t
     return nCount;
 }
 
+// Which bytes go out as they are, in element text [0] and in an attribute value [1]: printable
+// ASCII but & < > (and " in an attribute), DEL, and TAB and LF in text.
+struct CPlainBytes
+{
+    bool abPlain[2][256];
+    constexpr CPlainBytes() : abPlain{}
+    {
+        for (int c = 0x20; c < 0x80; ++c) {
+            const bool bReserved = c == '&' || c == '<' || c == '>';
+            abPlain[0][c] = !bReserved;
+            abPlain[1][c] = !bReserved && c != '"';
+        }
+        abPlain[0][0x09] = true;  // TAB
+        abPlain[0][0x0A] = true;  // LF
+    }
+};
+constexpr CPlainBytes PLAIN_BYTES;
+
 bool IsXmlChar(std::uint32_t u)
 {
     return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) ||
@@ -56,7 +74,27 @@ std::size_t QarnXmlAppend(char* pcDest, std::size_t nSize, std::size_t nLength,
     const auto* pc = reinterpret_cast<const unsigned char*>(pcSource);
     std::size_t nLeft = std::strlen(pcSource);
     const bool bAttribute = eContext == QarnXmlContext::ATTRIBUTE;
+    const bool* abPlain = PLAIN_BYTES.abPlain[bAttribute ? 1 : 0];
     while (nLeft > 0) {
+        // A run of bytes that go out as they are, as far as they fit.
+        std::size_t nRun = 0;
+        while (nRun < nLeft && abPlain[pc[nRun]]) {
+            ++nRun;
+        }
+        if (nRun > 0) {
+            const std::size_t nRoom = nSize - 1 - nLength;
+            std::memcpy(pcDest + nLength, pc, nRun < nRoom ? nRun : nRoom);
+            if (nRun > nRoom) {
+                nLength += nRoom;
+                break;
+            }
+            nLength += nRun;
+            pc += nRun;
+            nLeft -= nRun;
+            if (nLeft == 0) {
+                break;
+            }
+        }
         std::uint32_t u = pc[0];
         std::size_t nUsed = 1;
         if (u >= 0x80) {

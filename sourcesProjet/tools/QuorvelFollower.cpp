@@ -3,9 +3,15 @@
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
+
+#include "QarnMfcWidgets.h"
 
 namespace {
 
@@ -14,6 +20,8 @@ constexpr int FOLLOW_RETRY_MS = 200;  // a file caught half written is read agai
 constexpr int FOLLOW_RETRIES = 25;
 constexpr const char* CAPTION = "Quorvel";
 constexpr const char* FOLLOWING_CAPTION = "Quorvel \xE2\x80\x94 following ";  // em dash
+// Room between the button of new rows, the note and the status line, in pixels.
+constexpr int NEW_BUTTON_GAP = 8;
 
 }  // namespace
 
@@ -31,6 +39,180 @@ CQuorvelFollower::CQuorvelFollower(CQuorvelToolContext& rContext) : m_rContext(r
     m_pTimer = new QTimer(pReceiver);
     m_pTimer->setSingleShot(true);
     QObject::connect(m_pTimer, &QTimer::timeout, pReceiver, [this]() { FollowReload(); });
+
+    m_pNewButton = new QToolButton(m_rContext.Window());
+    m_pNewButton->setObjectName(QStringLiteral("QuorvelNewRows"));
+    m_pNewButton->setAutoRaise(true);
+    m_pNewButton->setFocusPolicy(Qt::NoFocus);  // the keys stay with the list
+    m_pNewButton->setToolTip(QStringLiteral("Go to the newest rows"));
+    m_pNewButton->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; }"));
+    m_pNewButton->hide();
+    QObject::connect(m_pNewButton, &QToolButton::clicked, pReceiver, [this]() { GoToNewest(); });
+    m_pNote = new QLabel(m_rContext.Window());
+    m_pNote->setObjectName(QStringLiteral("QuorvelFollowNote"));
+    m_pNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_pNote->hide();
+    QTreeView* pList = m_rContext.List();
+    // Back at the newest end, by the wheel, the bar or a key, the new rows have been seen.
+    QObject::connect(pList->verticalScrollBar(), &QScrollBar::valueChanged, pReceiver, [this](int) {
+        if (m_nNew > 0 && !m_bReadingAdded && IsAtNewest()) {
+            CountNew(0);
+        }
+    });
+    pList->installEventFilter(new CQuorvelEventHook(pReceiver, [this](QObject*, QEvent* pEvent) {
+        if (pEvent->type() == QEvent::KeyPress && m_nNew > 0) {
+            const int nKey = static_cast<QKeyEvent*>(pEvent)->key();
+            if (nKey == (m_rContext.Host().IsNewestLast() ? Qt::Key_End : Qt::Key_Home)) {
+                CountNew(0);  // the list goes there itself
+            }
+        }
+        return false;
+    }));
+}
+
+bool CQuorvelFollower::IsAtNewest() const
+{
+    const QTreeView* pList = m_rContext.List();
+    if (pList == nullptr) {
+        return true;
+    }
+    const QScrollBar* pBar = pList->verticalScrollBar();
+    return m_rContext.Host().IsNewestLast() ? pBar->value() == pBar->maximum()
+                                            : pBar->value() == pBar->minimum();
+}
+
+void CQuorvelFollower::CountNew(int nAdded)
+{
+    m_nNew = nAdded == 0 ? 0 : m_nNew + nAdded;
+    if (!m_pNewButton) {
+        return;
+    }
+    if (m_nNew == 0) {
+        m_pNewButton->hide();
+        return;
+    }
+    m_pNewButton->setText(QStringLiteral("%1 new").arg(m_nNew));
+    m_pNewButton->setAccessibleName(QStringLiteral("%1 new rows, go to the newest").arg(m_nNew));
+    PlaceNewButton();
+    m_pNewButton->show();
+    m_pNewButton->raise();
+}
+
+void CQuorvelFollower::PlaceNewButton()
+{
+    const QWidget* pStatus = QarnWidgetOf(m_rContext.Host().StatusLine());
+    if (pStatus == nullptr) {
+        return;
+    }
+    // Just left of the status line, in the row of the check boxes.
+    const QRect rStatus = pStatus->geometry();
+    const QSize size = m_pNewButton->sizeHint();
+    const int nHeight = std::max(rStatus.height(), size.height());
+    m_pNewButton->setGeometry(std::max(0, rStatus.left() - NEW_BUTTON_GAP - size.width()),
+                              rStatus.top() + (rStatus.height() - nHeight) / 2, size.width(),
+                              nHeight);
+}
+
+void CQuorvelFollower::SetNote(const QString& stNote)
+{
+    if (!m_pNote) {
+        return;
+    }
+    m_pNote->setToolTip(stNote);
+    m_pNote->setAccessibleName(stNote);
+    if (stNote.isEmpty()) {
+        m_pNote->hide();
+        return;
+    }
+    const QWidget* pStatus = QarnWidgetOf(m_rContext.Host().StatusLine());
+    const QWidget* pLevel = QarnWidgetOf(m_rContext.Host().LevelList());
+    if (pStatus == nullptr) {
+        return;
+    }
+    // Between the level list and the status line, left of the button of new rows.
+    const QRect rStatus = pStatus->geometry();
+    const int nRight = (m_pNewButton && !m_pNewButton->isHidden() ? m_pNewButton->geometry().left()
+                                                                  : rStatus.left()) -
+                       NEW_BUTTON_GAP;
+    const int nLeft = pLevel != nullptr ? pLevel->geometry().right() + 1 + NEW_BUTTON_GAP : 0;
+    const int nWidth = std::max(0, nRight - nLeft);
+    const int nHeight = std::max(rStatus.height(), QFontMetrics(m_pNote->font()).height());
+    m_pNote->setGeometry(nLeft, rStatus.top() + (rStatus.height() - nHeight) / 2, nWidth, nHeight);
+    m_pNote->setText(QFontMetrics(m_pNote->font()).elidedText(stNote, Qt::ElideRight, nWidth));
+    m_pNote->show();
+}
+
+void CQuorvelFollower::FindNextDays()
+{
+    m_stNextDays.clear();
+    if (m_stFollowed.isEmpty() || m_rContext.Host().IsMergedView()) {
+        return;
+    }
+    const QFileInfo followed(m_stFollowed);
+    for (const std::string& stPath :
+         m_rContext.Host().NextDayFiles(m_stFollowed.toLocal8Bit().toStdString())) {
+        const QFileInfo next(QString::fromLocal8Bit(stPath.c_str()));
+        // Written since the followed file was: that day runs already and was chosen away from.
+        if (next.exists() && followed.exists() && next.lastModified() >= followed.lastModified()) {
+            continue;
+        }
+        m_stNextDays.push_back(next.absoluteFilePath());
+        // A file of last month is written again in place: its own watch sees that.
+        if (next.exists() && !m_pWatcher->files().contains(next.absoluteFilePath())) {
+            m_pWatcher->addPath(next.absoluteFilePath());
+        }
+    }
+}
+
+bool CQuorvelFollower::MoveToNextDay()
+{
+    if (m_rContext.Host().IsMergedView()) {
+        return false;
+    }
+    const QFileInfo followed(m_stFollowed);
+    for (const QString& stNext : m_stNextDays) {
+        const QFileInfo next(stNext);
+        if (!next.isFile() || next.isSymLink() ||
+            (followed.exists() && next.lastModified() < followed.lastModified())) {
+            continue;
+        }
+        m_rContext.Host().PathField().SetWindowText(stNext.toLocal8Bit().constData());
+        m_bFollowLoad = true;
+        const bool bLoaded = m_rContext.Host().LoadRowsQuietly();
+        m_bFollowLoad = false;
+        // The new day's file is the one followed now, its next day the one waited for.
+        WatchFile();
+        SetNote(QStringLiteral("Following moved to %1 (a new day)").arg(next.fileName()));
+        if (!bLoaded) {
+            // Just made, not yet a whole document: read again soon.
+            m_nRetries = 1;
+            m_pTimer->start(FOLLOW_RETRY_MS);
+        } else if (QTreeView* pList = m_rContext.List()) {
+            if (m_rContext.Host().IsNewestLast()) {
+                pList->scrollToBottom();
+            } else {
+                pList->scrollToTop();
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+void CQuorvelFollower::GoToNewest()
+{
+    QTreeView* pList = m_rContext.List();
+    const int nRows = m_rContext.RowCount();
+    if (pList != nullptr && nRows > 0) {
+        const bool bNewestLast = m_rContext.Host().IsNewestLast();
+        m_rContext.SelectRow(bNewestLast ? nRows - 1 : 0, QAbstractItemView::EnsureVisible);
+        if (bNewestLast) {
+            pList->scrollToBottom();
+        } else {
+            pList->scrollToTop();
+        }
+    }
+    CountNew(0);
 }
 
 int CQuorvelFollower::FindRecord(const CQuorvelRow& key, int nNear) const
@@ -74,7 +256,9 @@ void CQuorvelFollower::Reload()
     }
     const int nHorizontal = pList->horizontalScrollBar()->value();
 
-    m_rContext.Host().LoadRows();
+    if (!m_rContext.Host().ReloadRows()) {
+        return;  // cancelled: nothing changed
+    }
 
     pList = m_rContext.List();
     if (pList == nullptr) {
@@ -111,13 +295,16 @@ void CQuorvelFollower::WatchFile()
         return;
     }
     const QFileInfo info(stPath);
-    if (info.absoluteFilePath() != m_stFollowed) {
+    const std::vector<std::string> stMerged = m_rContext.Host().MergedFiles();
+    if (info.absoluteFilePath() != m_stFollowed || stMerged != m_stMerged) {
         // Another file was named meanwhile: it is the one followed from now on.
         Unwatch();
         m_stFollowed = info.absoluteFilePath();
+        m_stMerged = stMerged;
         const std::string stCaption =
             std::string(FOLLOWING_CAPTION) + info.fileName().toLocal8Bit().toStdString();
         m_rContext.Host().HostWindow().SetWindowText(stCaption.c_str());
+        FindNextDays();
     }
     // The directory too: a day file that does not exist yet or is made again is seen.
     const QString stDir = info.absolutePath();
@@ -126,6 +313,16 @@ void CQuorvelFollower::WatchFile()
     }
     if (info.exists() && !m_pWatcher->files().contains(info.absoluteFilePath())) {
         m_pWatcher->addPath(info.absoluteFilePath());
+    }
+    // A merged view is loaded again whole when any of its files changes.
+    for (const std::string& stFile : m_stMerged) {
+        const QFileInfo file(QString::fromLocal8Bit(stFile.c_str()));
+        if (!m_pWatcher->directories().contains(file.absolutePath())) {
+            m_pWatcher->addPath(file.absolutePath());
+        }
+        if (file.exists() && !m_pWatcher->files().contains(file.absoluteFilePath())) {
+            m_pWatcher->addPath(file.absoluteFilePath());
+        }
     }
 }
 
@@ -141,6 +338,10 @@ void CQuorvelFollower::SetFollowing(bool bFollow)
     if (!bFollow) {
         m_pTimer->stop();
         m_bPending = false;
+        CountNew(0);
+        SetNote(QString());
+        m_stNextDays.clear();
+        m_stMerged.clear();
         m_rContext.Host().HostWindow().SetWindowText(CAPTION);
         return;
     }
@@ -170,7 +371,7 @@ void CQuorvelFollower::FollowReload()
         m_bPending = true;
         return;
     }
-    if (ReadAddedRows()) {
+    if (MoveToNextDay() || ReadAddedRows()) {
         return;
     }
     const int nCurrent = m_rContext.CurrentRow();
@@ -178,7 +379,10 @@ void CQuorvelFollower::FollowReload()
     if (nCurrent < 0 || !m_rContext.ReadRow(nCurrent, current)) {
         current.stCells.clear();
     }
-    if (!m_rContext.Host().LoadRowsQuietly()) {
+    m_bFollowLoad = true;
+    const bool bLoaded = m_rContext.Host().LoadRowsQuietly();
+    m_bFollowLoad = false;
+    if (!bLoaded) {
         // Caught while the writer was inserting, or gone for a moment: read it again soon.
         if (++m_nRetries <= FOLLOW_RETRIES) {
             m_pTimer->start(FOLLOW_RETRY_MS);
@@ -216,7 +420,9 @@ bool CQuorvelFollower::ReadAddedRows()
     const bool bAtNewest =
         bNewestLast ? pBar->value() == pBar->maximum() : pBar->value() == pBar->minimum();
     const QModelIndex top = pList->indexAt(QPoint(1, 1));
+    m_bReadingAdded = true;
     const int nAdded = rHost.LoadAddedRows();
+    m_bReadingAdded = false;
     if (nAdded == CQuorvelRows::ADDED_RELOAD) {
         return false;
     }
@@ -241,14 +447,30 @@ bool CQuorvelFollower::ReadAddedRows()
             bNewestLast ? QAbstractItemView::PositionAtBottom : QAbstractItemView::PositionAtTop);
     } else if (!bNewestLast && top.isValid()) {
         // The rows came above the ones shown: the view moves down with them.
+        m_bReadingAdded = true;
         pList->scrollTo(pList->model()->index(top.row() + nAdded, 0),
                         QAbstractItemView::PositionAtTop);
+        m_bReadingAdded = false;
+    }
+    if (bAtNewest) {
+        CountNew(0);
+    } else {
+        CountNew(nAdded);
     }
     return true;
 }
 
 void CQuorvelFollower::RowsChanged()
 {
+    if (!m_bReadingAdded) {
+        CountNew(0);  // a load of the whole file
+        if (!m_bFollowLoad) {
+            SetNote(QString());  // a load that the user asked for
+        }
+    }
+    if (m_bFollowing) {
+        WatchFile();  // what the load shows is what is watched
+    }
     if (m_bFollowing && m_bPending) {
         m_bPending = false;
         m_pTimer->start(FOLLOW_SETTLE_MS);

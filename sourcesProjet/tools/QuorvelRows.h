@@ -46,6 +46,14 @@ public:
     // A load that leaves the list as it was and shows no box when the file cannot be opened
     // (for following a file that may be half written); false then.
     virtual bool LoadRowsQuietly() = 0;
+    // F5: a load as "Load" makes it, but the rows shown stay until the file has been read
+    // whole. Escape meanwhile cancels it: the rows, the counts, the status line and the
+    // selection stay exactly as they were. False when it was cancelled.
+    virtual bool ReloadRows()
+    {
+        LoadRows();
+        return true;
+    }
     // Whether the newest record is the last row ("Start with older date/time").
     virtual bool IsNewestLast() const = 0;
 
@@ -59,11 +67,21 @@ public:
     // whether those are one day's customer and debug file.
     virtual bool IsMergedView() const = 0;
     virtual bool IsDayView() const = 0;
+    // The files of the merged view, in its order (empty for one file).
+    virtual std::vector<std::string> MergedFiles() const { return {}; }
     // Whether the one file shown is a day file whose partner of the same day exists.
     virtual bool CanShowWholeDay() const = 0;
     // Shows the day file of the day before (nStep -1) or after (+1) the one shown; when there
     // is none, the status line says so and nothing else changes.
     virtual void ShowOtherDay(int nStep) = 0;
+
+    // The files that the writer goes on to after the day of the day file stPath at midnight,
+    // of the same directory, base name and kind: the next day's, and the 1st's after the 28th
+    // to the 30th (a month may end there); empty when stPath is no day file's name.
+    virtual std::vector<std::string> NextDayFiles(const std::string& /*stPath*/) const
+    {
+        return {};
+    }
 
     // The kinds shown as one number: the filter word of the check boxes and the level list,
     // and QUORVEL_KINDS_OLDER_FIRST for "Start with older date/time". ShowKinds sets the

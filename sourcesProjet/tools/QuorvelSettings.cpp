@@ -159,6 +159,10 @@ void CQuorvelSettings::RowsChanged()
     const QString stEntry =
         (m_rContext.Host().IsDayView() ? DAY_PREFIX : QString()) + info.absoluteFilePath();
     QStringList stEntries = Recent();
+    if (!stEntries.isEmpty() && stEntries.front() == stEntry &&
+        m_pSettings->value(KEY_DIRECTORY).toString() == info.absolutePath()) {
+        return;  // known already: a followed file is not written down again for every record
+    }
     stEntries.removeAll(stEntry);
     stEntries.prepend(stEntry);
     SetRecent(stEntries);

@@ -1,6 +1,8 @@
 // What the viewer remembers between runs, in the test process's own temporary home: recent files
 // and days, the window and its columns, the kinds shown when asked, the find and filter bars'
 // last texts, and nothing at all with --no-settings.
+#include <sys/stat.h>
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCompleter>
@@ -380,3 +382,38 @@ INSTANTIATE_TEST_SUITE_P(Bars, HistoryTest,
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+TEST_F(SettingsTest, AFollowedFileIsNotWrittenDownAgainForEveryRecord)
+{
+    const std::string stFile = WriteDayFile("app-05.xml", {{0x8000, "first"}, {0x8000, "second"}});
+    CSettingsDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stFile));
+        c.Click(IDC_LOAD);
+        ASSERT_EQ(pList->model()->rowCount(), 2);
+        QTest::qWait(200);  // the settings' own deferred write, however busy the machine
+        struct stat stBefore = {};
+        ASSERT_EQ(::stat(m_stConfig.c_str(), &stBefore), 0) << "the load was remembered";
+        ASSERT_NE(dlg.m_pToolsSeen, nullptr);
+        dlg.m_pToolsSeen->SetFollowing(true);
+        for (int n = 3; n <= 5; ++n) {
+            std::vector<DayRecord> stRecords;
+            for (int i = 1; i <= n; ++i) {
+                stRecords.push_back({0x8000, "record"});
+            }
+            WriteDayFile("app-05.xml", stRecords);
+            QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), n, 20000);
+        }
+        QCoreApplication::processEvents();
+        // The settings file as it was: neither replaced nor written to.
+        struct stat stAfter = {};
+        ASSERT_EQ(::stat(m_stConfig.c_str(), &stAfter), 0);
+        EXPECT_EQ(stAfter.st_ino, stBefore.st_ino);
+        EXPECT_EQ(stAfter.st_mtim.tv_sec, stBefore.st_mtim.tv_sec);
+        EXPECT_EQ(stAfter.st_mtim.tv_nsec, stBefore.st_mtim.tv_nsec);
+        EXPECT_EQ(dlg.m_pToolsSeen->RecentEntries(), std::vector<std::string>{stFile});
+        dlg.m_pToolsSeen->SetFollowing(false);
+    });
+}

@@ -370,6 +370,63 @@ TEST_F(ViewerTest, EscapeDuringALoadStopsItKeepingTheRowsReadSoFar)
     });
 }
 
+TEST_F(ViewerTest, EscapeDuringF5CancelsItKeepingTheRowsShownExactly)
+{
+    std::vector<DayRecord> stRecords;
+    for (int i = 0; i < 5000; ++i) {
+        stRecords.push_back({i % 2 == 0 ? QARN_MSG_ERROR : QARN_MSG_WARNING, "before"});
+    }
+    const std::string stFile = WriteDayFile("day.xml", stRecords);
+    CQuorvelDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        auto* pMark = c.Window()->findChild<QLabel*>(QStringLiteral("QuorvelPartial"));
+        ASSERT_NE(pMark, nullptr);
+        Load(c, stFile);
+        ASSERT_EQ(pList->model()->rowCount(), 5000);
+        pList->setFocus();
+        pList->selectionModel()->setCurrentIndex(
+            pList->model()->index(1234, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        pList->scrollTo(pList->model()->index(2000, 0), QAbstractItemView::PositionAtTop);
+        const int nTop = pList->indexAt(QPoint(1, 1)).row();
+        const std::vector<std::string> stTimes = c.ColumnTexts(IDC_LIST_MESSAGES, 0);
+        const std::vector<std::string> stTexts = c.ColumnTexts(IDC_LIST_MESSAGES, 1);
+        const QString stStatus = c.Label(IDC_STATIC_LINES)->text();
+        ASSERT_EQ(stStatus, "5000 lines : 2500 warnings - 2500 errors");
+
+        // A whole reload would show the file as it is now.
+        std::vector<DayRecord> stChanged;
+        for (int i = 0; i < 6000; ++i) {
+            stChanged.push_back({QARN_MSG_CUSTOMER, "after"});
+        }
+        WriteDayFile("day.xml", stChanged);
+        // The key waits in the queue until the reload looks at its input.
+        QCoreApplication::postEvent(
+            pList, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QTest::keyClick(pList, Qt::Key_F5);
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 0), stTimes);
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1), stTexts);
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), stStatus);
+        EXPECT_EQ(pList->currentIndex().row(), 1234);
+        const QModelIndexList stSelected = pList->selectionModel()->selectedRows();
+        ASSERT_EQ(stSelected.size(), 1);
+        EXPECT_EQ(stSelected.front().row(), 1234);
+        EXPECT_EQ(pList->indexAt(QPoint(1, 1)).row(), nTop);
+        EXPECT_FALSE(pMark->isVisible()) << "a cancelled reload is no partial list";
+        EXPECT_TRUE(c.Window()->isVisible()) << "Escape during the reload closed the window";
+        EXPECT_TRUE(m_stBoxes.empty());
+
+        // F5 again, left alone, shows the file as it is.
+        QTest::keyClick(pList, Qt::Key_F5);
+        EXPECT_EQ(pList->model()->rowCount(), 6000);
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "6000 lines : 0 warnings - 0 errors");
+        EXPECT_EQ(pList->model()->index(0, 1).data().toString(), "after");
+        EXPECT_FALSE(pMark->isVisible());
+    });
+}
+
 TEST_F(ViewerTest, F1ShowsTheKeysBesideTheWindow)
 {
     CQuorvelDlg dlg;

@@ -21,6 +21,15 @@ DWORD GetCurrentThreadId()
     return t_dwThreadId;
 }
 
+void QarnSpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
 DWORD GetLastError() { return static_cast<DWORD>(errno); }
 
 void SetLastError(DWORD dwErrCode) { errno = static_cast<int>(dwErrCode); }
