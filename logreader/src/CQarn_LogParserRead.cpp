@@ -34,16 +34,25 @@ constexpr std::uint8_t ALL_ATTRIBUTES = (1u << QARN_ATTRIBUTE_COUNT) - 1;
 constexpr std::size_t GAP_OFFSET = offsetof(LogElement, pcMethod) + QARN_NAME_SIZE;
 constexpr std::size_t GAP_BYTES = offsetof(LogElement, lThreadId) - GAP_OFFSET;
 
-// nLength bytes into a field of nSize bytes, cut to nSize - 1, and zeros after them; the
-// bytes copied.
-std::size_t CopyField(char* pcField, std::size_t nSize, const unsigned char* pcFrom,
-                      std::size_t nLength)
+// The library's copy and fill, called and not expanded in place: for the up to 4 KB of zeros
+// after a text, the compiler's expansion (a repeated 8-byte store) takes about 40% longer than
+// the library's fill, which picks the widest stores that the machine has.
+__attribute__((noinline)) void CopyBytes(char* pcTo, const unsigned char* pcFrom, std::size_t n)
+{
+    std::memcpy(pcTo, pcFrom, n);
+}
+__attribute__((noinline)) void ZeroBytes(char* pc, std::size_t n) { std::memset(pc, 0, n); }
+
+// nLength bytes into a field of nSize bytes, cut to nSize - 1, and zeros after them up to
+// nZeros bytes from the field's start (the field and the padding after it); the bytes copied.
+std::size_t CopyField(char* pcField, std::size_t nSize, std::size_t nZeros,
+                      const unsigned char* pcFrom, std::size_t nLength)
 {
     const std::size_t nCopy = nLength < nSize ? nLength : nSize - 1;
     if (nCopy > 0) {
-        std::memcpy(pcField, pcFrom, nCopy);
+        CopyBytes(pcField, pcFrom, nCopy);
     }
-    std::memset(pcField + nCopy, 0, nSize - nCopy);
+    ZeroBytes(pcField + nCopy, nZeros - nCopy);
     return nCopy;
 }
 
@@ -70,19 +79,21 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     // ASCII is copied as it is; other narrow units go to UTF-8 as the walk's conversion
     // writes them, which for a UTF-8 target never fails.
     const bool bAscii = (rRecord.nFlags & QARN_RECORD_ASCII) != 0;
-    // Each gives the bytes that it wrote before the zeros.
-    const auto Copy = [this, bAscii](char* pcField, std::size_t nSize, const unsigned char* pcFrom,
-                                     std::size_t nLength) {
+    // Each gives the bytes that it wrote before the zeros, which run to nZeros bytes from the
+    // field's start.
+    const auto Copy = [this, bAscii](char* pcField, std::size_t nSize, std::size_t nZeros,
+                                     const unsigned char* pcFrom, std::size_t nLength) {
         if (bAscii) {
-            return CopyField(pcField, nSize, pcFrom, nLength);
+            return CopyField(pcField, nSize, nZeros, pcFrom, nLength);
         }
         const std::size_t nWritten = m_converter.ConvertNarrow(pcFrom, nLength, pcField, nSize);
-        std::memset(pcField + nWritten, 0, nSize - nWritten);
+        ZeroBytes(pcField + nWritten, nZeros - nWritten);
         return nWritten;
     };
     if (pcDateFilter[0] != '\0') {
         char pcTimeStamp[QARN_TIMESTAMP_SIZE];
-        Copy(pcTimeStamp, sizeof pcTimeStamp, pcString, pnLength[QARN_STRING_TIMESTAMP]);
+        Copy(pcTimeStamp, sizeof pcTimeStamp, sizeof pcTimeStamp, pcString,
+             pnLength[QARN_STRING_TIMESTAMP]);
         if (std::strstr(pcTimeStamp, pcDateFilter) == nullptr) {
             return false;
         }
@@ -90,15 +101,16 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     if (!QarnTypeFilterPasses(lTypeFilter, rRecord.plNumbers[QARN_NUMBER_TYPE])) {
         return false;
     }
-    // Every byte is written once: each field's value and the zeros after it, and the zeros
-    // between the fields.
+    // Every byte is written in order, each field's value and the zeros after it up to the next
+    // value (the padding between the fields and after the category included); only the
+    // category's own two bytes are set over the zeros of the text's fill.
     static_assert(sizeof st.pcMethod == QARN_NAME_SIZE, "the gap follows the method");
-    std::memset(reinterpret_cast<char*>(&st) + GAP_OFFSET, 0, GAP_BYTES);
-    std::memset(reinterpret_cast<char*>(&st) + TAIL_OFFSET, 0, sizeof st - TAIL_OFFSET);
     char* const ppcFields[] = {st.pcTimeStamp, st.pcClass, st.pcMethod};
     const std::size_t pnSizes[] = {sizeof st.pcTimeStamp, sizeof st.pcClass, sizeof st.pcMethod};
+    const std::size_t pnZeros[] = {sizeof st.pcTimeStamp, sizeof st.pcClass,
+                                   sizeof st.pcMethod + GAP_BYTES};
     for (int n = QARN_STRING_TIMESTAMP; n <= QARN_STRING_METHOD; ++n) {
-        Copy(ppcFields[n], pnSizes[n], pcString, pnLength[n]);
+        Copy(ppcFields[n], pnSizes[n], pnZeros[n], pcString, pnLength[n]);
         pcString += pnLength[n];
     }
     for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
@@ -112,8 +124,9 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     const bool bWhole = TextSpan(rRecord, pcString, false, nStart, nEnd);
     const unsigned char* const pcText = pcString + nStart;
     const std::size_t nText = nEnd - nStart;
-    const std::size_t nWritten = Copy(st.pcText, sizeof st.pcText, pcText, nText);
-    st.nCategory = QarnDisplayCategory(st.lType);
+    const std::size_t nWritten =
+        Copy(st.pcText, sizeof st.pcText, sizeof st - HEAD_BYTES, pcText, nText);
+    st.nCategory = rRecord.nCategory;
     // Cut as ReadText says it: a text not whole was longer than the field; an ASCII one was
     // cut when bytes of it were left out; another is converted again with room to spare.
     if (!bWhole) {
@@ -168,7 +181,8 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
         r.m_nPosition = r.m_bStarted ? r.m_nPosition + 1 : 0;
         r.m_bStarted = true;
         const bool bAsciiAsIs = r.m_converter.WritesAsciiAsIs();
-        for (; r.m_nPosition < r.m_document.Count(); ++r.m_nPosition) {
+        const std::size_t nCount = r.m_document.Count();
+        for (; r.m_nPosition < nCount; ++r.m_nPosition) {
             const QarnCompactRecord& rRecord = r.m_document.Record(r.m_nPosition);
             if (bAsciiAsIs && (rRecord.nFlags & (DECODED_FLAGS | WIDE_FLAGS)) == DECODED_FLAGS &&
                 rRecord.nPresent == ALL_ATTRIBUTES) {

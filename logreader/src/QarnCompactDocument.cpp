@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "QarnMessageType.h"
 #include "QarnXmlText.h"
 
 #if defined(__SSE2__)
@@ -101,13 +102,6 @@ QarnStoredString CQarn_CompactDocument::Stored(const QarnCompactRecord& r, int n
                             r.pnLength[nString], bWide};
 }
 
-const unsigned char* CQarn_CompactDocument::First(const QarnCompactRecord& r) const
-{
-    const std::size_t nArena = r.nOffset >> QARN_ARENA_SHIFT;
-    const unsigned char* pcArena = (nArena == 0 ? m_arena : m_joined[nArena - 1]).Data();
-    return pcArena + (r.nOffset & QARN_OFFSET_MASK);
-}
-
 const char16_t* CQarn_CompactDocument::String(const QarnCompactRecord& r, int nString,
                                               char16_t* pwDest) const
 {
@@ -190,6 +184,8 @@ void CQarn_CompactDocument::AppendAttributes(const char16_t* const* ppwValues,
     }
     if (bNumbers) {
         r.nFlags |= QARN_RECORD_NUMBERS;
+        // On the parse's threads, where the walk would meet a branch per kind of record.
+        r.nCategory = QarnDisplayCategory(r.plNumbers[QARN_NUMBER_TYPE]);
     }
     for (int n = 0; n < QARN_ATTRIBUTE_COUNT; ++n) {
         Append(ppwValues[n], pnKeep[n], bWide);

@@ -49,8 +49,9 @@ constexpr std::uint8_t QARN_RECORD_TEXT_WIDE = 0x10;        // the text lies wid
 // Every unit kept of the six attributes and the text is ASCII: each string's bytes are already
 // its text in UTF-8 and in every code set that extends ASCII.
 constexpr std::uint8_t QARN_RECORD_ASCII = 0x20;
-// plNumbers holds the decimal conversion of threadid, type and id, decoded while parsing; not
-// set when a conversion would depend on how a character beyond ASCII is converted.
+// plNumbers holds the decimal conversion of threadid, type and id, decoded while parsing, and
+// nCategory the display category of that type; not set when a conversion would depend on how
+// a character beyond ASCII is converted.
 constexpr std::uint8_t QARN_RECORD_NUMBERS = 0x40;
 
 // The numbers of a record, in plNumbers.
@@ -71,6 +72,7 @@ struct QarnCompactRecord
     std::uint8_t nPresent;                      // bit i: attribute i is there
     std::uint8_t nFlags;
     std::int32_t plNumbers[QARN_NUMBER_COUNT];  // see QARN_RECORD_NUMBERS
+    std::int16_t nCategory;                     // the same
 };
 static_assert(sizeof(QarnCompactRecord) == 40, "a record is expected to take 40 bytes");
 // A document joined from pieces keeps each piece's arena; a record's offset names its arena in
@@ -109,7 +111,12 @@ public:
     // One string of a record where it lies.
     QarnStoredString Stored(const QarnCompactRecord& r, int nString) const;
     // Where the first string of a record lies (the others follow it, in order).
-    const unsigned char* First(const QarnCompactRecord& r) const;
+    const unsigned char* First(const QarnCompactRecord& r) const
+    {
+        const std::size_t nArena = r.nOffset >> QARN_ARENA_SHIFT;
+        const unsigned char* pcArena = (nArena == 0 ? m_arena : m_joined[nArena - 1]).Data();
+        return pcArena + (r.nOffset & QARN_OFFSET_MASK);
+    }
     // Copies the units of one string of a record (its length is in the record, at most
     // QARN_MAX_KEEP_UNITS) into pwDest and returns pwDest.
     const char16_t* String(const QarnCompactRecord& r, int nString, char16_t* pwDest) const;

@@ -1,5 +1,7 @@
 // Reading records: what is a record, attribute lookup, text trimming, decimal conversion,
 // skipped elements and values longer than their fields.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,6 +83,47 @@ TEST_F(RecordsTest, EveryByteBeyondTheValuesIsZero)
     ExpectZeroTail(st.pcClass, "class");
     ExpectZeroTail(st.pcText, "text");
 }
+
+// Every record of a file, read into a buffer that holds a pattern: the padding between the
+// method and the numbers and after the category is zero too, whichever way the record was
+// decoded (ASCII as it is, Latin-1 letters and character references converted).
+class PaddingTest : public ReaderTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(PaddingTest, PaddingBytesAreZero)
+{
+    constexpr std::size_t GAP_START = offsetof(LogElement, pcMethod) + sizeof(LogElement::pcMethod);
+    constexpr std::size_t GAP_END = offsetof(LogElement, lThreadId);
+    constexpr std::size_t TAIL_START = offsetof(LogElement, nCategory) + sizeof(std::int16_t);
+    static_assert(GAP_START < GAP_END && TAIL_START < sizeof(LogElement),
+                  "the record has padding at both places");
+    CQarn_LogParser parser;
+    ASSERT_EQ(parser.Open(FixturePath(GetParam()).c_str()), 0);
+    LogElement st;
+    int nRecords = 0;
+    for (;;) {
+        std::memset(&st, 0xA5, sizeof st);
+        if (parser.GetLogElement(st) != 0) {
+            break;
+        }
+        ++nRecords;
+        const auto* pcBytes = reinterpret_cast<const unsigned char*>(&st);
+        for (std::size_t i = GAP_START; i < GAP_END; ++i) {
+            ASSERT_EQ(pcBytes[i], 0) << "record " << nRecords << " byte " << i;
+        }
+        for (std::size_t i = TAIL_START; i < sizeof st; ++i) {
+            ASSERT_EQ(pcBytes[i], 0) << "record " << nRecords << " byte " << i;
+        }
+        ExpectZeroTail(st.pcMethod, "method");
+        ExpectZeroTail(st.pcText, "text");
+    }
+    EXPECT_GT(nRecords, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PaddingTest,
+                         ::testing::Values("two_records.xml", "latin1.xml", "char_refs.xml"),
+                         FileCaseName());
 
 TEST_F(RecordsTest, AttributesInAnotherOrderAndExtraOnesAreRead)
 {

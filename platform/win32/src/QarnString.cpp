@@ -19,11 +19,18 @@ char* _ltoa(long lValue, char* pcBuffer, int nRadix)
         bNegative ? 0UL - static_cast<unsigned long>(lValue) : static_cast<unsigned long>(lValue);
     char pcDigits[sizeof(long) * CHAR_BIT];  // radix 2 needs the most: one digit per bit
     int nCount = 0;
-    do {
+    if (nRadix == 10) {
+        // The common radix as a constant: a multiplication per digit, not a division.
+        do {
+            pcDigits[nCount++] = static_cast<char>('0' + ulValue % 10);
+            ulValue /= 10;
+        } while (ulValue != 0);
+    }
+    while (nCount == 0 || ulValue != 0) {
         const unsigned long ulDigit = ulValue % static_cast<unsigned long>(nRadix);
         pcDigits[nCount++] = static_cast<char>(ulDigit < 10 ? '0' + ulDigit : 'a' + ulDigit - 10);
         ulValue /= static_cast<unsigned long>(nRadix);
-    } while (ulValue != 0);
+    }
     char* pc = pcBuffer;
     if (bNegative) {
         *pc++ = '-';
