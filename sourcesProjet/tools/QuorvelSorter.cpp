@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -73,7 +74,11 @@ CQuorvelSorter::CQuorvelSorter(CQuorvelToolContext& rContext) : m_rContext(rCont
                      });
     pList->viewport()->installEventFilter(
         new CQuorvelEventHook(pReceiver, [this](QObject*, QEvent* pEvent) {
-            if (pEvent->type() == QEvent::Resize) {
+            // Only a new width changes what the columns leave: a scroll bar that comes or goes
+            // below the rows changes the height alone.
+            if (pEvent->type() == QEvent::Resize &&
+                static_cast<QResizeEvent*>(pEvent)->size().width() !=
+                    static_cast<QResizeEvent*>(pEvent)->oldSize().width()) {
                 FitMessageColumn();
             }
             return false;
