@@ -27,7 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -250,7 +250,7 @@ Load Measure(const std::function<void()>& load)
     Load stLoad;
     stLoad.dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     QCoreApplication::processEvents();
-    const auto* pList = Control<QTreeView>(IDC_LIST_MESSAGES);
+    const auto* pList = Control<QTableView>(IDC_LIST_MESSAGES);
     stLoad.nRows = pList->model()->rowCount();
     stLoad.dBytesPerRow = stLoad.nRows > 0 ? (HeapInUse() - dHeapBefore) / stLoad.nRows : 0;
     stLoad.dLoadAverage = LoadAverage();

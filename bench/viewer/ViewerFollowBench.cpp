@@ -26,8 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -245,7 +245,7 @@ void Report(const char* pcWhat, double dValue, const char* pcUnit, double dTarge
 
 void Run()
 {
-    auto* pList = qobject_cast<QTreeView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
+    auto* pList = qobject_cast<QTableView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
     qobject_cast<QCheckBox*>(QarnControlWidget(*g_pDialog, IDC_CHECK_CUSTOMER))->setChecked(false);
     qobject_cast<QCheckBox*>(QarnControlWidget(*g_pDialog, IDC_CHECK_OLDERFIRST))->setChecked(true);
     qobject_cast<QLineEdit*>(QarnControlWidget(*g_pDialog, IDC_EDIT_LOGFILE))

@@ -27,8 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -147,7 +147,7 @@ Widget* Control(int nId)
 template <typename Widget>
 Widget* Child(const char* pcName)
 {
-    return Control<QTreeView>(IDC_LIST_MESSAGES)->window()->findChild<Widget*>(pcName);
+    return Control<QTableView>(IDC_LIST_MESSAGES)->window()->findChild<Widget*>(pcName);
 }
 
 CQuorvelTools& Tools() { return *static_cast<BenchDlg*>(g_pDialog)->m_pTools; }
@@ -256,7 +256,7 @@ void RunSize(long nRecords)
     QCoreApplication::processEvents();
     std::error_code error;
     std::filesystem::remove(stFile, error);
-    auto* pList = Control<QTreeView>(IDC_LIST_MESSAGES);
+    auto* pList = Control<QTableView>(IDC_LIST_MESSAGES);
     const int nRows = pList->model()->rowCount();
     std::printf(
         "%d rows loaded; targets: filter %.0f ms, typing stall %.0f ms, sort %.0f ms, "

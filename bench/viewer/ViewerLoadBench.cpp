@@ -48,7 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 #include <algorithm>
 #include <chrono>
 #include <clocale>
@@ -310,7 +310,7 @@ void BM_Find(benchmark::State& state)
         state.SetIterationTime(dSeconds);
         dFind += dSeconds;
         const auto* pList =
-            qobject_cast<QTreeView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
+            qobject_cast<QTableView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
         if (pList->currentIndex().row() != nRecords - 1) {
             state.SkipWithError("the find did not reach the last row");
             break;
@@ -354,7 +354,7 @@ void BM_Follow(benchmark::State& state)
     LoadAll(stFile, true);
     CQuorvelTools& tools = *static_cast<BenchDlg*>(g_pDialog)->m_pTools;
     tools.SetFollowing(true);
-    const auto* pList = qobject_cast<QTreeView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
+    const auto* pList = qobject_cast<QTableView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
     long nRows = nRecords;
     // Settled: the first reload of following is done.
     const Clock::time_point settle = Clock::now();
@@ -400,7 +400,7 @@ double LoadAverage()
 class PaintWatch : public QObject
 {
 public:
-    explicit PaintWatch(QTreeView& list) : m_list(list)
+    explicit PaintWatch(QTableView& list) : m_list(list)
     {
         list.viewport()->installEventFilter(this);
     }
@@ -421,7 +421,7 @@ protected:
     }
 
 private:
-    QTreeView& m_list;
+    QTableView& m_list;
     bool m_bPainted = false;
     Clock::time_point m_when;
 };
@@ -448,7 +448,7 @@ RoundLoad MedianBy(std::vector<RoundLoad> stLoads, Figure figure)
 RoundLoad LoadOnce(long nRecords, int nOrder)
 {
     const std::string& stFile = DayFile(nRecords);
-    auto* pList = qobject_cast<QTreeView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
+    auto* pList = qobject_cast<QTableView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
     Control<QCheckBox>(IDC_CHECK_CUSTOMER)->setChecked(false);
     Control<QCheckBox>(IDC_CHECK_OLDERFIRST)->setChecked(nOrder == 1);
     QLineEdit* pPath = Control<QLineEdit>(IDC_EDIT_LOGFILE);

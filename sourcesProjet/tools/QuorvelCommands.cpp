@@ -48,7 +48,7 @@ QStringList QuorvelChooseFiles(QWidget* pParent, const QString& stTitle, const Q
 CQuorvelCommands::CQuorvelCommands(CQuorvelToolContext& rContext, CQuorvelTools& rTools)
     : m_rContext(rContext), m_rTools(rTools)
 {
-    QTreeView* pList = m_rContext.List();
+    QTableView* pList = m_rContext.List();
     if (!m_rContext.IsReady()) {
         return;
     }
@@ -56,7 +56,7 @@ CQuorvelCommands::CQuorvelCommands(CQuorvelToolContext& rContext, CQuorvelTools&
     m_rContext.AddAction(QStringLiteral("Copy"), {QKeySequence::Copy},
                          [pTools]() { pTools->CopyRows(false); });
     m_rContext.AddAction(QStringLiteral("Select all"), {QKeySequence::SelectAll}, [this]() {
-        if (QTreeView* pView = m_rContext.List()) {
+        if (QTableView* pView = m_rContext.List()) {
             pView->selectAll();
         }
     });
@@ -106,7 +106,7 @@ CQuorvelCommands::CQuorvelCommands(CQuorvelToolContext& rContext, CQuorvelTools&
 
 void CQuorvelCommands::ContextMenu(const QPoint& pos)
 {
-    QTreeView* pList = m_rContext.List();
+    QTableView* pList = m_rContext.List();
     if (pList == nullptr) {
         return;
     }

@@ -9,7 +9,7 @@
 
 CQuorvelDetails::CQuorvelDetails(CQuorvelToolContext& rContext) : m_rContext(rContext)
 {
-    if (QTreeView* pList = m_rContext.List()) {
+    if (QTableView* pList = m_rContext.List()) {
         QObject::connect(pList->selectionModel(), &QItemSelectionModel::currentChanged,
                          m_rContext.Receiver(), [this]() { Update(); });
     }

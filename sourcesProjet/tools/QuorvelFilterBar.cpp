@@ -249,7 +249,7 @@ void CQuorvelFilterBar::Hide()
     m_pBar->hide();
     m_rContext.PlaceBars();
     ApplyNow();  // every row again
-    if (QTreeView* pList = m_rContext.List()) {
+    if (QTableView* pList = m_rContext.List()) {
         pList->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -30,7 +30,7 @@ void CQuorvelFindBar::Hide()
     if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
         pHighlighter->Set(CQuorvelHighlighter::FIND, {});
     }
-    if (QTreeView* pList = m_rContext.List()) {
+    if (QTableView* pList = m_rContext.List()) {
         pList->setFocus(Qt::OtherFocusReason);
     }
 }

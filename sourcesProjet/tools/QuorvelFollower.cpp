@@ -52,7 +52,7 @@ CQuorvelFollower::CQuorvelFollower(CQuorvelToolContext& rContext) : m_rContext(r
     m_pNote->setObjectName(QStringLiteral("QuorvelFollowNote"));
     m_pNote->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_pNote->hide();
-    QTreeView* pList = m_rContext.List();
+    QTableView* pList = m_rContext.List();
     // Back at the newest end, by the wheel, the bar or a key, the new rows have been seen.
     QObject::connect(pList->verticalScrollBar(), &QScrollBar::valueChanged, pReceiver, [this](int) {
         if (m_nNew > 0 && !m_bReadingAdded && IsAtNewest()) {
@@ -72,7 +72,7 @@ CQuorvelFollower::CQuorvelFollower(CQuorvelToolContext& rContext) : m_rContext(r
 
 bool CQuorvelFollower::IsAtNewest() const
 {
-    const QTreeView* pList = m_rContext.List();
+    const QTableView* pList = m_rContext.List();
     if (pList == nullptr) {
         return true;
     }
@@ -187,7 +187,7 @@ bool CQuorvelFollower::MoveToNextDay()
             // Just made, not yet a whole document: read again soon.
             m_nRetries = 1;
             m_pTimer->start(FOLLOW_RETRY_MS);
-        } else if (QTreeView* pList = m_rContext.List()) {
+        } else if (QTableView* pList = m_rContext.List()) {
             if (m_rContext.Host().IsNewestLast()) {
                 pList->scrollToBottom();
             } else {
@@ -201,7 +201,7 @@ bool CQuorvelFollower::MoveToNextDay()
 
 void CQuorvelFollower::GoToNewest()
 {
-    QTreeView* pList = m_rContext.List();
+    QTableView* pList = m_rContext.List();
     const int nRows = m_rContext.RowCount();
     if (pList != nullptr && nRows > 0) {
         const bool bNewestLast = m_rContext.Host().IsNewestLast();
@@ -240,7 +240,7 @@ int CQuorvelFollower::FindRecord(const CQuorvelRow& key, int nNear) const
 
 void CQuorvelFollower::Reload()
 {
-    QTreeView* pList = m_rContext.List();
+    QTableView* pList = m_rContext.List();
     if (pList == nullptr || m_rContext.Host().IsLoading()) {
         return;
     }
@@ -392,7 +392,7 @@ void CQuorvelFollower::FollowReload()
     }
     m_nRetries = 0;
     WatchFile();
-    QTreeView* pList = m_rContext.List();
+    QTableView* pList = m_rContext.List();
     if (pList == nullptr) {
         return;
     }
@@ -412,7 +412,7 @@ void CQuorvelFollower::FollowReload()
 
 bool CQuorvelFollower::ReadAddedRows()
 {
-    QTreeView* pList = m_rContext.List();
+    QTableView* pList = m_rContext.List();
     CQuorvelRows& rHost = m_rContext.Host();
     const bool bNewestLast = rHost.IsNewestLast();
     // At the newest end the view stays there; elsewhere it keeps the rows it shows.

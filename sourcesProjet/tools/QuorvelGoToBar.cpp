@@ -87,7 +87,7 @@ void CQuorvelGoToBar::Hide()
 {
     m_pBar->hide();
     m_rContext.PlaceBars();
-    if (QTreeView* pList = m_rContext.List()) {
+    if (QTableView* pList = m_rContext.List()) {
         pList->setFocus(Qt::OtherFocusReason);
     }
 }

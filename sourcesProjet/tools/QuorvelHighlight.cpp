@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QTreeView>
+#include <QTableView>
 #include <algorithm>
 
 QList<QPair<int, int>> QuorvelHighlightRanges(const QString& stText,
@@ -115,7 +115,7 @@ void CQuorvelHighlightDelegate::paint(QPainter* pPainter, const QStyleOptionView
     pPainter->restore();
 }
 
-CQuorvelHighlighter::CQuorvelHighlighter(QTreeView* pList) : m_pList(pList)
+CQuorvelHighlighter::CQuorvelHighlighter(QTableView* pList) : m_pList(pList)
 {
     if (m_pList) {
         m_pDelegate = new CQuorvelHighlightDelegate(

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-class QTreeView;
+class QTableView;
 
 // One text to highlight: plain, or a regular expression; with or without case.
 struct CQuorvelHighlight
@@ -52,7 +52,7 @@ public:
         FIND = 0,
         FILTER = 1
     };
-    explicit CQuorvelHighlighter(QTreeView* pList);
+    explicit CQuorvelHighlighter(QTableView* pList);
     ~CQuorvelHighlighter();
     CQuorvelHighlighter(const CQuorvelHighlighter&) = delete;
     CQuorvelHighlighter& operator=(const CQuorvelHighlighter&) = delete;
@@ -62,7 +62,7 @@ public:
     const std::vector<CQuorvelHighlight>& All() const { return m_stAll; }
 
 private:
-    QPointer<QTreeView> m_pList;
+    QPointer<QTableView> m_pList;
     QPointer<CQuorvelHighlightDelegate> m_pDelegate;
     std::vector<CQuorvelHighlight> m_stBySource[2];
     std::vector<CQuorvelHighlight> m_stAll;

@@ -55,7 +55,7 @@ CQuorvelSettings::CQuorvelSettings(CQuorvelToolContext& rContext) : m_rContext(r
     if (!stGeometry.isEmpty()) {
         m_rContext.Window()->restoreGeometry(stGeometry);
     }
-    QHeaderView* pHeader = m_rContext.List()->header();
+    QHeaderView* pHeader = m_rContext.List()->horizontalHeader();
     const QStringList stWidths = m_pSettings->value(KEY_WIDTHS).toStringList();
     const QStringList stOrder = m_pSettings->value(KEY_ORDER).toStringList();
     const int nColumns = std::min(REMEMBERED_COLUMNS, pHeader->count());
@@ -88,7 +88,7 @@ void CQuorvelSettings::Save()
         return;
     }
     m_pSettings->setValue(KEY_GEOMETRY, m_rContext.Window()->saveGeometry());
-    const QHeaderView* pHeader = m_rContext.List()->header();
+    const QHeaderView* pHeader = m_rContext.List()->horizontalHeader();
     const int nColumns = std::min(REMEMBERED_COLUMNS, pHeader->count());
     QStringList stWidths;
     QStringList stOrder;

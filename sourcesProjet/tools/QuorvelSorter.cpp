@@ -20,11 +20,11 @@ constexpr int MESSAGE = static_cast<int>(QUORVEL_COLUMN_MESSAGE);
 
 CQuorvelSorter::CQuorvelSorter(CQuorvelToolContext& rContext) : m_rContext(rContext)
 {
-    QTreeView* pList = m_rContext.List();
+    QTableView* pList = m_rContext.List();
     if (!m_rContext.IsReady() || pList->model() == nullptr) {
         return;
     }
-    QHeaderView* pHeader = pList->header();
+    QHeaderView* pHeader = pList->horizontalHeader();
     std::vector<int> stWidths;
     for (int n = 0; n < pHeader->count(); ++n) {
         stWidths.push_back(pHeader->sectionSize(n));
@@ -88,9 +88,9 @@ CQuorvelSorter::CQuorvelSorter(CQuorvelToolContext& rContext) : m_rContext(rCont
 CQuorvelSorter::~CQuorvelSorter()
 {
     // The list outlives the tools: it goes back to its own model.
-    QTreeView* pList = m_rContext.List();
+    QTableView* pList = m_rContext.List();
     if (m_pModel && pList != nullptr && m_pModel->sourceModel() != nullptr) {
-        QHeaderView* pHeader = pList->header();
+        QHeaderView* pHeader = pList->horizontalHeader();
         std::vector<int> stWidths;
         for (int n = 0; n < pHeader->count(); ++n) {
             stWidths.push_back(pHeader->sectionSize(n));
@@ -105,11 +105,11 @@ CQuorvelSorter::~CQuorvelSorter()
 
 void CQuorvelSorter::FitMessageColumn()
 {
-    QTreeView* pList = m_rContext.List();
-    if (pList == nullptr || !pList->isVisible() || pList->header()->count() <= MESSAGE) {
+    QTableView* pList = m_rContext.List();
+    if (pList == nullptr || !pList->isVisible() || pList->horizontalHeader()->count() <= MESSAGE) {
         return;
     }
-    QHeaderView* pHeader = pList->header();
+    QHeaderView* pHeader = pList->horizontalHeader();
     int nColumns = 0;
     for (int n = 0; n < pHeader->count(); ++n) {
         if (!pHeader->isSectionHidden(n)) {
@@ -224,7 +224,7 @@ void CQuorvelSorter::ShowRows(std::vector<std::int32_t> stRows, bool bAll)
 
 void CQuorvelSorter::Show(std::vector<std::int32_t> stRows, bool bAll, bool bKeepOrder)
 {
-    QTreeView* pList = m_rContext.List();
+    QTableView* pList = m_rContext.List();
     if (!m_pModel || pList == nullptr) {
         return;
     }
@@ -273,8 +273,8 @@ void CQuorvelSorter::Show(std::vector<std::int32_t> stRows, bool bAll, bool bKee
 
 void CQuorvelSorter::Reordered(int nHorizontal, bool bTell)
 {
-    QTreeView* pList = m_rContext.List();
-    QHeaderView* pHeader = pList->header();
+    QTableView* pList = m_rContext.List();
+    QHeaderView* pHeader = pList->horizontalHeader();
     pHeader->setSortIndicatorShown(m_nColumn >= 0);
     if (m_nColumn >= 0) {
         pHeader->setSortIndicator(m_nColumn,

@@ -95,7 +95,7 @@ std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText,
 CQuorvelToolContext::CQuorvelToolContext(CQuorvelRows& rHost)
     : m_rHost(rHost),
       m_pWindow(QarnWidgetOf(rHost.HostWindow())),
-      m_pList(qobject_cast<QTreeView*>(QarnWidgetOf(rHost.RowList()))),
+      m_pList(qobject_cast<QTableView*>(QarnWidgetOf(rHost.RowList()))),
       m_pPath(qobject_cast<QLineEdit*>(QarnWidgetOf(rHost.PathField())))
 {
     if (m_pWindow && m_pList) {

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QObject>
 #include <QPointer>
-#include <QTreeView>
+#include <QTableView>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,7 +33,7 @@ public:
 
     CQuorvelRows& Host() const { return m_rHost; }
     QWidget* Window() const { return m_pWindow.data(); }
-    QTreeView* List() const { return m_pList.data(); }
+    QTableView* List() const { return m_pList.data(); }
     QObject* Receiver() { return &m_receiver; }
     // Whether the host's window and list have widgets (none before they are bound).
     bool IsReady() const { return m_pWindow && m_pList; }
@@ -99,7 +99,7 @@ private:
     CQuorvelRows& m_rHost;
     QObject m_receiver;
     QPointer<QWidget> m_pWindow;
-    QPointer<QTreeView> m_pList;
+    QPointer<QTableView> m_pList;
     QPointer<QLineEdit> m_pPath;
     std::vector<QPointer<QFrame>> m_stBars;
     std::unique_ptr<CQuorvelHighlighter> m_pHighlighter;

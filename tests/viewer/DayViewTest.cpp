@@ -408,7 +408,7 @@ public:
 // The details window's text for list row nRow.
 std::string DetailsOf(ToolsSeenDlg& dlg, const DialogControls& c, int nRow)
 {
-    QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+    QTableView* pList = c.List(IDC_LIST_MESSAGES);
     pList->setCurrentIndex(pList->model()->index(nRow, 0));
     dlg.m_pTools->ShowDetails();
     const auto* pText = c.Window()->findChild<QPlainTextEdit*>("QuorvelDetailsText");

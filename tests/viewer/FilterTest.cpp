@@ -82,7 +82,7 @@ void LoadAll(const DialogControls& c, const std::string& stPath)
 // Ctrl+Shift+F on the list.
 void OpenBar(const DialogControls& c)
 {
-    QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+    QTableView* pList = c.List(IDC_LIST_MESSAGES);
     pList->setFocus();
     QTest::keyClick(pList, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
 }
@@ -99,11 +99,11 @@ void Enter(const DialogControls& c, const Condition& condition)
 // The list rows that the view shows, in its order: the view's model holds only those.
 std::vector<int> ShownRows(const DialogControls& c)
 {
-    QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+    QTableView* pList = c.List(IDC_LIST_MESSAGES);
     const auto* pProxy = qobject_cast<const QAbstractProxyModel*>(pList->model());
     std::vector<int> stRows;
     for (int nRow = 0; nRow < pList->model()->rowCount(); ++nRow) {
-        EXPECT_FALSE(pList->isRowHidden(nRow, QModelIndex())) << nRow;
+        EXPECT_FALSE(pList->isRowHidden(nRow)) << nRow;
         const QModelIndex index = pList->model()->index(nRow, 0);
         stRows.push_back(pProxy != nullptr ? pProxy->mapToSource(index).row() : nRow);
     }
@@ -306,7 +306,7 @@ TEST_F(ViewerTest, ManyRowsAreFilteredInSlicesBetweenWhichTheEventLoopRuns)
         // A box filters at once, but only the first slice before the event loop runs again:
         // the view keeps every row until the last slice is done, then shows the passing ones.
         Child<QCheckBox>(c, "QuorvelFilterMatchCase")->setChecked(true);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         EXPECT_EQ(pList->model()->rowCount(), ROWS);
         EXPECT_NE(CountText(c), QString("70000 of 140000 rows"));
         QTRY_COMPARE_WITH_TIMEOUT(CountText(c), QString("70000 of 140000 rows"), 30000);
@@ -340,7 +340,7 @@ TEST_F(ViewerTest, FindAndCopyTakeOnlyTheShownRows)
         EXPECT_EQ(tools.FindNext(true), 2);
         EXPECT_EQ(Child<QLabel>(c, "QuorvelFindCount")->text(), "1 of 2");
         // Ctrl+A selects every row; the copy holds the shown ones.
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         pList->setFocus();
         QTest::keyClick(pList, Qt::Key_A, Qt::ControlModifier);
         tools.CopyRows(true);

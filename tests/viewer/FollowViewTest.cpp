@@ -158,7 +158,7 @@ protected:
 
     static void StartFollowing(const DialogControls& c, CDialog& d)
     {
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         pList->setFocus();
         QTest::keyClick(pList, Qt::Key_T, Qt::ControlModifier);
         ASSERT_TRUE(static_cast<FollowDlg&>(d).m_pTools->IsFollowing());
@@ -177,7 +177,7 @@ TEST_P(FollowOrderTest, InsertsOnlyTheNewRowsWhereALoadPutsThemWithTheCounts)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, bOlderFirst);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         ASSERT_EQ(pList->model()->rowCount(), 5);
         // Record 2 chosen: a load would lose the row, an insertion keeps it.
         const int nChosen = bOlderFirst ? 1 : 3;
@@ -213,7 +213,7 @@ TEST_F(FollowViewTest, AReplacedFileIsLoadedWhole)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, true);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         ASSERT_EQ(pList->model()->rowCount(), 4);
         const QPersistentModelIndex first(pList->model()->index(0, 1));
         StartFollowing(c, d);
@@ -238,7 +238,7 @@ TEST_F(FollowViewTest, AViewScrolledAwayFromTheNewestRowsKeepsItsPlace)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, false);  // newest first: new rows come above
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         ASSERT_EQ(pList->model()->rowCount(), 200);
         pList->scrollTo(pList->model()->index(100, 0), QAbstractItemView::PositionAtTop);
         const int nTop = pList->indexAt(QPoint(1, 1)).row();
@@ -272,7 +272,7 @@ TEST_P(NewRowsTest, RowsAddedAwayFromTheNewestEndAreCountedUntilTheViewGoesBack)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, rCase.bOlderFirst);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         QScrollBar* pBar = pList->verticalScrollBar();
         auto* pNew = c.Window()->findChild<QToolButton*>(QStringLiteral("QuorvelNewRows"));
         ASSERT_NE(pNew, nullptr);
@@ -381,7 +381,7 @@ TEST_P(MidnightTest, FollowingMovesToTheNextDaysFileOnlyWhenTheWriterStartsIt)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFollowed, true);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         auto* pNote = c.Window()->findChild<QLabel*>(QStringLiteral("QuorvelFollowNote"));
         ASSERT_NE(pNote, nullptr);
         ASSERT_EQ(pList->model()->rowCount(), 3);
@@ -446,7 +446,7 @@ TEST_F(MidnightTest, ANextDayRunningWhenFollowingStartsDoesNotTakeTheViewAway)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFollowed, true);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         StartFollowing(c, d);
         // The next day goes on being written; the day chosen stays.
         Write("app-06.xml", "today", 2);
@@ -468,7 +468,7 @@ TEST_F(FollowViewTest, AMergedViewFollowsEachOfItsFiles)
     dlg.SetLogFiles({stFirst, stSecond}, false);
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         c.Check(IDC_CHECK_OLDERFIRST)->setChecked(true);
         c.Button(IDC_LOAD)->click();  // the merged view again, oldest first
         ASSERT_EQ(pList->model()->rowCount(), 3);

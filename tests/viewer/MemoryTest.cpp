@@ -2,7 +2,7 @@
 // process's resident size, read from /proc/self/statm, with a generous margin.
 #include <unistd.h>
 
-#include <QTreeView>
+#include <QTableView>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -78,7 +78,7 @@ TEST_F(ViewerTest, SmallLoadAfterALargeOneGivesTheLargeOnesMemoryBack)
     CQuorvelDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         // A start with the small file, then the large one, then the small one again.
         Load(c, stSmallFile);
         ASSERT_EQ(pList->model()->rowCount(), 400);

@@ -117,7 +117,7 @@ TEST_F(SettingsTest, WindowColumnsAndRecentFilesComeBackNextTime)
             ASSERT_NE(dlg.m_pToolsSeen, nullptr);
             dlg.m_pToolsSeen->ShowWholeDay();
             c.Window()->resize(1100, 620);
-            QHeaderView* pHeader = c.List(IDC_LIST_MESSAGES)->header();
+            QHeaderView* pHeader = c.List(IDC_LIST_MESSAGES)->horizontalHeader();
             pHeader->resizeSection(1, 321);
             pHeader->moveSection(3, 0);  // "Class" first
             EXPECT_EQ(dlg.m_pToolsSeen->RecentEntries(),
@@ -131,7 +131,7 @@ TEST_F(SettingsTest, WindowColumnsAndRecentFilesComeBackNextTime)
         RunModal(dlg, [&](CDialog& d) {
             const DialogControls c(d);
             EXPECT_EQ(c.Window()->size(), QSize(1100, 620));
-            QHeaderView* pHeader = c.List(IDC_LIST_MESSAGES)->header();
+            QHeaderView* pHeader = c.List(IDC_LIST_MESSAGES)->horizontalHeader();
             EXPECT_EQ(pHeader->sectionSize(1), 321);
             EXPECT_EQ(pHeader->logicalIndex(0), 3);
             // The start settings stay: nothing was asked to be remembered of the kinds.
@@ -389,7 +389,7 @@ TEST_F(SettingsTest, AFollowedFileIsNotWrittenDownAgainForEveryRecord)
     CSettingsDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stFile));
         c.Click(IDC_LOAD);
         ASSERT_EQ(pList->model()->rowCount(), 2);

@@ -80,11 +80,11 @@ void Load(const DialogControls& c, const std::string& stPath, bool bOlderFirst)
 // The messages of the shown rows, top to bottom.
 std::vector<std::string> Shown(const DialogControls& c)
 {
-    QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+    QTableView* pList = c.List(IDC_LIST_MESSAGES);
     std::vector<std::string> stTexts;
     for (int nRow = 0; nRow < pList->model()->rowCount(); ++nRow) {
         // The view's model holds the shown rows only: the view hides none itself.
-        EXPECT_FALSE(pList->isRowHidden(nRow, QModelIndex())) << nRow;
+        EXPECT_FALSE(pList->isRowHidden(nRow)) << nRow;
         stTexts.push_back(pList->model()->index(nRow, 1).data().toString().toStdString());
     }
     return stTexts;
@@ -102,7 +102,7 @@ std::vector<std::string> Messages(const std::vector<int>& stRecords)
 
 void ClickHeading(const DialogControls& c, int nColumn)
 {
-    QHeaderView* pHeader = c.List(IDC_LIST_MESSAGES)->header();
+    QHeaderView* pHeader = c.List(IDC_LIST_MESSAGES)->horizontalHeader();
     const int nX = pHeader->sectionViewportPosition(nColumn) + pHeader->sectionSize(nColumn) / 2;
     QTest::mouseClick(pHeader->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(nX, pHeader->height() / 2));
@@ -134,7 +134,7 @@ TEST_P(SortTest, HeadingClicksSortBothWaysWithTiesInFileOrder)
         const std::vector<int> stFileOrder =
             bOlderFirst ? std::vector<int>{0, 1, 2, 3, 4} : std::vector<int>{4, 3, 2, 1, 0};
         ASSERT_EQ(Shown(c), Messages(stFileOrder));
-        QHeaderView* pHeader = c.List(IDC_LIST_MESSAGES)->header();
+        QHeaderView* pHeader = c.List(IDC_LIST_MESSAGES)->horizontalHeader();
 
         ClickHeading(c, sc.nColumn);
         EXPECT_EQ(Tools(d).SortColumn(), sc.nColumn);
@@ -185,7 +185,7 @@ TEST_F(ViewerTest, SortAndFilterCombineAndLastThroughAReload)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, true);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         pList->setFocus();
         QTest::keyClick(pList, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         Child<QComboBox>(c, "QuorvelFilterField")->setCurrentIndex(2);  // Class
@@ -315,7 +315,7 @@ TEST_F(ViewerTest, GoToTimeSelectsTheNearestShownRow)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, true);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         const auto currentMessage = [pList]() {
             return pList->currentIndex().siblingAtColumn(1).data().toString().toStdString();
         };
@@ -374,8 +374,8 @@ TEST_F(ViewerTest, MessageColumnTakesTheWidthAndAHeadingEdgeFitsItsColumn)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, true);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
-        QHeaderView* pHeader = pList->header();
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
+        QHeaderView* pHeader = pList->horizontalHeader();
         EXPECT_EQ(pHeader->sectionSize(1), 400);
         const QSize size = c.Window()->size();
         c.Window()->resize(size.width() + 200, size.height());
@@ -441,7 +441,7 @@ TEST_F(ViewerTest, MatchedTextIsHighlightedInTheCellsAndTheDetails)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, true);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         // Pixels of the highlight's colour in the message cell of view row nRow.
         const auto marked = [pList](int nRow) {
             const QRect rCell = pList->visualRect(pList->model()->index(nRow, 1));
@@ -499,7 +499,7 @@ TEST_F(ViewerTest, TheRowFoundIsScrolledAboveTheBars)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, true);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         // A low window: the list's middle lies under the two bars stacked over it.
         c.Window()->resize(c.Window()->width(), 260);
         Tools(d).ShowFilterBar();
@@ -533,7 +533,7 @@ TEST_F(ViewerTest, ContextMenuOffersFileOrderWhileSorted)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, true);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
         // The menu's entries, and "File order" chosen when it is there.
         const auto menuEntries = [&]() {
@@ -580,7 +580,7 @@ namespace {
 // The list rows that the view shows, in its order.
 std::vector<int> ViewRows(const DialogControls& c)
 {
-    QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+    QTableView* pList = c.List(IDC_LIST_MESSAGES);
     const auto* pProxy = qobject_cast<const QAbstractProxyModel*>(pList->model());
     std::vector<int> stRows;
     for (int nRow = 0; nRow < pList->model()->rowCount(); ++nRow) {

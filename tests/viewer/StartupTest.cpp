@@ -80,7 +80,7 @@ TEST_F(ViewerTest, StartWithoutFileShowsTheInitialState)
         EXPECT_FALSE(pLevels->isEnabled());
         EXPECT_FALSE(pLevels->isEditable());
 
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         ASSERT_NE(pList, nullptr);
         EXPECT_EQ(pList->model()->rowCount(), 0);
         const char* const pcHeadings[] = {"Timestamp", "Message", "Nb", "Class", "Method"};
@@ -88,7 +88,7 @@ TEST_F(ViewerTest, StartWithoutFileShowsTheInitialState)
         ASSERT_EQ(pList->model()->columnCount(), 5);
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(pList->model()->headerData(i, Qt::Horizontal).toString(), pcHeadings[i]);
-            EXPECT_EQ(pList->header()->sectionSize(i), nWidths[i]) << pcHeadings[i];
+            EXPECT_EQ(pList->horizontalHeader()->sectionSize(i), nWidths[i]) << pcHeadings[i];
         }
         // The template asks for single selection; the dialog lets the user select rows to copy.
         EXPECT_EQ(pList->selectionMode(), QAbstractItemView::ExtendedSelection);

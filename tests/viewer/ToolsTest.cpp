@@ -198,7 +198,7 @@ TEST_F(ViewerTest, CopyPutsTheSelectedRowsOnTheClipboardInListOrder)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, false);  // newest first: fourth, third, second, first
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         pList->setFocus();
         // Rows 3 and 1 picked with Ctrl in reverse order, then copied with Ctrl+C.
         const auto select = [&](int nRow, QItemSelectionModel::SelectionFlags flags) {
@@ -271,7 +271,7 @@ TEST_P(KeyTest, TheRowGoneToIsTheSelectionThatCtrlCCopies)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
         pList->setFocus();
         pList->setCurrentIndex(pList->model()->index(kc.nStartRow, 0));
@@ -316,7 +316,7 @@ TEST_F(ViewerTest, CtrlCWithoutASelectionCopiesTheCurrentRow)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         pList->setFocus();
         pList->selectionModel()->setCurrentIndex(pList->model()->index(1, 0),
                                                  QItemSelectionModel::NoUpdate);
@@ -338,7 +338,7 @@ TEST_F(ViewerTest, EscapeDuringALoadStopsItKeepingTheRowsReadSoFar)
     CQuorvelDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         auto* pMark = c.Window()->findChild<QLabel*>(QStringLiteral("QuorvelPartial"));
         ASSERT_NE(pMark, nullptr);
         EXPECT_FALSE(pMark->isVisible());
@@ -380,7 +380,7 @@ TEST_F(ViewerTest, EscapeDuringF5CancelsItKeepingTheRowsShownExactly)
     CQuorvelDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         auto* pMark = c.Window()->findChild<QLabel*>(QStringLiteral("QuorvelPartial"));
         ASSERT_NE(pMark, nullptr);
         Load(c, stFile);
@@ -500,7 +500,7 @@ TEST_P(DamageBoxTest, BoxOffersTheRecordsBeforeTheDamage)
         EXPECT_EQ(m_stBoxes[0].stText, "Error opening log file (error 1002)");
         EXPECT_EQ(m_stBoxes[0].nType, static_cast<UINT>(MB_OK | MB_ICONERROR));
         EXPECT_EQ(stButtons[0], "Show the records before the damage");
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         ASSERT_EQ(pList->model()->rowCount(), GetParam().nRows);
         if (GetParam().nRows == 0) {
             // The refusal as it always was: empty list, the last counts, no mark.
@@ -641,7 +641,7 @@ TEST_P(FindTest, GoesFromMatchToMatchAndWrapsAround)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         pList->setFocus();
         pList->selectionModel()->clearCurrentIndex();
         QTest::keyClick(pList, Qt::Key_F, Qt::ControlModifier);
@@ -748,7 +748,7 @@ TEST_P(DetailsTest, ShowTheWholeRecord)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
         pList->scrollToTop();
         const QRect rRow = pList->visualRect(pList->model()->index(0, 1));
@@ -815,7 +815,7 @@ TEST_F(ViewerTest, DetailsStayOpenAndFollowTheSelection)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         pList->setFocus();
         pList->setCurrentIndex(pList->model()->index(0, 0));
         // Were Alt+Enter to press "Load", this path would show a box.
@@ -853,7 +853,7 @@ TEST_P(MenuTest, ContextMenuOffersCopyDetailsFindFilterReloadAndFollow)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
         pList->scrollToTop();
         const QPoint point = pList->visualRect(pList->model()->index(0, 1)).center();
@@ -918,7 +918,7 @@ TEST_F(ViewerTest, F5ReloadsKeepingTheSelectedRecord)
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, false);  // newest first: record 150 is row 49
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         pList->setCurrentIndex(pList->model()->index(49, 0));
         pList->scrollTo(pList->model()->index(40, 0), QAbstractItemView::PositionAtTop);
         const int nTop = pList->indexAt(QPoint(1, 1)).row();
@@ -949,7 +949,7 @@ TEST_F(ViewerTest, FollowShowsWhatTheWriterAppends)
         Load(c, stFile, true);  // oldest first: the newest record is the last row
         ASSERT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(), 1);
         EXPECT_EQ(c.Window()->windowTitle(), "Quorvel");
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         pList->setFocus();
         QTest::keyClick(pList, Qt::Key_T, Qt::ControlModifier);
         EXPECT_TRUE(static_cast<ToolsDlg&>(d).m_pTools->IsFollowing());

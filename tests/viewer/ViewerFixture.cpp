@@ -28,7 +28,7 @@ QComboBox* DialogControls::Combo(int nId) const { return qobject_cast<QComboBox*
 
 QLabel* DialogControls::Label(int nId) const { return qobject_cast<QLabel*>(Control(nId)); }
 
-QTreeView* DialogControls::List(int nId) const { return qobject_cast<QTreeView*>(Control(nId)); }
+QTableView* DialogControls::List(int nId) const { return qobject_cast<QTableView*>(Control(nId)); }
 
 void DialogControls::Click(int nId) const
 {
@@ -44,7 +44,7 @@ void DialogControls::Click(int nId) const
 std::vector<std::string> DialogControls::ColumnTexts(int nListId, int nColumn) const
 {
     std::vector<std::string> stTexts;
-    const QTreeView* pList = List(nListId);
+    const QTableView* pList = List(nListId);
     if (pList == nullptr) {
         return stTexts;
     }
@@ -58,7 +58,7 @@ std::vector<std::string> DialogControls::ColumnTexts(int nListId, int nColumn) c
 std::vector<int> DialogControls::Images(int nListId) const
 {
     std::vector<int> stImages;
-    const QTreeView* pList = List(nListId);
+    const QTableView* pList = List(nListId);
     if (pList == nullptr) {
         return stImages;
     }

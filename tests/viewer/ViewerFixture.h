@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,7 +51,7 @@ public:
     QLineEdit* Edit(int nId) const;
     QComboBox* Combo(int nId) const;
     QLabel* Label(int nId) const;
-    QTreeView* List(int nId) const;
+    QTableView* List(int nId) const;
 
     // A mouse click on the control, as the user gives it (on a check box's indicator).
     void Click(int nId) const;

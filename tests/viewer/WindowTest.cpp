@@ -246,7 +246,7 @@ TEST_F(ViewerTest, CellsThatShowPartOfTheirTextHaveItAsTooltip)
         const DialogControls c(d);
         c.Edit(IDC_EDIT_LOGFILE)->setText(QString::fromStdString(stFile));
         c.Click(IDC_LOAD);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         const QAbstractItemModel* pModel = pList->model();
         EXPECT_EQ(pModel->index(0, 1).data().toString(), "first line second line");
         auto tooltipAt = [&](int nColumn) {
@@ -262,7 +262,7 @@ TEST_F(ViewerTest, CellsThatShowPartOfTheirTextHaveItAsTooltip)
         EXPECT_EQ(tooltipAt(1), "first line\nsecond line");
         const int nTimestampWidth =
             pList->fontMetrics().horizontalAdvance(QString::fromStdString(RecordTimestamp(0)));
-        if (nTimestampWidth + 16 > pList->header()->sectionSize(0)) {
+        if (nTimestampWidth + 16 > pList->horizontalHeader()->sectionSize(0)) {
             EXPECT_EQ(tooltipAt(0).toStdString(), RecordTimestamp(0));
         }
         QToolTip::hideText();

@@ -4,7 +4,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QString>
-#include <QTreeView>
+#include <QTableView>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,18 +93,32 @@ private:
     std::function<std::string(int nRow)> m_describe;
 };
 
-// The report view: a header, no tree decoration, rows of one height (so laying out n rows
-// does not ask n size hints), no sorting; single or extended selection as its style says.
-class QarnListView final : public QTreeView
+// The report view: a header, no grid, no row header, rows of one height (so a table keeps
+// nothing per row and an insertion lays out nothing), no sorting; whole rows selected, single
+// or extended as its style says. Keys move the current row as in a report list: Home and End
+// go to the first and the last row, Left and Right scroll sideways.
+class QarnListView final : public QTableView
 {
 public:
     explicit QarnListView(QWidget* pParent);
     QarnListModel* ListModel() const { return m_pModel; }
+    // The column headings, as a report list calls them.
+    QHeaderView* header() const { return horizontalHeader(); }
+    // Scrolls with the rows inserted so far counted, as a report list does at once.
+    void scrollTo(const QModelIndex& index, ScrollHint eHint = EnsureVisible) override;
 
 protected:
     // Tooltips show a cell's whole text where the cell shows only part of it.
     bool viewportEvent(QEvent* pEvent) override;
+    QModelIndex moveCursor(CursorAction eAction, Qt::KeyboardModifiers eModifiers) override;
+    // The focus is drawn around the current row, not around one cell.
+    void paintEvent(QPaintEvent* pEvent) override;
+    // A new font or style gives rows a new height.
+    void changeEvent(QEvent* pEvent) override;
 
 private:
+    // The height of a row of one line of text beside a small icon.
+    void UpdateRowHeight();
+
     QarnListModel* m_pModel;  // a child of the view
 };

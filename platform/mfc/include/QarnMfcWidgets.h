@@ -18,7 +18,7 @@ class QWidget;
 inline constexpr int QARN_IMAGE_ROLE = 0x0100 + 1;
 
 // The widget of a window, or null when none is attached. A dialog's widget is a QDialog, a
-// list control's a QTreeView, an edit a QLineEdit, a static a QLabel, a button a
+// list control's a QTableView, an edit a QLineEdit, a static a QLabel, a button a
 // QAbstractButton, a combo box a QComboBox.
 QWidget* QarnWidgetOf(const CWnd& wnd);
 // The control nId of a running dialog, or null.

@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionFocusRect>
 #include <QToolTip>
 #include <cstring>
 #include <limits>
@@ -324,32 +326,124 @@ void QarnListModel::SetImages(std::shared_ptr<QarnImageListData> pImages)
     }
 }
 
-QarnListView::QarnListView(QWidget* pParent) : QTreeView(pParent), m_pModel(new QarnListModel(this))
+QarnListView::QarnListView(QWidget* pParent)
+    : QTableView(pParent), m_pModel(new QarnListModel(this))
 {
     setModel(m_pModel);
-    setRootIsDecorated(false);
-    setUniformRowHeights(true);
-    setItemsExpandable(false);
-    setExpandsOnDoubleClick(false);
     setSortingEnabled(false);
-    setAllColumnsShowFocus(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setIconSize(QSize(16, 16));
     setTextElideMode(Qt::ElideRight);
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);
+    // Rows all of one height, so that the row header keeps no size of its own for each row.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    UpdateRowHeight();
     // A report view's header: columns keep their widths, and a click on a heading does nothing.
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
-    header()->setSectionsClickable(false);
-    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QHeaderView* pHeader = horizontalHeader();
+    pHeader->setHighlightSections(false);
+    pHeader->setStretchLastSection(false);
+    pHeader->setSectionsMovable(false);
+    pHeader->setSectionsClickable(false);
+    pHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void QarnListView::UpdateRowHeight()
+{
+    // What the item delegate asks of the style for a cell with a line of text and an icon.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.text = QStringLiteral("Xg");
+    option.decorationSize = iconSize();
+    const int nHeight =
+        style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(nHeight > 0 ? nHeight : fontMetrics().height());
+}
+
+void QarnListView::changeEvent(QEvent* pEvent)
+{
+    QTableView::changeEvent(pEvent);
+    if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange) {
+        UpdateRowHeight();
+    }
+}
+
+QModelIndex QarnListView::moveCursor(CursorAction eAction, Qt::KeyboardModifiers eModifiers)
+{
+    const QModelIndex current = currentIndex();
+    const int nRows = m_pModel != nullptr ? model()->rowCount(rootIndex()) : 0;
+    const int nColumn = current.isValid() ? current.column() : 0;
+    switch (eAction) {
+        case MoveHome:
+            return nRows > 0 ? model()->index(0, nColumn, rootIndex()) : QModelIndex();
+        case MoveEnd:
+            return nRows > 0 ? model()->index(nRows - 1, nColumn, rootIndex()) : QModelIndex();
+        case MoveLeft:
+        case MoveRight: {
+            // A report list has no current cell: sideways keys scroll.
+            QScrollBar* pBar = horizontalScrollBar();
+            const int nStep = eAction == MoveLeft ? -pBar->singleStep() : pBar->singleStep();
+            pBar->setValue(pBar->value() + nStep);
+            return current;
+        }
+        case MoveNext:
+        case MovePrevious:
+            return current;
+        default:
+            return QTableView::moveCursor(eAction, eModifiers);
+    }
+}
+
+void QarnListView::scrollTo(const QModelIndex& index, ScrollHint eHint)
+{
+    // The scroll bars learn of new rows only at the next layout, which is cheap here: without
+    // it a scroll to a row just inserted would stop at the old end.
+    executeDelayedItemsLayout();
+    QTableView::scrollTo(index, eHint);
+}
+
+void QarnListView::paintEvent(QPaintEvent* pEvent)
+{
+    QTableView::paintEvent(pEvent);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !hasFocus() || model()->columnCount(rootIndex()) == 0) {
+        return;
+    }
+    // The whole row's rectangle, from the first column's left edge to the last one's right.
+    const QHeaderView* pHeader = horizontalHeader();
+    const int nLeft = pHeader->sectionViewportPosition(pHeader->logicalIndex(0));
+    const int nLastLogical = pHeader->logicalIndex(pHeader->count() - 1);
+    const int nRight =
+        pHeader->sectionViewportPosition(nLastLogical) + pHeader->sectionSize(nLastLogical);
+    const int nTop = rowViewportPosition(current.row());
+    if (nTop < 0 && nTop + rowHeight(current.row()) <= 0) {
+        return;
+    }
+    QStyleOptionViewItem item;
+    initViewItemOption(&item);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.state = item.state | QStyle::State_HasFocus | QStyle::State_Item;
+    option.rect = QRect(nLeft, nTop, nRight - nLeft, rowHeight(current.row()));
+    option.backgroundColor = palette().color(
+        selectionModel()->isSelected(current) ? QPalette::Highlight : QPalette::Base);
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 bool QarnListView::viewportEvent(QEvent* pEvent)
 {
     if (pEvent->type() != QEvent::ToolTip) {
-        return QTreeView::viewportEvent(pEvent);
+        return QTableView::viewportEvent(pEvent);
     }
     // A cell's whole text, only where the cell does not show all of it.
     const auto* pHelp = static_cast<QHelpEvent*>(pEvent);
