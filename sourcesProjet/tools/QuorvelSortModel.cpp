@@ -215,23 +215,81 @@ void CQuorvelSortModel::EndReset()
 
 void CQuorvelSortModel::BeginRowsChange(bool bInsert, int nFirst, int nLast)
 {
-    if (m_bMapped) {
-        BeginReset();
-    } else if (bInsert) {
-        beginInsertRows(QModelIndex(), nFirst, nLast);
-    } else {
-        beginRemoveRows(QModelIndex(), nFirst, nLast);
+    if (!m_bMapped) {
+        if (bInsert) {
+            beginInsertRows(QModelIndex(), nFirst, nLast);
+        } else {
+            beginRemoveRows(QModelIndex(), nFirst, nLast);
+        }
+        return;
+    }
+    // While mapped, rows that come or go change the map, not the rows shown: a change of
+    // layout keeps the view's current and selected rows on their records, the new rows wait
+    // for the owner to filter and sort again, and rows that go leave the map.
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_shift = Shift{true, bInsert, nFirst, nLast - nFirst + 1, persistentIndexList(), {}};
+    m_shift.stRows.reserve(static_cast<std::size_t>(m_shift.stFrom.size()));
+    for (const QModelIndex& from : m_shift.stFrom) {
+        const QModelIndex source = mapToSource(from);
+        m_shift.stRows.push_back(source.isValid() ? source.row() : -1);
     }
 }
 
 void CQuorvelSortModel::EndRowsChange(bool bInsert)
 {
-    if (m_bResetting) {
-        EndReset();
+    if (m_shift.bActive) {
+        EndShift();
     } else if (bInsert) {
         endInsertRows();
     } else {
         endRemoveRows();
+    }
+}
+
+void CQuorvelSortModel::EndShift()
+{
+    Shift shift = std::move(m_shift);
+    m_shift = Shift{};
+    // A list row's row after the change, or -1 when it went.
+    auto after = [&shift](std::int32_t nRow) -> std::int32_t {
+        if (nRow < 0 || nRow < shift.nFirst) {
+            return nRow;
+        }
+        if (shift.bInsert) {
+            return nRow + shift.nCount;
+        }
+        return nRow < shift.nFirst + shift.nCount ? -1 : nRow - shift.nCount;
+    };
+    std::vector<std::int32_t> stOrder;
+    stOrder.reserve(m_stOrder.size());
+    for (const std::int32_t nRow : m_stOrder) {
+        const std::int32_t nAfter = after(nRow);
+        if (nAfter >= 0) {
+            stOrder.push_back(nAfter);
+        }
+    }
+    std::vector<std::int32_t> stPlace(static_cast<std::size_t>(SourceRows()), -1);
+    for (std::size_t n = 0; n < stOrder.size(); ++n) {
+        stPlace[static_cast<std::size_t>(stOrder[n])] = static_cast<std::int32_t>(n);
+    }
+    QModelIndexList stTo;
+    stTo.reserve(shift.stFrom.size());
+    for (qsizetype n = 0; n < shift.stFrom.size(); ++n) {
+        const std::int32_t nAfter = after(shift.stRows[static_cast<std::size_t>(n)]);
+        const std::int32_t nViewRow =
+            nAfter >= 0 && static_cast<std::size_t>(nAfter) < stPlace.size()
+                ? stPlace[static_cast<std::size_t>(nAfter)]
+                : -1;
+        stTo.append(nViewRow >= 0 ? createIndex(nViewRow, shift.stFrom[n].column())
+                                  : QModelIndex());
+    }
+    m_stOrder = std::move(stOrder);
+    m_stPlace = std::move(stPlace);
+    changePersistentIndexList(shift.stFrom, stTo);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_bStale = true;
+    if (m_onStale) {
+        m_onStale();
     }
 }
 

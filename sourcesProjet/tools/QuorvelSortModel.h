@@ -59,6 +59,7 @@ private:
     // a reset with one.
     void BeginRowsChange(bool bInsert, int nFirst, int nLast);
     void EndRowsChange(bool bInsert);
+    void EndShift();
     void BeginReset();
     void EndReset();
 
@@ -80,4 +81,16 @@ private:
     std::vector<QMetaObject::Connection> m_stConnections;
     std::function<void()> m_onStale;
     bool m_bResetting = false;  // a change of rows shown as a reset is under way
+    // Rows coming into or leaving the list while mapped: where, and the persistent indexes
+    // with their list rows from before the change.
+    struct Shift
+    {
+        bool bActive = false;
+        bool bInsert = false;
+        int nFirst = 0;
+        int nCount = 0;
+        QModelIndexList stFrom;
+        std::vector<std::int32_t> stRows;
+    };
+    Shift m_shift;
 };

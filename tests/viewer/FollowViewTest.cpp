@@ -206,6 +206,38 @@ INSTANTIATE_TEST_SUITE_P(Orders, FollowOrderTest,
                                            FollowOrderCase{"oldest_first", true}),
                          [](const auto& rInfo) { return std::string(rInfo.param.name); });
 
+TEST_P(FollowOrderTest, RowsFollowedWhileSortedLandInTheSortAndKeepTheChosenRecord)
+{
+    const bool bOlderFirst = GetParam().bOlderFirst;
+    const std::string stFile = StartFile(5);
+    FollowDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, bOlderFirst);
+        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_TRUE(static_cast<FollowDlg&>(d).m_pTools->SortBy(1, true));  // Message, Z to A
+        ASSERT_EQ(pList->model()->index(3, 1).data().toString(), "record 2");
+        pList->setCurrentIndex(pList->model()->index(3, 0));
+        const QPersistentModelIndex chosen(pList->model()->index(3, 1));
+        StartFollowing(c, d);
+        ASSERT_TRUE(AppendFromOtherProcess(6, 12));
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 12, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->index(0, 1).data().toString(),
+                                  QString("record 9"), 20000);
+        const QStringList stSorted = {"record 9",  "record 8",  "record 7",  "record 6",
+                                      "record 5",  "record 4",  "record 3",  "record 2",
+                                      "record 12", "record 11", "record 10", "record 1"};
+        for (int nRow = 0; nRow < 12; ++nRow) {
+            EXPECT_EQ(pList->model()->index(nRow, 1).data().toString(), stSorted[nRow])
+                << "row " << nRow;
+        }
+        ASSERT_TRUE(chosen.isValid()) << "the view was reset, its selection lost";
+        EXPECT_EQ(chosen.data().toString(), "record 2");
+        EXPECT_EQ(pList->currentIndex().row(), chosen.row());
+        EXPECT_TRUE(pList->selectionModel()->isRowSelected(chosen.row(), QModelIndex()));
+    });
+}
+
 TEST_F(FollowViewTest, AReplacedFileIsLoadedWhole)
 {
     const std::string stFile = StartFile(4);
