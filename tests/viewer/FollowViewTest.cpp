@@ -214,7 +214,7 @@ TEST_P(FollowOrderTest, RowsFollowedWhileSortedLandInTheSortAndKeepTheChosenReco
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile, bOlderFirst);
-        QTreeView* pList = c.List(IDC_LIST_MESSAGES);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
         ASSERT_TRUE(static_cast<FollowDlg&>(d).m_pTools->SortBy(1, true));  // Message, Z to A
         ASSERT_EQ(pList->model()->index(3, 1).data().toString(), "record 2");
         pList->setCurrentIndex(pList->model()->index(3, 0));
