@@ -3,7 +3,6 @@
 #include "QuorvelDlg.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -45,8 +44,6 @@ constexpr int LIST_FONT_STRETCH = 75;
 }  // namespace
 
 using quorvel_dlg::CLoadingScope;
-using quorvel_dlg::ESCAPE_CHECK_INTERVAL;
-using quorvel_dlg::ESCAPE_CHECK_ROWS;
 using quorvel_dlg::LOADING_TEXT;
 using quorvel_dlg::STOPPED_TEXT;
 
@@ -512,20 +509,16 @@ void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
     LogElement st;
     int lEndCode = 0;
     bool bStopped = false;
-    std::chrono::steady_clock::time_point lastCheck{};
+    quorvel_dlg::CEscapeWatch escape;
     for (int nRead = 1;; ++nRead) {
         lEndCode = m_logParser.GetLogElement(st);
         if (lEndCode != 0) {
             break;
         }
-        if (nRead % ESCAPE_CHECK_ROWS == 0 &&
-            std::chrono::steady_clock::now() - lastCheck >= ESCAPE_CHECK_INTERVAL) {
-            lastCheck = std::chrono::steady_clock::now();
-            if (QarnPollEscape()) {
-                // This record is not listed: the rows are those read before the key.
-                bStopped = true;
-                break;
-            }
+        if (escape.Pressed(nRead)) {
+            // This record is not listed: the rows are those read before the key.
+            bStopped = true;
+            break;
         }
         InsertRecord(st);
     }
@@ -623,25 +616,21 @@ bool CQuorvelDlg::ReloadRows()
             CSideRows side;
             LogElement st;
             int lEndCode = 0;
-            std::chrono::steady_clock::time_point lastCheck{};
+            quorvel_dlg::CEscapeWatch escape;
             for (int nRead = 1;; ++nRead) {
                 lEndCode = m_logParser.GetLogElement(st);
                 if (lEndCode != 0) {
                     break;
                 }
-                if (nRead % ESCAPE_CHECK_ROWS == 0 &&
-                    std::chrono::steady_clock::now() - lastCheck >= ESCAPE_CHECK_INTERVAL) {
-                    lastCheck = std::chrono::steady_clock::now();
-                    if (QarnPollEscape()) {
-                        // Cancelled: the list stays as it was. The parser now reads on from
-                        // this Open, not from the rows shown, so following loads them whole.
-                        m_logParser.ReleaseDocument();
-                        m_pcLoadedFile[0] = '\0';
-                        m_staticLines.SetWindowText(pcPrevious);
-                        wait.Restore();
-                        QarnDiscardPendingInput();
-                        return false;
-                    }
+                if (escape.Pressed(nRead)) {
+                    // Cancelled: the list stays as it was. The parser now reads on from
+                    // this Open, not from the rows shown, so following loads them whole.
+                    m_logParser.ReleaseDocument();
+                    m_pcLoadedFile[0] = '\0';
+                    m_staticLines.SetWindowText(pcPrevious);
+                    wait.Restore();
+                    QarnDiscardPendingInput();
+                    return false;
                 }
                 side.Add(st, m_logParser.WasTextCut());
             }

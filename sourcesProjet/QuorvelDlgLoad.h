@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "QarnSystem.h"
+
 namespace quorvel_dlg {
 
 // The status line while a load runs ("Loading" and a horizontal ellipsis, in UTF-8).
@@ -12,6 +14,26 @@ constexpr const char* LOADING_TEXT = "Loading\xE2\x80\xA6";
 // rows, when this long has passed since the last look; the first look is at the first check.
 constexpr int ESCAPE_CHECK_ROWS = 1024;
 constexpr std::chrono::milliseconds ESCAPE_CHECK_INTERVAL{50};
+// Whether Escape was pressed, looked at only every ESCAPE_CHECK_ROWS records and at most
+// once every ESCAPE_CHECK_INTERVAL, so that a load pays for the look only now and then.
+class CEscapeWatch
+{
+public:
+    // nRead counts the records read so far, from 1.
+    bool Pressed(int nRead)
+    {
+        if (nRead % ESCAPE_CHECK_ROWS != 0 ||
+            std::chrono::steady_clock::now() - m_lastCheck < ESCAPE_CHECK_INTERVAL) {
+            return false;
+        }
+        m_lastCheck = std::chrono::steady_clock::now();
+        return QarnPollEscape() != FALSE;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_lastCheck{};
+};
+
 // The mark of a load that Escape stopped.
 constexpr const char* STOPPED_TEXT = "Partial list: the load was stopped (Escape)";
 

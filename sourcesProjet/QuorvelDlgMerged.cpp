@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,8 +18,6 @@
 
 using quorvel_dlg::BaseName;
 using quorvel_dlg::CLoadingScope;
-using quorvel_dlg::ESCAPE_CHECK_INTERVAL;
-using quorvel_dlg::ESCAPE_CHECK_ROWS;
 using quorvel_dlg::LOADING_TEXT;
 using quorvel_dlg::STOPPED_TEXT;
 
@@ -189,20 +186,16 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
     std::uint32_t ulFiles = 0;
     int lEndCode = 0;
     bool bStopped = false;
-    std::chrono::steady_clock::time_point lastCheck{};
+    quorvel_dlg::CEscapeWatch escape;
     for (int nRead = 1;; ++nRead) {
         lEndCode = merge.GetLogElement(st, ulFiles);
         if (lEndCode != 0) {
             break;
         }
-        if (nRead % ESCAPE_CHECK_ROWS == 0 &&
-            std::chrono::steady_clock::now() - lastCheck >= ESCAPE_CHECK_INTERVAL) {
-            lastCheck = std::chrono::steady_clock::now();
-            if (QarnPollEscape()) {
-                // As in one file's load: the rows are those read before the key.
-                bStopped = true;
-                break;
-            }
+        if (escape.Pressed(nRead)) {
+            // As in one file's load: the rows are those read before the key.
+            bStopped = true;
+            break;
         }
         const int nItem = InsertRecord(st, merge.WasTextCut());
         m_listMessages.SetItemText(nItem, FILE_COLUMN, FileCell(merge, ulFiles).c_str());
