@@ -223,7 +223,15 @@ void CQuorvelDlg::ResizeList()
 {
     CRect rWnd;
     GetClientRect(&rWnd);
-    m_listMessages.MoveWindow(10, 70, rWnd.Width() - 20, rWnd.Height() - 90, TRUE);
+    m_listMessages.MoveWindow(10, 70, rWnd.Width() - 20, rWnd.Height() - 90 - m_nListRoom, TRUE);
+}
+
+void CQuorvelDlg::SetListRoom(int nPixels)
+{
+    m_nListRoom = std::max(0, nPixels);
+    if (m_bInitialized) {
+        ResizeList();
+    }
 }
 
 void CQuorvelDlg::OnGetMinMaxInfo(MINMAXINFO* lpMMI)

@@ -67,7 +67,7 @@ public:
 
 protected:
     // Fits the message list to the client area: 10 pixels from the sides, 70 from the top,
-    // 20 from the bottom.
+    // 20 from the bottom (and the room of the tools' bars above that, while one is open).
     void ResizeList();
     // One modal box "<text> (error <code>)" with the caption "Error", and pcDetail (if any)
     // beneath it.
@@ -133,6 +133,7 @@ protected:
     CEdit& PathField() override { return m_editLogFile; }
     CStatic& StatusLine() override { return m_staticLines; }
     CComboBox& LevelList() override { return m_comboInfoLevel; }
+    void SetListRoom(int nPixels) override;
     void LoadRows() override { OnLoad(); }
     bool ReloadRows() override;
     bool LoadRowsQuietly() override { return ReloadQuietly(); }
@@ -180,6 +181,8 @@ protected:
     // whether a load is running.
     std::unique_ptr<CQuorvelTools> m_pTools;
     bool m_bLoading = false;
+    // What the tools' open bars take of the list's height (SetListRoom).
+    int m_nListRoom = 0;
     // What the last load that opened its file showed: its counts, and what LoadAddedRows must
     // find unchanged to read on from it (the path, the filter word, the order).
     LONG m_lWarnings = 0;

@@ -500,7 +500,7 @@ TEST_F(ViewerTest, TheRowFoundIsScrolledAboveTheBars)
         const DialogControls c(d);
         Load(c, stFile, true);
         QTableView* pList = c.List(IDC_LIST_MESSAGES);
-        // A low window: the list's middle lies under the two bars stacked over it.
+        // A low window: the two bars stacked below the rows leave the list a few of them.
         c.Window()->resize(c.Window()->width(), 260);
         Tools(d).ShowFilterBar();
         Tools(d).ShowFindBar();
@@ -513,7 +513,7 @@ TEST_F(ViewerTest, TheRowFoundIsScrolledAboveTheBars)
             nBarsTop = std::min(
                 nBarsTop, pList->viewport()->mapFrom(c.Window(), pBar->geometry().topLeft()).y());
         }
-        ASSERT_LT(nBarsTop, pList->viewport()->height() / 2 + 20) << "the bars cover too little";
+        ASSERT_GE(nBarsTop, pList->viewport()->height()) << "the bars cover rows";
         Child<QLineEdit>(c, "QuorvelFindText")->setText("needle");
         // From the first match (39) to 159; 199, the last row, cannot go higher.
         for (int i = 0; i < 3; ++i) {
