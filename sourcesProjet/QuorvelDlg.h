@@ -97,6 +97,8 @@ protected:
     // its warning or error; the row's index.
     int InsertRow(const char* pcTimeStamp, int nCategory, const char* pcText, LONG lId,
                   const char* pcClass, const char* pcMethod, LONG lType, LONG lThreadId);
+    // Marks row nItem as one whose text the reader cut (CQuorvelRow::bTextCut).
+    void MarkTextCut(int nItem);
     // "%d lines : %ld warnings - %ld errors" of all rows into the status line.
     void ShowCounts();
     // A load for "Follow": the list is emptied only once the file has been opened, and a
