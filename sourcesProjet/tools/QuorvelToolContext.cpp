@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
@@ -67,6 +68,45 @@ QAccessibleInterface* NamedComboBoxFactory(const QString& stClass, QObject* pObj
     return new CNamedComboBox(pCombo);
 }
 
+// A regular expression, looked for in each cell's text on its own. Each thread of a scan has
+// a copy of its own (Clone), compiled on its own.
+class CPattern final : public CQuorvelMatcher
+{
+public:
+    explicit CPattern(const QRegularExpression& pattern)
+        : m_pattern(pattern.pattern(), pattern.patternOptions())
+    {
+        m_pattern.optimize();
+    }
+    bool In(const char* pcBytes, std::size_t nBytes) const override
+    {
+        // The cell's text in a string kept from cell to cell on this thread: ASCII widened in
+        // place, anything else decoded.
+        thread_local QString s_stText;
+        bool bAscii = true;
+        for (std::size_t n = 0; n < nBytes && bAscii; ++n) {
+            bAscii = static_cast<unsigned char>(pcBytes[n]) < 0x80;
+        }
+        if (bAscii) {
+            s_stText.resize(static_cast<qsizetype>(nBytes));
+            QChar* pText = s_stText.data();
+            for (std::size_t n = 0; n < nBytes; ++n) {
+                pText[n] = QLatin1Char(pcBytes[n]);
+            }
+        } else {
+            s_stText = QString::fromUtf8(pcBytes, static_cast<qsizetype>(nBytes));
+        }
+        return m_pattern.match(s_stText).hasMatch();
+    }
+    std::unique_ptr<CQuorvelMatcher> Clone() const override
+    {
+        return std::make_unique<CPattern>(m_pattern);
+    }
+
+private:
+    QRegularExpression m_pattern;
+};
+
 }  // namespace
 
 void QuorvelNameComboBox(QWidget* pCombo, const QString& stName)
@@ -85,6 +125,11 @@ void QuorvelNameComboBox(QWidget* pCombo, const QString& stName)
         pMade != nullptr && dynamic_cast<CNamedComboBox*>(pMade) == nullptr) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(pMade));
     }
+}
+
+std::shared_ptr<const CQuorvelMatcher> QuorvelPatternMatcher(const QRegularExpression& pattern)
+{
+    return std::make_shared<CPattern>(pattern);
 }
 
 std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase)

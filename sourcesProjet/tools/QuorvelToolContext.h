@@ -20,6 +20,7 @@
 #include "QuorvelRows.h"
 
 class QAction;
+class QRegularExpression;
 class QKeySequence;
 
 // Lives as long as the tools; every connection made for them has Receiver() as its context,
@@ -126,6 +127,9 @@ void QuorvelNameComboBox(QWidget* pCombo, const QString& stName);
 // A matcher for the text of a find or filter field: the plain one where it decides, Qt's
 // Unicode case folding for a text with letters outside ASCII when case does not matter.
 std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase);
+// A matcher for a valid regular expression, looked for in each cell's text on its own; each
+// thread of a scan has a copy of its own (Clone), compiled on its own.
+std::shared_ptr<const CQuorvelMatcher> QuorvelPatternMatcher(const QRegularExpression& pattern);
 
 // A bar's text field: Enter calls onEnter (with false when Shift is held) rather than pressing
 // the dialog's default button; Escape calls onEscape rather than closing the dialog.
