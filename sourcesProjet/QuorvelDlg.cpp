@@ -540,64 +540,19 @@ void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
     EndLoad();
 }
 
-namespace {
-
-// The records of a reload, kept aside until the whole file has been read: each record's texts
-// one after the other in one string, NUL-terminated, and its numbers beside.
-class CSideRows
-{
-public:
-    void Add(const LogElement& st, bool bTextCut)
-    {
-        m_stRows.push_back(
-            {m_stTexts.size(), st.lId, st.lType, st.lThreadId, static_cast<int>(st.nCategory)});
-        Append(st.pcTimeStamp);
-        if (bTextCut) {
-            Append(QuorvelListText(st.pcText, true).c_str());
-        } else {
-            Append(st.pcText);
-        }
-        Append(st.pcClass);
-        Append(st.pcMethod);
-    }
-    // Calls insert(time, category, text, id, class, method, type, thread id) for each record
-    // in the order read.
-    template <typename Insert>
-    void Each(Insert insert) const
-    {
-        for (const Row& row : m_stRows) {
-            const char* pcTime = m_stTexts.data() + row.nOffset;
-            const char* pcText = pcTime + std::strlen(pcTime) + 1;
-            const char* pcClass = pcText + std::strlen(pcText) + 1;
-            const char* pcMethod = pcClass + std::strlen(pcClass) + 1;
-            insert(pcTime, row.nCategory, pcText, row.lId, pcClass, pcMethod, row.lType,
-                   row.lThreadId);
-        }
-    }
-
-private:
-    struct Row
-    {
-        std::size_t nOffset;
-        LONG lId;
-        LONG lType;
-        LONG lThreadId;
-        int nCategory;
-    };
-    void Append(const char* pcText) { m_stTexts.append(pcText, std::strlen(pcText) + 1); }
-
-    std::string m_stTexts;
-    std::vector<Row> m_stRows;
-};
-
-}  // namespace
-
 bool CQuorvelDlg::ReloadRows()
 {
     char pcLogFile[MAX_PATH];
     m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
-    if (!m_stMergeFiles.empty() || m_bLoading) {
-        // A merged view is reloaded as "Load" reloads it.
+    if (m_bLoading) {
+        OnLoad();
+        return true;
+    }
+    if (!m_stMergeFiles.empty()) {
+        if (m_stMergeField == pcLogFile) {
+            return ReloadMerged();
+        }
+        // Another name in the field: that one file, as "Load" loads it.
         OnLoad();
         return true;
     }
@@ -613,7 +568,7 @@ bool CQuorvelDlg::ReloadRows()
         if (bOpened) {
             const LONG lFilter = FilterWord();
             m_logParser.SetFilter("type", lFilter);
-            CSideRows side;
+            quorvel_dlg::CSideRows side;
             LogElement st;
             int lEndCode = 0;
             quorvel_dlg::CEscapeWatch escape;
@@ -644,8 +599,8 @@ bool CQuorvelDlg::ReloadRows()
             m_lWarnings = 0;
             m_lErrors = 0;
             side.Each([this](const char* pcTime, int nCategory, const char* pcText, LONG lId,
-                             const char* pcClass, const char* pcMethod, LONG lType,
-                             LONG lThreadId) {
+                             const char* pcClass, const char* pcMethod, LONG lType, LONG lThreadId,
+                             const char* /*pcFile*/) {
                 static_cast<void>(
                     InsertRow(pcTime, nCategory, pcText, lId, pcClass, pcMethod, lType, lThreadId));
             });

@@ -107,6 +107,16 @@ protected:
     // counting them, then one box naming the files that failed (none when bQuiet). False,
     // with the list as it was, when no file could be opened.
     bool LoadMerged(bool bQuiet);
+    // F5 of the merged view: its files are read aside and their rows take the list's place only
+    // once every file has been read; Escape meanwhile cancels it and leaves everything as it
+    // was (false then). When no file opens, the boxes and the empty list of LoadMerged.
+    bool ReloadMerged();
+    // Adds the merged view's files to merge; the files that opened. Each failure is a line
+    // "<file>: <reason>" of stFailures, and the first one's code lOpenFailure.
+    int OpenMerged(CQarn_DayMerge& merge, std::string& stFailures, LONG& lOpenFailure);
+    // The code of the first failure partway of a merged read that ended with lEndCode (0: none),
+    // each such file's line added to stFailures.
+    LONG WalkFailures(const CQarn_DayMerge& merge, int lEndCode, std::string& stFailures) const;
     // Makes the view a merged one of these files and loads it.
     void ShowMerged(std::vector<std::string> stPaths, bool bDay);
     // Adds or removes the last column "File" of a list without rows.

@@ -129,20 +129,8 @@ bool CQuorvelDlg::CanShowWholeDay() const
            IsRegularFile(stDay.pcPartner);
 }
 
-bool CQuorvelDlg::LoadMerged(bool bQuiet)
+int CQuorvelDlg::OpenMerged(CQarn_DayMerge& merge, std::string& stFailures, LONG& lOpenFailure)
 {
-    const CLoadingScope loading(m_bLoading);
-    CWaitCursor wait;
-    char pcPrevious[QARN_PATH_SIZE];
-    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-    m_staticLines.SetWindowText(LOADING_TEXT);
-    m_staticLines.UpdateWindow();
-
-    CQarn_DayMerge merge;
-    merge.SetFilter("type", FilterWord());
-    // Every failure, one line a file, for the box: "<file>: <reason>".
-    std::string stFailures;
-    LONG lOpenFailure = 0;
     int nOpened = 0;
     for (const std::string& stPath : m_stMergeFiles) {
         const int lResult = merge.AddFile(stPath.c_str());
@@ -163,6 +151,44 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
         stFailures += pcReason;
         stFailures += '\n';
     }
+    return nOpened;
+}
+
+LONG CQuorvelDlg::WalkFailures(const CQarn_DayMerge& merge, int lEndCode,
+                               std::string& stFailures) const
+{
+    // A file whose records failed part way keeps the rows it gave; the box says which.
+    LONG lWalkFailure = lEndCode > 0 ? lEndCode : 0;
+    for (int i = 0; i < merge.GetFileCount(); ++i) {
+        const int lEnd = merge.GetEndResult(i);
+        if (merge.GetOpenResult(i) == 0 && lEnd > 0) {
+            if (lWalkFailure == 0) {
+                lWalkFailure = lEnd;
+            }
+            stFailures += merge.GetFileName(i);
+            stFailures += ": ";
+            stFailures += merge.GetFailureText(i);
+            stFailures += '\n';
+        }
+    }
+    return lWalkFailure;
+}
+
+bool CQuorvelDlg::LoadMerged(bool bQuiet)
+{
+    const CLoadingScope loading(m_bLoading);
+    CWaitCursor wait;
+    char pcPrevious[QARN_PATH_SIZE];
+    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
+    m_staticLines.SetWindowText(LOADING_TEXT);
+    m_staticLines.UpdateWindow();
+
+    CQarn_DayMerge merge;
+    merge.SetFilter("type", FilterWord());
+    // Every failure, one line a file, for the box: "<file>: <reason>".
+    std::string stFailures;
+    LONG lOpenFailure = 0;
+    const int nOpened = OpenMerged(merge, stFailures, lOpenFailure);
     if (nOpened == 0) {
         // As a single file that does not open: the list empty, the counts of before.
         m_staticLines.SetWindowText(pcPrevious);
@@ -200,20 +226,7 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
         const int nItem = InsertRecord(st, merge.WasTextCut());
         m_listMessages.SetItemText(nItem, FILE_COLUMN, FileCell(merge, ulFiles).c_str());
     }
-    // A file whose records failed part way keeps the rows it gave; the box says which.
-    LONG lWalkFailure = lEndCode > 0 ? lEndCode : 0;
-    for (int i = 0; i < merge.GetFileCount(); ++i) {
-        const int lEnd = merge.GetEndResult(i);
-        if (merge.GetOpenResult(i) == 0 && lEnd > 0) {
-            if (lWalkFailure == 0) {
-                lWalkFailure = lEnd;
-            }
-            stFailures += merge.GetFileName(i);
-            stFailures += ": ";
-            stFailures += merge.GetFailureText(i);
-            stFailures += '\n';
-        }
-    }
+    const LONG lWalkFailure = WalkFailures(merge, lEndCode, stFailures);
     ShowCounts();
     // The follower reads on from one file only: a merged view is always loaded whole.
     m_pcLoadedFile[0] = '\0';
@@ -228,6 +241,77 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
     }
     merge.ReleaseDocuments();
     EndLoad();
+    return true;
+}
+
+bool CQuorvelDlg::ReloadMerged()
+{
+    {
+        const CLoadingScope loading(m_bLoading);
+        CWaitCursor wait;
+        char pcPrevious[QARN_PATH_SIZE];
+        m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
+        m_staticLines.SetWindowText(LOADING_TEXT);
+        m_staticLines.UpdateWindow();
+
+        CQarn_DayMerge merge;
+        merge.SetFilter("type", FilterWord());
+        std::string stFailures;
+        LONG lOpenFailure = 0;
+        if (OpenMerged(merge, stFailures, lOpenFailure) > 0) {
+            quorvel_dlg::CSideRows side;
+            LogElement st;
+            std::uint32_t ulFiles = 0;
+            int lEndCode = 0;
+            quorvel_dlg::CEscapeWatch escape;
+            for (int nRead = 1;; ++nRead) {
+                lEndCode = merge.GetLogElement(st, ulFiles);
+                if (lEndCode != 0) {
+                    break;
+                }
+                if (escape.Pressed(nRead)) {
+                    // Cancelled: the list stays as it was.
+                    merge.ReleaseDocuments();
+                    m_staticLines.SetWindowText(pcPrevious);
+                    wait.Restore();
+                    QarnDiscardPendingInput();
+                    return false;
+                }
+                side.Add(st, merge.WasTextCut(), FileCell(merge, ulFiles).c_str());
+            }
+            // Read whole (or up to failures partway): the rows read take the list's place.
+            const LONG lWalkFailure = WalkFailures(merge, lEndCode, stFailures);
+            EmptyList();
+            ShowFileColumn(true);
+            m_listMessages.SetEmptyText("");
+            m_lWarnings = 0;
+            m_lErrors = 0;
+            side.Each([this](const char* pcTime, int nCategory, const char* pcText, LONG lId,
+                             const char* pcClass, const char* pcMethod, LONG lType, LONG lThreadId,
+                             const char* pcFile) {
+                const int nItem =
+                    InsertRow(pcTime, nCategory, pcText, lId, pcClass, pcMethod, lType, lThreadId);
+                m_listMessages.SetItemText(nItem, FILE_COLUMN, pcFile);
+            });
+            ShowCounts();
+            m_pcLoadedFile[0] = '\0';
+            if (m_pTools) {
+                m_pTools->SetPartial("");
+            }
+            wait.Restore();
+            if (lOpenFailure != 0) {
+                ShowError("Error opening log file", lOpenFailure, stFailures.c_str());
+            } else if (lWalkFailure != 0) {
+                ShowError("Error getting log element", lWalkFailure, stFailures.c_str());
+            }
+            merge.ReleaseDocuments();
+            EndLoad();
+            return true;
+        }
+        m_staticLines.SetWindowText(pcPrevious);
+    }
+    // No file opened: the boxes and the empty list of a load of the view.
+    static_cast<void>(LoadMerged(false));
     return true;
 }
 
