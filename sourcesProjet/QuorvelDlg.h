@@ -117,6 +117,10 @@ protected:
     // The code of the first failure partway of a merged read that ended with lEndCode (0: none),
     // each such file's line added to stFailures.
     LONG WalkFailures(const CQarn_DayMerge& merge, int lEndCode, std::string& stFailures) const;
+    // The customer and the debug file of the day of stPath, the customer file first (a record
+    // of both files takes its place in the order); false, and nothing changed, when stPath is
+    // no day file's name.
+    bool DayFiles(const std::string& stPath, std::vector<std::string>& stPaths) const;
     // Makes the view a merged one of these files and loads it.
     void ShowMerged(std::vector<std::string> stPaths, bool bDay);
     // Adds or removes the last column "File" of a list without rows.
@@ -149,6 +153,7 @@ protected:
     bool IsNewestLast() const override { return m_checkOlderFirst.GetCheck() == 1; }
     void LoadFiles(const std::vector<std::string>& stPaths) override;
     void LoadDay(const std::string& stPath) override;
+    bool LoadDayQuietly(const std::string& stPath) override;
     bool IsMergedView() const override { return !m_stMergeFiles.empty(); }
     bool IsDayView() const override { return IsMergedView() && m_bDayView; }
     std::vector<std::string> MergedFiles() const override { return m_stMergeFiles; }

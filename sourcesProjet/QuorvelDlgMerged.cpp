@@ -97,10 +97,22 @@ void CQuorvelDlg::LoadFiles(const std::vector<std::string>& stPaths)
     ShowMerged(stPaths, false);
 }
 
-void CQuorvelDlg::LoadDay(const std::string& stPath)
+bool CQuorvelDlg::DayFiles(const std::string& stPath, std::vector<std::string>& stPaths) const
 {
     QarnDayFilePath stDay;
     if (QarnParseDayFilePath(stPath.c_str(), stDay) != 0) {
+        return false;
+    }
+    stPaths.clear();
+    stPaths.emplace_back(stDay.bDebug ? stDay.pcPartner : stPath);
+    stPaths.emplace_back(stDay.bDebug ? stPath : stDay.pcPartner);
+    return true;
+}
+
+void CQuorvelDlg::LoadDay(const std::string& stPath)
+{
+    std::vector<std::string> stPaths;
+    if (!DayFiles(stPath, stPaths)) {
         char pcText[QARN_PATH_SIZE];
         if (std::snprintf(pcText, sizeof(pcText), "Not the name of a day file: %s",
                           BaseName(stPath.c_str())) < 0) {
@@ -109,12 +121,21 @@ void CQuorvelDlg::LoadDay(const std::string& stPath)
         m_staticLines.SetWindowText(pcText);
         return;
     }
-    // The customer file goes first: a record of both files takes its place in the order.
-    std::vector<std::string> stPaths;
-    stPaths.emplace_back(stDay.bDebug ? stDay.pcPartner : stPath);
-    stPaths.emplace_back(stDay.bDebug ? stPath : stDay.pcPartner);
     m_stMergeField = stPath;
     ShowMerged(std::move(stPaths), true);
+}
+
+bool CQuorvelDlg::LoadDayQuietly(const std::string& stPath)
+{
+    std::vector<std::string> stPaths;
+    if (!DayFiles(stPath, stPaths)) {
+        return false;
+    }
+    m_stMergeFiles = std::move(stPaths);
+    m_bDayView = true;
+    m_stMergeField = stPath;
+    m_editLogFile.SetWindowText(m_stMergeField.c_str());
+    return LoadMerged(true);
 }
 
 bool CQuorvelDlg::CanShowWholeDay() const
