@@ -1,5 +1,6 @@
 // CQuorvelDlg: the main window's start-up, layout, painting, handlers and the load of a file;
-// the merged view's load is in QuorvelDlgMerged.cpp.
+// the merged view's load is in QuorvelDlgMerged.cpp, the reloads (F5, following) in
+// QuorvelDlgReload.cpp.
 #include "QuorvelDlg.h"
 
 #include <algorithm>
@@ -381,32 +382,6 @@ void CQuorvelDlg::LoadBeforeDamage(const char* pcLogFile, LONG lOpenResult)
     FillList(wait, pcPartial[0] != '\0' ? pcPartial : "Partial list: damaged");
 }
 
-bool CQuorvelDlg::ReloadQuietly()
-{
-    const CLoadingScope loading(m_bLoading);
-    CWaitCursor wait;
-    char pcLogFile[MAX_PATH];
-    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
-    if (!m_stMergeFiles.empty() && m_stMergeField == pcLogFile) {
-        return LoadMerged(true);
-    }
-    if (m_logParser.Open(pcLogFile) != 0) {
-        wait.Restore();
-        EndLoad();
-        return false;
-    }
-    char pcPrevious[QARN_PATH_SIZE];
-    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-    m_staticLines.SetWindowText(LOADING_TEXT);
-    m_staticLines.UpdateWindow();
-    EmptyList();
-    m_stMergeFiles.clear();
-    m_bDayView = false;
-    ShowFileColumn(false);
-    FillList(wait);
-    return true;
-}
-
 void CQuorvelDlg::EmptyList()
 {
     const bool bLarge = m_listMessages.GetItemCount() >= LARGE_LIST_ROWS;
@@ -538,129 +513,6 @@ void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
     }
     m_logParser.ReleaseDocument();
     EndLoad();
-}
-
-bool CQuorvelDlg::ReloadRows()
-{
-    char pcLogFile[MAX_PATH];
-    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
-    if (m_bLoading) {
-        OnLoad();
-        return true;
-    }
-    if (!m_stMergeFiles.empty()) {
-        if (m_stMergeField == pcLogFile) {
-            return ReloadMerged();
-        }
-        // Another name in the field: that one file, as "Load" loads it.
-        OnLoad();
-        return true;
-    }
-    bool bOpened = false;
-    {
-        const CLoadingScope loading(m_bLoading);
-        CWaitCursor wait;
-        char pcPrevious[QARN_PATH_SIZE];
-        m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-        m_staticLines.SetWindowText(LOADING_TEXT);
-        m_staticLines.UpdateWindow();
-        bOpened = m_logParser.Open(pcLogFile) == 0;
-        if (bOpened) {
-            const LONG lFilter = FilterWord();
-            m_logParser.SetFilter("type", lFilter);
-            quorvel_dlg::CSideRows side;
-            LogElement st;
-            int lEndCode = 0;
-            quorvel_dlg::CEscapeWatch escape;
-            for (int nRead = 1;; ++nRead) {
-                lEndCode = m_logParser.GetLogElement(st);
-                if (lEndCode != 0) {
-                    break;
-                }
-                if (escape.Pressed(nRead)) {
-                    // Cancelled: the list stays as it was. The parser now reads on from
-                    // this Open, not from the rows shown, so following loads them whole.
-                    m_logParser.ReleaseDocument();
-                    m_pcLoadedFile[0] = '\0';
-                    m_staticLines.SetWindowText(pcPrevious);
-                    wait.Restore();
-                    QarnDiscardPendingInput();
-                    return false;
-                }
-                side.Add(st, m_logParser.WasTextCut());
-            }
-            // Read whole (or up to a failure partway): the rows read take the list's place.
-            EmptyList();
-            ShowFileColumn(false);
-            m_listMessages.SetEmptyText("");
-            m_lLoadedFilter = lFilter;
-            m_bLoadedOlderFirst = m_checkOlderFirst.GetCheck() == 1;
-            std::memcpy(m_pcLoadedFile, pcLogFile, sizeof(m_pcLoadedFile));
-            m_lWarnings = 0;
-            m_lErrors = 0;
-            side.Each([this](const char* pcTime, int nCategory, const char* pcText, LONG lId,
-                             const char* pcClass, const char* pcMethod, LONG lType, LONG lThreadId,
-                             const char* /*pcFile*/) {
-                static_cast<void>(
-                    InsertRow(pcTime, nCategory, pcText, lId, pcClass, pcMethod, lType, lThreadId));
-            });
-            ShowCounts();
-            if (m_pTools) {
-                m_pTools->SetPartial("");
-            }
-            wait.Restore();
-            if (lEndCode > 0) {
-                ShowError("Error getting log element", lEndCode);
-            }
-            m_logParser.ReleaseDocument();
-            EndLoad();
-            return true;
-        }
-        m_staticLines.SetWindowText(pcPrevious);
-    }
-    // Not opened: the box and the empty list of a load that fails, as "Load" gives them.
-    OnLoad();
-    return true;
-}
-
-int CQuorvelDlg::LoadAddedRows()
-{
-    if (m_bLoading) {
-        return ADDED_LATER;
-    }
-    // Read on only from what the list shows: another path, other kinds or the other order
-    // make a whole load, as before.
-    char pcLogFile[MAX_PATH];
-    m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
-    if (IsMergedView() || std::strcmp(pcLogFile, m_pcLoadedFile) != 0 ||
-        FilterWord() != m_lLoadedFilter ||
-        (m_checkOlderFirst.GetCheck() == 1) != m_bLoadedOlderFirst) {
-        return ADDED_RELOAD;
-    }
-    const int nRead = m_logParser.ReadAdded();
-    if (nRead == QARN_PARSER_PARSE_FAILED) {
-        return ADDED_LATER;
-    }
-    if (nRead != QARN_PARSER_OK) {
-        return ADDED_RELOAD;
-    }
-    const CLoadingScope loading(m_bLoading);
-    int nAdded = 0;
-    LogElement st;
-    int lEndCode = 0;
-    while ((lEndCode = m_logParser.GetLogElement(st)) == 0) {
-        InsertRecord(st);
-        ++nAdded;
-    }
-    m_logParser.ReleaseDocument();
-    ShowCounts();
-    if (lEndCode > 0) {
-        ShowError("Error getting log element", lEndCode);
-    }
-    if (nAdded > 0 && m_pTools) {
-        m_pTools->RowsChanged();
-    }
-    return nAdded;
 }
 
 bool CQuorvelDlg::ShowOpenFailure(LONG lCode)

@@ -31,7 +31,8 @@ class CQuorvelTools;
 // A merged view shows several day files at once (several files, or the customer and debug
 // file of one day) through a CQarn_DayMerge, with a sixth column "File" that only merged views
 // have. "Load" reloads the merged view while the path field still shows what the view put
-// there; any other text loads that one file. Its members are in QuorvelDlgMerged.cpp.
+// there; any other text loads that one file. Its members are in QuorvelDlgMerged.cpp; the
+// reloads (F5 read aside, following's quiet reload and added rows) in QuorvelDlgReload.cpp.
 class CQuorvelDlg : public CDialog, private CQuorvelRows
 {
 public:

@@ -1,14 +1,10 @@
-// What the dialog's loads share, the one file's (QuorvelDlg.cpp) and the merged view's
-// (QuorvelDlgMerged.cpp): the status line's texts, the look for Escape, the loading flag, the
-// rows of a reload kept aside.
+// What the dialog's loads share, the one file's (QuorvelDlg.cpp), the merged view's
+// (QuorvelDlgMerged.cpp) and the reloads (QuorvelDlgReload.cpp): the status line's texts, the
+// look for Escape, the loading flag, the column "File".
 #pragma once
 
 #include <chrono>
-#include <cstring>
-#include <string>
-#include <vector>
 
-#include "CQarn_LogParser.h"
 #include "QarnSystem.h"
 #include "QuorvelRowText.h"
 
@@ -40,6 +36,9 @@ private:
     std::chrono::steady_clock::time_point m_lastCheck{};
 };
 
+// The last column of a merged view.
+constexpr int FILE_COLUMN = static_cast<int>(QUORVEL_COLUMNS);
+
 // The mark of a load that Escape stopped.
 constexpr const char* STOPPED_TEXT = "Partial list: the load was stopped (Escape)";
 
@@ -57,57 +56,6 @@ public:
 
 private:
     bool& m_rbLoading;
-};
-
-// The records of a reload (F5), kept aside until every record has been read: each record's
-// texts one after the other in one string, NUL-terminated (timestamp, text, class, method and
-// the cell of the column "File", empty for one file), and its numbers beside.
-class CSideRows
-{
-public:
-    void Add(const LogElement& st, bool bTextCut, const char* pcFile = "")
-    {
-        m_stRows.push_back(
-            {m_stTexts.size(), st.lId, st.lType, st.lThreadId, static_cast<int>(st.nCategory)});
-        Append(st.pcTimeStamp);
-        if (bTextCut) {
-            Append(QuorvelListText(st.pcText, true).c_str());
-        } else {
-            Append(st.pcText);
-        }
-        Append(st.pcClass);
-        Append(st.pcMethod);
-        Append(pcFile);
-    }
-    // Calls insert(time, category, text, id, class, method, type, thread id, file) for each
-    // record in the order read.
-    template <typename Insert>
-    void Each(Insert insert) const
-    {
-        for (const Row& row : m_stRows) {
-            const char* pcTime = m_stTexts.data() + row.nOffset;
-            const char* pcText = pcTime + std::strlen(pcTime) + 1;
-            const char* pcClass = pcText + std::strlen(pcText) + 1;
-            const char* pcMethod = pcClass + std::strlen(pcClass) + 1;
-            const char* pcFile = pcMethod + std::strlen(pcMethod) + 1;
-            insert(pcTime, row.nCategory, pcText, row.lId, pcClass, pcMethod, row.lType,
-                   row.lThreadId, pcFile);
-        }
-    }
-
-private:
-    struct Row
-    {
-        std::size_t nOffset;
-        LONG lId;
-        LONG lType;
-        LONG lThreadId;
-        int nCategory;
-    };
-    void Append(const char* pcText) { m_stTexts.append(pcText, std::strlen(pcText) + 1); }
-
-    std::string m_stTexts;
-    std::vector<Row> m_stRows;
 };
 
 }  // namespace quorvel_dlg

@@ -18,6 +18,7 @@
 
 using quorvel_dlg::BaseName;
 using quorvel_dlg::CLoadingScope;
+using quorvel_dlg::FILE_COLUMN;
 using quorvel_dlg::LOADING_TEXT;
 using quorvel_dlg::STOPPED_TEXT;
 
@@ -27,7 +28,6 @@ namespace {
 // writer put into both files of a day.
 constexpr const char* FILE_COLUMN_HEADING = "File";
 constexpr int FILE_COLUMN_WIDTH = 140;
-constexpr int FILE_COLUMN = static_cast<int>(QUORVEL_COLUMNS);
 constexpr const char* BOTH_FILES_TEXT = "both";
 // Between the names of the files of a record found in several of them.
 constexpr const char* FILE_JOIN = "+";
@@ -262,77 +262,6 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
     }
     merge.ReleaseDocuments();
     EndLoad();
-    return true;
-}
-
-bool CQuorvelDlg::ReloadMerged()
-{
-    {
-        const CLoadingScope loading(m_bLoading);
-        CWaitCursor wait;
-        char pcPrevious[QARN_PATH_SIZE];
-        m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-        m_staticLines.SetWindowText(LOADING_TEXT);
-        m_staticLines.UpdateWindow();
-
-        CQarn_DayMerge merge;
-        merge.SetFilter("type", FilterWord());
-        std::string stFailures;
-        LONG lOpenFailure = 0;
-        if (OpenMerged(merge, stFailures, lOpenFailure) > 0) {
-            quorvel_dlg::CSideRows side;
-            LogElement st;
-            std::uint32_t ulFiles = 0;
-            int lEndCode = 0;
-            quorvel_dlg::CEscapeWatch escape;
-            for (int nRead = 1;; ++nRead) {
-                lEndCode = merge.GetLogElement(st, ulFiles);
-                if (lEndCode != 0) {
-                    break;
-                }
-                if (escape.Pressed(nRead)) {
-                    // Cancelled: the list stays as it was.
-                    merge.ReleaseDocuments();
-                    m_staticLines.SetWindowText(pcPrevious);
-                    wait.Restore();
-                    QarnDiscardPendingInput();
-                    return false;
-                }
-                side.Add(st, merge.WasTextCut(), FileCell(merge, ulFiles).c_str());
-            }
-            // Read whole (or up to failures partway): the rows read take the list's place.
-            const LONG lWalkFailure = WalkFailures(merge, lEndCode, stFailures);
-            EmptyList();
-            ShowFileColumn(true);
-            m_listMessages.SetEmptyText("");
-            m_lWarnings = 0;
-            m_lErrors = 0;
-            side.Each([this](const char* pcTime, int nCategory, const char* pcText, LONG lId,
-                             const char* pcClass, const char* pcMethod, LONG lType, LONG lThreadId,
-                             const char* pcFile) {
-                const int nItem =
-                    InsertRow(pcTime, nCategory, pcText, lId, pcClass, pcMethod, lType, lThreadId);
-                m_listMessages.SetItemText(nItem, FILE_COLUMN, pcFile);
-            });
-            ShowCounts();
-            m_pcLoadedFile[0] = '\0';
-            if (m_pTools) {
-                m_pTools->SetPartial("");
-            }
-            wait.Restore();
-            if (lOpenFailure != 0) {
-                ShowError("Error opening log file", lOpenFailure, stFailures.c_str());
-            } else if (lWalkFailure != 0) {
-                ShowError("Error getting log element", lWalkFailure, stFailures.c_str());
-            }
-            merge.ReleaseDocuments();
-            EndLoad();
-            return true;
-        }
-        m_staticLines.SetWindowText(pcPrevious);
-    }
-    // No file opened: the boxes and the empty list of a load of the view.
-    static_cast<void>(LoadMerged(false));
     return true;
 }
 
