@@ -35,45 +35,6 @@ constexpr std::array<EQuorvelField, 6> FIELDS = {EQuorvelField::WholeRow, EQuorv
 constexpr std::array<const char*, 6> FIELD_NAMES = {"Whole row", "Message",   "Class",
                                                     "Method",    "Thread id", "Message id"};
 
-// A regular expression, looked for in each cell's text on its own. Each thread of a scan has
-// a copy of its own (Clone), compiled on its own.
-class CPattern final : public CQuorvelMatcher
-{
-public:
-    explicit CPattern(const QRegularExpression& pattern)
-        : m_pattern(pattern.pattern(), pattern.patternOptions())
-    {
-        m_pattern.optimize();
-    }
-    bool In(const char* pcBytes, std::size_t nBytes) const override
-    {
-        // The cell's text in a string kept from cell to cell on this thread: ASCII widened in
-        // place, anything else decoded.
-        thread_local QString s_stText;
-        bool bAscii = true;
-        for (std::size_t n = 0; n < nBytes && bAscii; ++n) {
-            bAscii = static_cast<unsigned char>(pcBytes[n]) < 0x80;
-        }
-        if (bAscii) {
-            s_stText.resize(static_cast<qsizetype>(nBytes));
-            QChar* pText = s_stText.data();
-            for (std::size_t n = 0; n < nBytes; ++n) {
-                pText[n] = QLatin1Char(pcBytes[n]);
-            }
-        } else {
-            s_stText = QString::fromUtf8(pcBytes, static_cast<qsizetype>(nBytes));
-        }
-        return m_pattern.match(s_stText).hasMatch();
-    }
-    std::unique_ptr<CQuorvelMatcher> Clone() const override
-    {
-        return std::make_unique<CPattern>(m_pattern);
-    }
-
-private:
-    QRegularExpression m_pattern;
-};
-
 }  // namespace
 
 CQuorvelFilterBar::CQuorvelFilterBar(CQuorvelToolContext& rContext) : m_rContext(rContext)
@@ -272,7 +233,7 @@ bool CQuorvelFilterBar::FieldCondition(CQuorvelCondition& condition, QString& st
                           .arg(pattern.errorString());
             return false;
         }
-        condition.pMatcher = std::make_shared<CPattern>(pattern);
+        condition.pMatcher = QuorvelPatternMatcher(stText, bMatchCase);
     } else {
         condition.pMatcher = QuorvelTextMatcher(stText, bMatchCase);
     }

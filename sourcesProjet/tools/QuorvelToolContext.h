@@ -114,6 +114,15 @@ void QuorvelNameComboBox(QWidget* pCombo, const QString& stName);
 // Unicode case folding for a text with letters outside ASCII when case does not matter.
 std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase);
 
+// A matcher for a regular expression of the filter bar, looked for in each cell on its own
+// with exactly the answers of QRegularExpression (its syntax, case insensitive without
+// bMatchCase) on the cell's text; null for a pattern that QRegularExpression refuses. It
+// matches the cell's UTF-8 bytes in place (CQuorvelRegex) and asks QRegularExpression only of
+// the cells that those cannot answer for. One thread at a time; Clone gives each other thread
+// a copy compiled on its own.
+std::shared_ptr<const CQuorvelMatcher> QuorvelPatternMatcher(const QString& stPattern,
+                                                             bool bMatchCase);
+
 // A bar's text field: Enter calls onEnter (with false when Shift is held) rather than pressing
 // the dialog's default button; Escape calls onEscape rather than closing the dialog.
 class CQuorvelBarEdit final : public QLineEdit
