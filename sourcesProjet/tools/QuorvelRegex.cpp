@@ -25,6 +25,20 @@ bool IsAscii(const char* pcBytes, std::size_t nBytes)
     return (llSeen & 0x8080808080808080ULL) == 0;
 }
 
+// Whether the ASCII bytes hold c in either case (c an ASCII byte).
+bool HoldsEitherCase(const char* pcBytes, std::size_t nBytes, unsigned char c)
+{
+    const bool bLetter = (c | 0x20U) >= 'a' && (c | 0x20U) <= 'z';
+    const unsigned char cFolded = bLetter ? static_cast<unsigned char>(c | 0x20U) : c;
+    const unsigned char cMask = bLetter ? 0x20U : 0U;
+    for (std::size_t n = 0; n < nBytes; ++n) {
+        if ((static_cast<unsigned char>(pcBytes[n]) | cMask) == cFolded) {
+            return true;
+        }
+    }
+    return false;
+}
+
 struct CodeFree
 {
     void operator()(pcre2_code* p) const { pcre2_code_free(p); }
@@ -53,6 +67,9 @@ struct CQuorvelRegex::CState
 {
     std::unique_ptr<pcre2_code, CodeFree> pCode;
     bool bCompiled = false;  // the just-in-time compilation succeeded
+    // ASCII code units that every match holds (the library's first and last code unit of any
+    // match, where it recorded one below 0x80); 0 for none.
+    unsigned char acRequired[2] = {0, 0};
     // The scratch of one match at a time: the whole match's offsets only (Find asks no more).
     std::unique_ptr<pcre2_match_data, MatchDataFree> pMatch;
     std::unique_ptr<pcre2_match_context, ContextFree> pContext;
@@ -86,6 +103,17 @@ CQuorvelRegex::CQuorvelRegex(std::string stPattern, bool bMatchCase)
     auto pState = std::make_unique<CState>();
     pState->pCode = std::move(pCode);
     pState->bCompiled = bCompiled;
+    const uint32_t anInfo[2][2] = {{PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT},
+                                   {PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT}};
+    for (std::size_t n = 0; n < 2; ++n) {
+        uint32_t nType = 0;
+        uint32_t nUnit = 0;
+        if (pcre2_pattern_info(pState->pCode.get(), anInfo[n][0], &nType) == 0 && nType == 1 &&
+            pcre2_pattern_info(pState->pCode.get(), anInfo[n][1], &nUnit) == 0 && nUnit > 0 &&
+            nUnit < 0x80) {
+            pState->acRequired[n] = static_cast<unsigned char>(nUnit);
+        }
+    }
     pState->pMatch = std::move(pMatch);
     pState->pContext = std::move(pContext);
     m_pState = std::move(pState);
@@ -111,6 +139,18 @@ EQuorvelFound CQuorvelRegex::Find(const char* pcBytes, std::size_t nBytes) const
     // (of UTF-8 among them), about half the time of a cell; anything else the library checks
     // and says when it is no UTF-8.
     const bool bAscii = IsAscii(reinterpret_cast<const char*>(pcSubject), nLength);
+    // A cell of ASCII without a code unit that every match holds has no match: the library
+    // records such a unit only when any matched string must hold it, and in ASCII text a
+    // letter can only match itself in one case or the other (the unit may have been recorded
+    // without regard to case: both are looked for). Looking costs a fraction of a match.
+    if (bAscii) {
+        for (const unsigned char cUnit : m_pState->acRequired) {
+            if (cUnit != 0 &&
+                !HoldsEitherCase(reinterpret_cast<const char*>(pcSubject), nLength, cUnit)) {
+                return EQuorvelFound::No;
+            }
+        }
+    }
     const auto match = [&]() {
         return bAscii && m_pState->bCompiled
                    ? pcre2_jit_match(m_pState->pCode.get(), pcSubject, nLength, 0, 0,

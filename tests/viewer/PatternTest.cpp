@@ -158,6 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"case_inline_off", "(?-i)Disk"}, PatternCase{"atomic", "(?>a+)b"},
         PatternCase{"possessive", "a++b"}, PatternCase{"alternatives", "full|ship|\u65E5\u672C"},
         PatternCase{"counted", "^a{2}b"},
+        // Code units that every match holds, which a cell without them is refused by.
+        PatternCase{"unit_in_lookahead", "(?=.*Lyon)Order"},
+        PatternCase{"unit_in_lookbehind", "(?<=Disk )full"},
+        PatternCase{"unit_before_reset", "Disk \\Kfull"}, PatternCase{"unit_of_case_set", "ks"},
+        PatternCase{"unit_without_case_inside", "d(?-i)isk"},
         // \C is one code unit: a byte here, a UTF-16 unit for Qt. Refused on bytes, answered
         // by Qt on every cell.
         PatternCase{"one_code_unit", "^\\C$", false}),
