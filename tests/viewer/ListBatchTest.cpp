@@ -13,6 +13,7 @@
 #include "CQarn_LogParser.h"
 #include "QarnDayFileGenerator.h"
 #include "QarnMessageType.h"
+#include "QarnMfcWidgets.h"
 #include "QuorvelDlg.h"
 #include "ViewerFixture.h"
 
@@ -472,4 +473,91 @@ INSTANTIATE_TEST_SUITE_P(
                       RepaintCase{"among_the_rows_shown", 0, 2, true, false},
                       RepaintCase{"at_the_top_row_shown", 100, 100, true, true},
                       RepaintCase{"above_the_rows_shown", 100, 0, true, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+namespace {
+
+// Rows inserted into a list of LAYOUT_ROWS rows that keeps its rows shown, scrolled to nTopRow:
+// where the view goes and what it repaints.
+struct KeepCase
+{
+    const char* name;
+    int nTopRow;
+    int nInsertAt;  // INSERT_AT_END: after the last row
+    int nInserted;  // rows inserted one by one without a return to the event loop
+    int nNewTop;    // the top row afterwards
+    bool bPaints;   // whether the whole view is repainted (else nothing)
+};
+void PrintTo(const KeepCase& row, std::ostream* pStream) { *pStream << row.name; }
+
+class KeepRowsShownTest : public ViewerTest, public ::testing::WithParamInterface<KeepCase>
+{
+};
+
+}  // namespace
+
+TEST_P(KeepRowsShownTest, RowsInsertedAboveMoveTheViewWithTheRowsItShows)
+{
+    const KeepCase& rCase = GetParam();
+    CBatchDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_BATCH_LIST, list);
+        QarnSetListKeepsRowsShown(list, TRUE);
+        ASSERT_EQ(list.InsertColumn(0, "A"), 0);
+        for (int i = 0; i < LAYOUT_ROWS; ++i) {
+            list.InsertItem(i, ("row " + std::to_string(i)).c_str(), 0);
+        }
+        QTableView* pView = DialogControls(d).List(ID_BATCH_LIST);
+        pView->scrollTo(pView->model()->index(rCase.nTopRow, 0), QAbstractItemView::PositionAtTop);
+        QTest::qWait(50);
+        ASSERT_EQ(pView->verticalScrollBar()->value(), rCase.nTopRow);
+        const int nMaximum = pView->verticalScrollBar()->maximum();
+        ASSERT_GT(nMaximum, 0);
+        const QString stTopText = pView->indexAt(QPoint(1, 1)).data().toString();
+
+        CPaintRecorder recorder;
+        pView->viewport()->installEventFilter(&recorder);
+        for (int i = 0; i < rCase.nInserted; ++i) {
+            const int nAt =
+                rCase.nInsertAt == INSERT_AT_END ? list.GetItemCount() : rCase.nInsertAt;
+            ASSERT_EQ(list.InsertItem(nAt, ("new " + std::to_string(i)).c_str(), 1), nAt);
+        }
+        QTest::qWait(50);
+
+        EXPECT_EQ(pView->model()->rowCount(), LAYOUT_ROWS + rCase.nInserted);
+        EXPECT_EQ(pView->verticalScrollBar()->value(), rCase.nNewTop);
+        EXPECT_EQ(pView->verticalScrollBar()->maximum(), nMaximum + rCase.nInserted);
+        if (rCase.nNewTop != rCase.nTopRow || rCase.nInsertAt == INSERT_AT_END) {
+            EXPECT_EQ(pView->indexAt(QPoint(1, 1)).data().toString(), stTopText)
+                << "the rows shown changed";
+        } else {
+            EXPECT_EQ(pView->indexAt(QPoint(1, 1)).data().toString(),
+                      QString("new %1").arg(rCase.nInserted - 1));
+        }
+        if (rCase.bPaints) {
+            EXPECT_EQ(recorder.m_painted.boundingRect(), pView->viewport()->rect());
+        } else {
+            EXPECT_TRUE(recorder.m_painted.isEmpty()) << "repainted rows that did not change";
+        }
+        // The table's own layout of every row gives the scroll bar the same range and keeps
+        // the top row.
+        pView->viewport()->removeEventFilter(&recorder);
+        pView->setRootIndex(QModelIndex());
+        QTest::qWait(50);
+        EXPECT_EQ(pView->verticalScrollBar()->maximum(), nMaximum + rCase.nInserted);
+        EXPECT_EQ(pView->verticalScrollBar()->value(), rCase.nNewTop);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, KeepRowsShownTest,
+    ::testing::Values(KeepCase{"newest_first_at_the_top", 0, 0, 1, 0, true},
+                      KeepCase{"newest_first_at_the_top_three", 0, 0, 3, 0, true},
+                      KeepCase{"newest_first_scrolled_away", 100, 0, 1, 101, false},
+                      KeepCase{"newest_first_scrolled_away_three", 100, 0, 3, 103, false},
+                      KeepCase{"above_the_top_row_shown", 100, 50, 2, 102, false},
+                      KeepCase{"oldest_first_below_the_rows_shown", 100, INSERT_AT_END, 3, 100,
+                               false}),
     [](const auto& row) { return std::string(row.param.name); });

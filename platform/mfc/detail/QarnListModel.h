@@ -114,7 +114,14 @@ public:
     // move), not the whole view: a row added below the rows shown repaints nothing, and
     // scrolling to it then paints only the row that comes into view. Any other change since
     // the last layout lays out and repaints everything, as the table does.
+    //
+    // Rows only inserted at or above the top row shown set the bar's range without that
+    // layout too. When the view keeps its rows shown (SetKeepsRowsShown), the top row moves
+    // down by the rows inserted, so the same rows stay in view and nothing is repainted; at
+    // the top of the list, or when it does not, the top row keeps its number and the view
+    // shows the rows now there, repainted whole.
     void doItemsLayout() override;
+    void SetKeepsRowsShown(bool bKeeps) { m_bKeepsRowsShown = bKeeps; }
     void setModel(QAbstractItemModel* pModel) override;
     void setRootIndex(const QModelIndex& index) override;
     void reset() override;
@@ -138,5 +145,10 @@ private:
     // changed that moves rows (a reset, a new layout or root, rows removed or moved, columns).
     int m_nInsertedFrom = -1;
     bool m_bWholeLayout = true;
+    // Since the last layout: the rows inserted at or above the top row shown, and the first
+    // row inserted below it (-1: none).
+    int m_nInsertedAbove = 0;
+    int m_nInsertedBelowFrom = -1;
+    bool m_bKeepsRowsShown = false;
     std::vector<QMetaObject::Connection> m_stModelConnections;
 };

@@ -64,3 +64,8 @@ int QarnListVisitRows(const CWnd& list, int nFirst, int nEnd,
 // describe(row) gives (8-bit text); the other cells keep their own text. An empty function
 // gives the first cell's text again.
 void QarnSetRowDescription(const CWnd& list, std::function<std::string(int nRow)> describe);
+
+// Whether rows inserted above the top row shown of a list move the view down with the rows it
+// shows (TRUE), so they stay in view, rather than leave the top row's number (FALSE, the
+// default). At the top of the list the view stays there and shows the new rows.
+void QarnSetListKeepsRowsShown(const CWnd& list, BOOL bKeeps);

@@ -429,6 +429,14 @@ void QarnListView::scrollTo(const QModelIndex& index, ScrollHint eHint)
     // The scroll bars learn of new rows only at the next layout, which is cheap here: without
     // it a scroll to a row just inserted would stop at the old end.
     executeDelayedItemsLayout();
+    // A row at the top already, its cell in view sideways: nothing moves, and the table would
+    // repaint the cell all the same.
+    if (eHint == PositionAtTop && index.isValid() && verticalScrollMode() == ScrollPerItem) {
+        const QRect rCell = visualRect(index);
+        if (rCell.top() == 0 && rCell.left() >= 0 && rCell.right() < viewport()->width()) {
+            return;
+        }
+    }
     QTableView::scrollTo(index, eHint);
 }
 
@@ -479,26 +487,37 @@ void QarnListView::rowsInserted(const QModelIndex& parent, int nFirst, int nLast
         m_bWholeLayout = true;
     }
     m_nInsertedFrom = m_nInsertedFrom < 0 ? nFirst : std::min(m_nInsertedFrom, nFirst);
+    // With a row per scroll step, the bar's value is the top row shown.
+    if (nFirst <= verticalScrollBar()->value()) {
+        m_nInsertedAbove += nLast - nFirst + 1;
+    } else {
+        m_nInsertedBelowFrom =
+            m_nInsertedBelowFrom < 0 ? nFirst : std::min(m_nInsertedBelowFrom, nFirst);
+    }
 }
 
 void QarnListView::doItemsLayout()
 {
     const int nFrom = m_nInsertedFrom;
+    const int nAbove = m_nInsertedAbove;
+    const int nBelowFrom = m_nInsertedBelowFrom;
     const bool bWhole = m_bWholeLayout || nFrom < 0;
     m_nInsertedFrom = -1;
+    m_nInsertedAbove = 0;
+    m_nInsertedBelowFrom = -1;
     m_bWholeLayout = false;
     QScrollBar* pBar = verticalScrollBar();
     // With a row per scroll step, the bar's value is the top row shown.
     const int nTopRow = pBar->value();
+    // Rows both above and below the top one: the table lays them out.
     if (bWhole || verticalScrollMode() != ScrollPerItem || pBar->maximum() == 0 ||
-        nFrom <= nTopRow) {
-        // Rows at or above the top one moved every row shown.
+        (nAbove > 0 && nBelowFrom >= 0)) {
         QTableView::doItemsLayout();
         return;
     }
-    // The rows came below the top row, which keeps its place: only the bar's range changes.
-    // The table's own layout would ask the row header where the top row is, and the header
-    // adds up every row's height again after an insertion: a million rows for each record.
+    // Only the bar's range changes, and with rows above the top one maybe its value. The
+    // table's own layout would ask the row header where the top row is, and the header adds up
+    // every row's height again after an insertion: a million rows for each record.
     const int nRows = model()->rowCount(rootIndex());
     const int nViewHeight = viewport()->height();
     int nFitting = 0;
@@ -514,6 +533,27 @@ void QarnListView::doItemsLayout()
         QTableView::doItemsLayout();  // the bar would go, and the rows get its width
         return;
     }
+    if (nAbove > 0) {
+        if (m_bKeepsRowsShown && nTopRow > 0) {
+            // The rows shown moved down by the rows inserted, and the view with them: the row
+            // header's offset first, so that the bar's move scrolls no pixel.
+            const int nNewTop = std::min(nTopRow + nAbove, nRows - nFitting);
+            verticalHeader()->setOffset(verticalHeader()->sectionPosition(nNewTop));
+            pBar->setRange(0, nRows - nFitting);
+            pBar->setPageStep(nFitting);
+            pBar->setValue(nNewTop);
+            if (nNewTop != nTopRow + nAbove) {
+                viewport()->update();  // the view could not go down that far
+            }
+            return;
+        }
+        // The top row keeps its number and shows another row: every row shown is new.
+        pBar->setRange(0, nRows - nFitting);
+        pBar->setPageStep(nFitting);
+        viewport()->update();
+        return;
+    }
+    // The rows came below the top row, which keeps its place.
     pBar->setRange(0, nRows - nFitting);
     pBar->setPageStep(nFitting);
     // Repainted: the rows from the first inserted one down, if it is in view.

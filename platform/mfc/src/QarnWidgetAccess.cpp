@@ -95,3 +95,10 @@ void QarnSetRowDescription(const CWnd& list, std::function<std::string(int nRow)
         pView->ListModel()->SetRowDescription(std::move(describe));
     }
 }
+
+void QarnSetListKeepsRowsShown(const CWnd& list, BOOL bKeeps)
+{
+    if (auto* pView = dynamic_cast<QarnListView*>(QarnWidgetOf(list))) {
+        pView->SetKeepsRowsShown(bKeeps != FALSE);
+    }
+}
