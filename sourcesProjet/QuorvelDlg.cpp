@@ -198,6 +198,8 @@ BOOL CQuorvelDlg::OnInitDialog()
     QarnSetTextFitsWidth(m_staticLines, TRUE);
     // Extended selection for copying rows; the template asks for single selection.
     m_listMessages.ModifyStyle(LVS_SINGLESEL, 0);
+    // Records followed with the newest first come above the rows shown: those stay in view.
+    QarnSetListKeepsRowsShown(m_listMessages, TRUE);
     m_pTools = MakeTools();
 
     m_checkCustomer.SetCheck(1);
