@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QPaintEvent>
 #include <QPersistentModelIndex>
 #include <QScrollBar>
 #include <QTest>
@@ -159,6 +160,10 @@ protected:
     static void StartFollowing(const DialogControls& c, CDialog& d)
     {
         QTableView* pList = c.List(IDC_LIST_MESSAGES);
+        // Ctrl+T is a shortcut of the window, answered only in the active window, which a
+        // user's first key finds active. The dialog becomes active from the event loop, after
+        // the test's own start: a load pressed first had let it run.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.Window()));
         pList->setFocus();
         QTest::keyClick(pList, Qt::Key_T, Qt::ControlModifier);
         ASSERT_TRUE(static_cast<FollowDlg&>(d).m_pTools->IsFollowing());
@@ -651,3 +656,160 @@ TEST_F(FollowViewTest, AMergedViewFollowsEachOfItsFiles)
         EXPECT_TRUE(m_stBoxes.empty());
     });
 }
+
+namespace {
+
+// A merged view opened at start-up and followed at once, "Load" never pressed.
+struct StartupMergedCase
+{
+    const char* name;
+    bool bDay;  // a day view (the customer file named) rather than two files named
+};
+void PrintTo(const StartupMergedCase& row, std::ostream* pStream) { *pStream << row.name; }
+
+}  // namespace
+
+class StartupMergedFollowTest : public FollowViewTest,
+                                public ::testing::WithParamInterface<StartupMergedCase>
+{
+};
+
+TEST_P(StartupMergedFollowTest, FollowsAtOnceWithoutALoad)
+{
+    const bool bDay = GetParam().bDay;
+    const std::string stFirst = WriteDayFile("app-05.xml", {{QARN_MSG_CUSTOMER, "first one"}});
+    const char* pcSecond = bDay ? "app-05-d.xml" : "tool-05.xml";
+    WriteDayFile(pcSecond, {{QARN_MSG_CUSTOMER, "second one"}});
+    FollowDlg dlg;
+    if (bDay) {
+        dlg.SetLogFiles({stFirst}, true);
+    } else {
+        dlg.SetLogFiles({stFirst, Path(pcSecond)}, false);
+    }
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
+        ASSERT_EQ(pList->model()->rowCount(), 2);
+        ASSERT_EQ(pList->model()->columnCount(), 6);
+        StartFollowing(c, d);
+        WriteDayFile(pcSecond,
+                     {{QARN_MSG_CUSTOMER, "second one"}, {QARN_MSG_CUSTOMER, "second two"}});
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 3, 20000);
+        WriteDayFile("app-05.xml",
+                     {{QARN_MSG_CUSTOMER, "first one"}, {QARN_MSG_CUSTOMER, "first two"}});
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 4, 20000);
+        EXPECT_EQ(pList->model()->columnCount(), 6) << "still the merged view";
+        EXPECT_TRUE(m_stBoxes.empty());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, StartupMergedFollowTest,
+                         ::testing::Values(StartupMergedCase{"two_files_named", false},
+                                           StartupMergedCase{"a_day_view", true}),
+                         [](const auto& rInfo) { return std::string(rInfo.param.name); });
+
+namespace {
+
+// Records followed into a list of 200 rows: in which order, and whether the view is at the
+// newest end or away from it.
+struct InsertPathCase
+{
+    const char* name;
+    bool bOlderFirst;
+    bool bAway;
+};
+void PrintTo(const InsertPathCase& row, std::ostream* pStream) { *pStream << row.name; }
+
+// Adds up the regions of the paint events of the widget it filters.
+class CPaintRecorder : public QObject
+{
+public:
+    bool eventFilter(QObject* /*pWatched*/, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Paint) {
+            m_painted += static_cast<QPaintEvent*>(pEvent)->region();
+        }
+        return false;
+    }
+    QRegion m_painted;
+};
+
+}  // namespace
+
+class InsertPathTest : public FollowViewTest, public ::testing::WithParamInterface<InsertPathCase>
+{
+};
+
+TEST_P(InsertPathTest, FollowedRowsRepaintOnlyWhatChangesOnScreen)
+{
+    const InsertPathCase& rCase = GetParam();
+    const std::string stFile = StartFile(200);
+    FollowDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        Load(c, stFile, rCase.bOlderFirst);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
+        QScrollBar* pBar = pList->verticalScrollBar();
+        auto* pNew = c.Window()->findChild<QToolButton*>(QStringLiteral("QuorvelNewRows"));
+        ASSERT_NE(pNew, nullptr);
+        ASSERT_EQ(pList->model()->rowCount(), 200);
+        if (rCase.bAway) {
+            pList->scrollTo(pList->model()->index(100, 0), QAbstractItemView::PositionAtTop);
+        } else if (rCase.bOlderFirst) {
+            pList->scrollToBottom();
+        } else {
+            pList->scrollToTop();
+        }
+        StartFollowing(c, d);
+        QTest::qWait(200);  // following's first look at the file
+        const int nTop = pBar->value();
+        const int nMaximum = pBar->maximum();
+        ASSERT_GT(nMaximum, 0);
+        const QString stTopText = pList->indexAt(QPoint(1, 1)).siblingAtColumn(1).data().toString();
+
+        CPaintRecorder recorder;
+        pList->viewport()->installEventFilter(&recorder);
+        ASSERT_TRUE(AppendFromOtherProcess(201, 203));
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 203, 20000);
+        QTest::qWait(50);
+        pList->viewport()->removeEventFilter(&recorder);
+
+        EXPECT_EQ(pBar->maximum(), nMaximum + 3);
+        const QRect rView = pList->viewport()->rect();
+        const QString stNewestText = "record 203";
+        if (rCase.bAway) {
+            // The same records in view, nothing repainted, the rows counted.
+            EXPECT_EQ(pList->indexAt(QPoint(1, 1)).siblingAtColumn(1).data().toString(), stTopText);
+            EXPECT_EQ(pBar->value(), rCase.bOlderFirst ? nTop : nTop + 3);
+            const QRect rPainted = recorder.m_painted.boundingRect();
+            EXPECT_TRUE(recorder.m_painted.isEmpty())
+                << "repainted rows that did not change: " << rPainted.y() << "+"
+                << rPainted.height() << " of " << rView.height();
+            EXPECT_TRUE(pNew->isVisible());
+            EXPECT_EQ(pNew->text(), "3 new");
+        } else {
+            // The newest rows in view: the view at the newest end, its rows repainted.
+            EXPECT_EQ(pBar->value(), rCase.bOlderFirst ? pBar->maximum() : 0);
+            const QPoint newest = rCase.bOlderFirst ? QPoint(1, rView.height() - 2) : QPoint(1, 1);
+            EXPECT_EQ(pList->indexAt(newest).siblingAtColumn(1).data().toString(), stNewestText);
+            EXPECT_FALSE(recorder.m_painted.isEmpty());
+            if (!rCase.bOlderFirst) {
+                EXPECT_EQ(recorder.m_painted.boundingRect(), rView);
+            }
+            EXPECT_FALSE(pNew->isVisible());
+        }
+        // The table's own layout of every row gives the bar the same range and place.
+        const int nValue = pBar->value();
+        pList->setRootIndex(QModelIndex());
+        QTest::qWait(50);
+        EXPECT_EQ(pBar->maximum(), nMaximum + 3);
+        EXPECT_EQ(pBar->value(), nValue);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, InsertPathTest,
+                         ::testing::Values(InsertPathCase{"oldest_first_at_newest", true, false},
+                                           InsertPathCase{"oldest_first_away", true, true},
+                                           InsertPathCase{"newest_first_at_newest", false, false},
+                                           InsertPathCase{"newest_first_away", false, true}),
+                         [](const auto& rInfo) { return std::string(rInfo.param.name); });
