@@ -2,7 +2,9 @@
 //
 // A day file of 1,000,000 records (--qarn_records=N for another size) is made where the writer
 // puts today's file, in a temporary directory of the benchmark's own, and loaded into the real
-// dialog (Qt's offscreen platform unless another is asked for), which then follows it. A
+// dialog (Qt's offscreen platform unless another is asked for), which then follows it four
+// times: with the oldest record first and with the newest first, each at the newest end and
+// scrolled away from it to the middle of the list (where the rows shown must stay). Each time a
 // forked child appends one record every 100 ms for 10 s through theLogWriter, each record's
 // text holding the steady clock at its write; `qarnlog list FILE --follow` follows the same
 // file at the same time. Measured over the writer's run, each against its target with "met"
@@ -64,6 +66,7 @@ constexpr int TICK_MS = 5;
 constexpr const char* RECORD_PREFIX = "written at ";
 
 long g_nRecords = 1000000;
+long g_nAppended = 0;  // by the runs so far
 CDialog* g_pDialog = nullptr;
 std::string g_stFile;
 int g_nResult = 0;
@@ -243,24 +246,21 @@ void Report(const char* pcWhat, double dValue, const char* pcUnit, double dTarge
     }
 }
 
-void Run()
+// One measured follow: the view at the newest end or scrolled away from it.
+void Measure(QTableView* pList, CQuorvelTools& tools, bool bOlderFirst, bool bAway)
 {
-    auto* pList = qobject_cast<QTableView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
-    qobject_cast<QCheckBox*>(QarnControlWidget(*g_pDialog, IDC_CHECK_CUSTOMER))->setChecked(false);
-    qobject_cast<QCheckBox*>(QarnControlWidget(*g_pDialog, IDC_CHECK_OLDERFIRST))->setChecked(true);
-    qobject_cast<QLineEdit*>(QarnControlWidget(*g_pDialog, IDC_EDIT_LOGFILE))
-        ->setText(QString::fromStdString(g_stFile));
-    const Clock::time_point loadStart = Clock::now();
-    qobject_cast<QPushButton*>(QarnControlWidget(*g_pDialog, IDC_LOAD))->click();
-    QCoreApplication::processEvents();
-    std::printf("loaded %d rows in %.1f s (load average %.1f)\n", pList->model()->rowCount(),
-                std::chrono::duration<double>(Clock::now() - loadStart).count(), LoadAverage());
-    if (pList->model()->rowCount() != g_nRecords) {
-        std::printf("the list does not hold every record\n");
-        g_nResult = 1;
-        return;
+    std::printf("\n== %s, %s ==\n", bOlderFirst ? "oldest first" : "newest first",
+                bAway ? "scrolled away from the newest end" : "at the newest end");
+    const int nRows = pList->model()->rowCount();
+    if (bAway) {
+        pList->scrollTo(pList->model()->index(nRows / 2, 0), QAbstractItemView::PositionAtTop);
+    } else if (bOlderFirst) {
+        pList->scrollToBottom();
+    } else {
+        pList->scrollToTop();
     }
-    CQuorvelTools& tools = *static_cast<BenchDlg*>(g_pDialog)->m_pTools;
+    QCoreApplication::processEvents();
+    const QString stTopBefore = pList->indexAt(QPoint(1, 1)).siblingAtColumn(1).data().toString();
     tools.SetFollowing(true);
     Spin(1.0, []() { return false; });  // following's first look at the file is over
 
@@ -361,9 +361,16 @@ void Run()
     static_cast<void>(::kill(pidQarnlog, SIGINT));
     static_cast<void>(::waitpid(pidQarnlog, nullptr, 0));
     tools.SetFollowing(false);
+    const QString stTopAfter = pList->indexAt(QPoint(1, 1)).siblingAtColumn(1).data().toString();
+    if (bAway && stTopAfter != stTopBefore) {
+        std::printf("the view scrolled away did not keep its rows: \"%s\" at the top, was \"%s\"\n",
+                    stTopAfter.toUtf8().constData(), stTopBefore.toUtf8().constData());
+        g_nResult = 1;
+    }
     if (!bWriterDone) {
         static_cast<void>(::waitpid(pidWriter, &nStatus, 0));
     }
+    g_nAppended += APPENDS;
 
     std::printf(
         "\n%ld records, %lld bytes; %d appended, one every %d ms; %zu seen in the list "
@@ -397,6 +404,35 @@ void Run()
     Report("qarnlog --follow bytes a record",
            100.0 * static_cast<double>(llQarnlogRead) / APPENDS / static_cast<double>(llFileSize),
            "%", 100 * TARGET_READ_SHARE, dLoadAverage);
+}
+
+void Run()
+{
+    auto* pList = qobject_cast<QTableView*>(QarnControlWidget(*g_pDialog, IDC_LIST_MESSAGES));
+    qobject_cast<QCheckBox*>(QarnControlWidget(*g_pDialog, IDC_CHECK_CUSTOMER))->setChecked(false);
+    qobject_cast<QLineEdit*>(QarnControlWidget(*g_pDialog, IDC_EDIT_LOGFILE))
+        ->setText(QString::fromStdString(g_stFile));
+    CQuorvelTools& tools = *static_cast<BenchDlg*>(g_pDialog)->m_pTools;
+    // Each order loaded whole, then followed at its newest end and scrolled away from it.
+    for (const bool bOlderFirst : {true, false}) {
+        qobject_cast<QCheckBox*>(QarnControlWidget(*g_pDialog, IDC_CHECK_OLDERFIRST))
+            ->setChecked(bOlderFirst);
+        const long nBefore = g_nAppended;
+        const Clock::time_point loadStart = Clock::now();
+        qobject_cast<QPushButton*>(QarnControlWidget(*g_pDialog, IDC_LOAD))->click();
+        QCoreApplication::processEvents();
+        std::printf("\nloaded %d rows %s in %.1f s (load average %.1f)\n",
+                    pList->model()->rowCount(), bOlderFirst ? "oldest first" : "newest first",
+                    std::chrono::duration<double>(Clock::now() - loadStart).count(), LoadAverage());
+        if (pList->model()->rowCount() != g_nRecords + nBefore) {
+            std::printf("the list does not hold every record\n");
+            g_nResult = 1;
+            return;
+        }
+        for (const bool bAway : {false, true}) {
+            Measure(pList, tools, bOlderFirst, bAway);
+        }
+    }
 }
 
 }  // namespace
