@@ -794,7 +794,11 @@ TEST_P(InsertPathTest, FollowedRowsRepaintOnlyWhatChangesOnScreen)
             EXPECT_EQ(pList->indexAt(newest).siblingAtColumn(1).data().toString(), stNewestText);
             EXPECT_FALSE(recorder.m_painted.isEmpty());
             if (!rCase.bOlderFirst) {
-                EXPECT_EQ(recorder.m_painted.boundingRect(), rView);
+                // The rows shown moved down: only the new rows at the top are painted.
+                const QRect rPainted = recorder.m_painted.boundingRect();
+                EXPECT_EQ(rPainted.top(), 0);
+                EXPECT_GE(rPainted.bottom() + 1, pList->rowViewportPosition(3));
+                EXPECT_LT(rPainted.bottom(), pList->rowViewportPosition(4));
             }
             EXPECT_FALSE(pNew->isVisible());
         }

@@ -486,7 +486,7 @@ struct KeepCase
     int nInsertAt;  // INSERT_AT_END: after the last row
     int nInserted;  // rows inserted one by one without a return to the event loop
     int nNewTop;    // the top row afterwards
-    bool bPaints;   // whether the whole view is repainted (else nothing)
+    bool bPaints;   // whether the new rows are painted at the top (else nothing is)
 };
 void PrintTo(const KeepCase& row, std::ostream* pStream) { *pStream << row.name; }
 
@@ -537,7 +537,11 @@ TEST_P(KeepRowsShownTest, RowsInsertedAboveMoveTheViewWithTheRowsItShows)
                       QString("new %1").arg(rCase.nInserted - 1));
         }
         if (rCase.bPaints) {
-            EXPECT_EQ(recorder.m_painted.boundingRect(), pView->viewport()->rect());
+            // The rows shown moved down with their pixels: only the new rows are painted.
+            const QRect rPainted = recorder.m_painted.boundingRect();
+            EXPECT_EQ(rPainted.top(), 0);
+            EXPECT_GE(rPainted.bottom() + 1, pView->rowViewportPosition(rCase.nInserted));
+            EXPECT_LT(rPainted.bottom(), pView->rowViewportPosition(rCase.nInserted + 1));
         } else {
             EXPECT_TRUE(recorder.m_painted.isEmpty()) << "repainted rows that did not change";
         }

@@ -547,10 +547,20 @@ void QarnListView::doItemsLayout()
             }
             return;
         }
-        // The top row keeps its number and shows another row: every row shown is new.
+        // The top row keeps its number and shows another row. At the top of the list the
+        // rows shown move down by the rows inserted: their pixels move with them, and only
+        // the new rows are painted.
         pBar->setRange(0, nRows - nFitting);
         pBar->setPageStep(nFitting);
-        viewport()->update();
+        int nMoved = 0;
+        for (int nRow = 0; nRow < nAbove && nMoved < nViewHeight; ++nRow) {
+            nMoved += rowHeight(nRow);
+        }
+        if (nTopRow == 0 && nFrom == 0 && nMoved < nViewHeight) {
+            viewport()->scroll(0, nMoved);
+        } else {
+            viewport()->update();
+        }
         return;
     }
     // The rows came below the top row, which keeps its place.
