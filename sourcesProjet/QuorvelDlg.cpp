@@ -41,6 +41,10 @@ constexpr const char* DAMAGE_TEXT_FORMAT =
 // fits the 150 pixels of its column.
 constexpr int LIST_FONT_STRETCH = 75;
 
+// The mark of a row whose text the reader cut: a state image index that the list never shows,
+// so that the row looks as any other and no text of a record can pass for it.
+constexpr UINT CUT_TEXT_STATE = INDEXTOSTATEIMAGEMASK(1);
+
 }  // namespace
 
 using quorvel_dlg::CLoadingScope;
@@ -110,6 +114,7 @@ bool CQuorvelDlg::ReadRow(int nRow, CQuorvelRow& row) const
     row.nCategory = m_stRowCopy.nImage;
     row.lType = RecordType(m_stRowCopy.dwData);
     row.lThreadId = RecordThreadId(m_stRowCopy.dwData);
+    row.bTextCut = (m_stRowCopy.nState & LVIS_STATEIMAGEMASK) == CUT_TEXT_STATE;
     return bRead;
 }
 
@@ -124,6 +129,7 @@ void CQuorvelDlg::VisitRows(
         row.nCategory = cells.nImage;
         row.lType = RecordType(cells.dwData);
         row.lThreadId = RecordThreadId(cells.dwData);
+        row.bTextCut = (cells.nState & LVIS_STATEIMAGEMASK) == CUT_TEXT_STATE;
         return visit(nRow, row);
     });
 }
@@ -223,7 +229,15 @@ void CQuorvelDlg::ResizeList()
 {
     CRect rWnd;
     GetClientRect(&rWnd);
-    m_listMessages.MoveWindow(10, 70, rWnd.Width() - 20, rWnd.Height() - 90, TRUE);
+    m_listMessages.MoveWindow(10, 70, rWnd.Width() - 20, rWnd.Height() - 90 - m_nListRoom, TRUE);
+}
+
+void CQuorvelDlg::SetListRoom(int nPixels)
+{
+    m_nListRoom = std::max(0, nPixels);
+    if (m_bInitialized) {
+        ResizeList();
+    }
 }
 
 void CQuorvelDlg::OnGetMinMaxInfo(MINMAXINFO* lpMMI)
@@ -454,8 +468,11 @@ int CQuorvelDlg::InsertRecord(const LogElement& st, bool bTextCut)
 {
     // A text that the reader cut ends with a mark, and the details say where it was cut.
     if (bTextCut) {
-        return InsertRow(st.pcTimeStamp, st.nCategory, QuorvelListText(st.pcText, true).c_str(),
-                         st.lId, st.pcClass, st.pcMethod, st.lType, st.lThreadId);
+        const int nItem =
+            InsertRow(st.pcTimeStamp, st.nCategory, QuorvelListText(st.pcText, true).c_str(),
+                      st.lId, st.pcClass, st.pcMethod, st.lType, st.lThreadId);
+        MarkTextCut(nItem);
+        return nItem;
     }
     return InsertRow(st.pcTimeStamp, st.nCategory, st.pcText, st.lId, st.pcClass, st.pcMethod,
                      st.lType, st.lThreadId);
@@ -482,6 +499,14 @@ int CQuorvelDlg::InsertRow(const char* pcTimeStamp, int nCategory, const char* p
     // What the columns do not show, for the details and the copies.
     m_listMessages.SetItemData(nItem, PackRecordData(lType, lThreadId));
     return nItem;
+}
+
+void CQuorvelDlg::MarkTextCut(int nItem)
+{
+    if (nItem >= 0) {
+        // A row that is there takes the mark: the state image bits are the list's to keep.
+        static_cast<void>(m_listMessages.SetItemState(nItem, CUT_TEXT_STATE, LVIS_STATEIMAGEMASK));
+    }
 }
 
 void CQuorvelDlg::ShowCounts()
@@ -549,8 +574,8 @@ class CSideRows
 public:
     void Add(const LogElement& st, bool bTextCut)
     {
-        m_stRows.push_back(
-            {m_stTexts.size(), st.lId, st.lType, st.lThreadId, static_cast<int>(st.nCategory)});
+        m_stRows.push_back({m_stTexts.size(), st.lId, st.lType, st.lThreadId,
+                            static_cast<int>(st.nCategory), bTextCut});
         Append(st.pcTimeStamp);
         if (bTextCut) {
             Append(QuorvelListText(st.pcText, true).c_str());
@@ -560,8 +585,8 @@ public:
         Append(st.pcClass);
         Append(st.pcMethod);
     }
-    // Calls insert(time, category, text, id, class, method, type, thread id) for each record
-    // in the order read.
+    // Calls insert(time, category, text, id, class, method, type, thread id, text cut) for each
+    // record in the order read.
     template <typename Insert>
     void Each(Insert insert) const
     {
@@ -571,7 +596,7 @@ public:
             const char* pcClass = pcText + std::strlen(pcText) + 1;
             const char* pcMethod = pcClass + std::strlen(pcClass) + 1;
             insert(pcTime, row.nCategory, pcText, row.lId, pcClass, pcMethod, row.lType,
-                   row.lThreadId);
+                   row.lThreadId, row.bTextCut);
         }
     }
 
@@ -583,6 +608,7 @@ private:
         LONG lType;
         LONG lThreadId;
         int nCategory;
+        bool bTextCut;
     };
     void Append(const char* pcText) { m_stTexts.append(pcText, std::strlen(pcText) + 1); }
 
@@ -644,10 +670,13 @@ bool CQuorvelDlg::ReloadRows()
             m_lWarnings = 0;
             m_lErrors = 0;
             side.Each([this](const char* pcTime, int nCategory, const char* pcText, LONG lId,
-                             const char* pcClass, const char* pcMethod, LONG lType,
-                             LONG lThreadId) {
-                static_cast<void>(
-                    InsertRow(pcTime, nCategory, pcText, lId, pcClass, pcMethod, lType, lThreadId));
+                             const char* pcClass, const char* pcMethod, LONG lType, LONG lThreadId,
+                             bool bTextCut) {
+                const int nItem =
+                    InsertRow(pcTime, nCategory, pcText, lId, pcClass, pcMethod, lType, lThreadId);
+                if (bTextCut) {
+                    MarkTextCut(nItem);
+                }
             });
             ShowCounts();
             if (m_pTools) {

@@ -67,7 +67,7 @@ public:
 
 protected:
     // Fits the message list to the client area: 10 pixels from the sides, 70 from the top,
-    // 20 from the bottom.
+    // 20 from the bottom (and the room of the tools' bars above that, while one is open).
     void ResizeList();
     // One modal box "<text> (error <code>)" with the caption "Error", and pcDetail (if any)
     // beneath it.
@@ -97,6 +97,8 @@ protected:
     // its warning or error; the row's index.
     int InsertRow(const char* pcTimeStamp, int nCategory, const char* pcText, LONG lId,
                   const char* pcClass, const char* pcMethod, LONG lType, LONG lThreadId);
+    // Marks row nItem as one whose text the reader cut (CQuorvelRow::bTextCut).
+    void MarkTextCut(int nItem);
     // "%d lines : %ld warnings - %ld errors" of all rows into the status line.
     void ShowCounts();
     // A load for "Follow": the list is emptied only once the file has been opened, and a
@@ -133,6 +135,7 @@ protected:
     CEdit& PathField() override { return m_editLogFile; }
     CStatic& StatusLine() override { return m_staticLines; }
     CComboBox& LevelList() override { return m_comboInfoLevel; }
+    void SetListRoom(int nPixels) override;
     void LoadRows() override { OnLoad(); }
     bool ReloadRows() override;
     bool LoadRowsQuietly() override { return ReloadQuietly(); }
@@ -180,6 +183,8 @@ protected:
     // whether a load is running.
     std::unique_ptr<CQuorvelTools> m_pTools;
     bool m_bLoading = false;
+    // What the tools' open bars take of the list's height (SetListRoom).
+    int m_nListRoom = 0;
     // What the last load that opened its file showed: its counts, and what LoadAddedRows must
     // find unchanged to read on from it (the path, the filter word, the order).
     LONG m_lWarnings = 0;

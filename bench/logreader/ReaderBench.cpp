@@ -29,15 +29,15 @@
 // when they differ. A library child also fails when it holds more than 16 MB more resident
 // memory after ReleaseDocument than before Open.
 //
-// The day files are generated once per process into a temporary directory: 100,000, 1,000,000
-// and 3,000,000 records (25, 248 and 743 MB), each with its fallback copy (two records fewer). A
-// case whose memory, extrapolated from the smaller sizes, would not fit in the memory available is
-// skipped and said so. The targets on workers need 8 cores: on fewer they are printed as not
-// applicable, with the count of cores this process may run on. The load average is printed at the
-// start and at the end, and beside the reader's own choice of each size, since the figures
-// depend on what else runs. The reader's own choice is held to a quarter of the SAX2 scan's
-// time on one core, its walk (GetLogElement over every record) to 100 ns a record, and the
-// slowest worker of its parse in pieces to 1.25 times the median one.
+// The day files are generated once per process into a temporary directory (under $TMPDIR, else
+// /tmp): 100,000, 1,000,000 and 3,000,000 records (25, 248 and 743 MB), each with its fallback
+// copy (two records fewer). A case whose memory, extrapolated from the smaller sizes, would not
+// fit in the memory available is skipped and said so. The targets on workers need 8 cores: on
+// fewer they are printed as not applicable, with the count of cores this process may run on. The
+// load average is printed at the start and at the end, and beside the reader's own choice of each
+// size, since the figures depend on what else runs. The reader's own choice is held to a quarter
+// of the SAX2 scan's time on one core, its walk (GetLogElement over every record) to 100 ns a
+// record, and the slowest worker of its parse in pieces to 1.25 times the median one.
 //
 // Options (also from the environment):
 //   --quick                  only the 100,000-record file (QARN_BENCH_QUICK=1)
@@ -866,12 +866,15 @@ int main(int argc, char** argv)
     Say("%d cores usable by this process\n", nCores);
     SayLoad("at the start");
 
-    char pcTemplate[] = "/tmp/qarn-bench-reader-XXXXXX";
-    if (mkdtemp(pcTemplate) == nullptr) {
+    // Under $TMPDIR when it is set, as the merge benchmark does: the files take about a GB.
+    const char* pcTemp = std::getenv("TMPDIR");
+    std::string sTemplate = std::string(pcTemp != nullptr && *pcTemp != '\0' ? pcTemp : "/tmp") +
+                            "/qarn-bench-reader-XXXXXX";
+    if (mkdtemp(sTemplate.data()) == nullptr) {
         std::perror("mkdtemp");
         return 1;
     }
-    const std::string sDirectory = pcTemplate;
+    const std::string sDirectory = sTemplate;
     std::map<long, DayFile> bulkFiles;
     std::map<long, DayFile> fallbackFiles;
     for (long lRecords : sizes) {

@@ -154,6 +154,12 @@ bool CQarn_LogParser::Impl::Parse(const char* pcFileName)
             m_report.bSplitUsed = true;
             m_report.dSlowestWorkerSeconds = times.dSlowestSeconds;
             m_report.dMedianWorkerSeconds = times.dMedianSeconds;
+            // Only the last piece can hold a zero byte (after the root's end tag); in the
+            // others it is a fatal error.
+            const std::size_t nLast = plan.Begin(plan.Pieces() - 1);
+            if (std::memchr(m_snapshot.Bytes() + nLast, 0, m_snapshot.Size() - nLast) != nullptr) {
+                m_mark.Clear();
+            }
             m_snapshot.Release();
             return true;
         }
@@ -171,10 +177,14 @@ bool CQarn_LogParser::Impl::ParseSequentially()
     // are never touched. The allocation is bounded so that a file of many gigabytes is not
     // refused for it.
     m_document.Reserve(std::min(m_snapshot.Size(), ARENA_RESERVE_BYTES));
-    CQarn_SnapshotSource input(m_snapshot);
+    bool bZeroByte = false;
+    CQarn_SnapshotSource input(m_snapshot, bZeroByte);
     pReader->parse(input);
     pReader.reset();
     m_snapshot.Release();
+    if (bZeroByte) {
+        m_mark.Clear();
+    }
     return handler.SawDocumentElement();
 }
 

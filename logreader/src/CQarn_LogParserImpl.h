@@ -93,7 +93,9 @@ struct CQarn_LogParser::Impl
     std::size_t m_nPosition;   // the record examined last, when started
     bool m_bTextCut = false;   // the text of the record returned last was cut
     // What ReadAdded reads on from: set by a successful Open, kept by ReleaseDocument and by
-    // the end of the records, forgotten by the next Open.
+    // the end of the records, forgotten by the next Open. A file in which a zero byte after
+    // the root's end tag ends the document gets none: the mark's cut lies at the file's last
+    // end tag, and what a writer inserts there is no part of the document.
     CQarn_FollowMark m_mark;
     bool m_bFollowing;  // the mark belongs to the last Open, which succeeded
 };

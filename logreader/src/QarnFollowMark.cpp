@@ -210,7 +210,11 @@ CQarn_FollowMark::Outcome CQarn_FollowMark::Read(int nLockWaitMs,
 void CQarn_FollowMark::Advance(const std::vector<unsigned char>& rAdded)
 {
     const std::size_t nEnd = ContentEnd(rAdded.data(), rAdded.size(), 0);
-    if (!m_bSet || nEnd == std::string_view::npos) {
+    // A zero byte, which only an end of the document element can precede in bytes that
+    // parsed, ends the document there: the bytes after it, up to the last end tag and beyond,
+    // are no part of it.
+    if (!m_bSet || nEnd == std::string_view::npos ||
+        std::memchr(rAdded.data(), 0, rAdded.size()) != nullptr) {
         Clear();
         return;
     }

@@ -52,7 +52,8 @@ public:
     Outcome Read(int nLockWaitMs, std::vector<unsigned char>& rAdded, char* pcReason,
                  std::size_t nReasonSize) const;
     // Moves the cut past the body of rAdded, bytes [cut, end) that parsed well-formed after the
-    // header; a body whose end is not the root's end tag and white space unsets the mark.
+    // header; a body whose end is not the root's end tag and white space, or that holds a zero
+    // byte (after an end tag of the root, where it ends the document), unsets the mark.
     void Advance(const std::vector<unsigned char>& rAdded);
 
 private:

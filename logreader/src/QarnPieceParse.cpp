@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 #include <xercesc/sax/ErrorHandler.hpp>
@@ -55,6 +56,14 @@ std::size_t UsableCores()
 // One piece as the scanner reads it: the header, the body, the end tag, in order, each read
 // where it lies. Once any worker has failed, the stream ends, which ends this piece's parse
 // early (with a fatal error) too.
+//
+// A piece before the last must hold no end of the document element in its body: after that
+// end the scanner takes a zero byte for the end of the input and stops without an error, so
+// "</messages>", a zero byte and records would parse in such a piece and in the pieces after
+// it, while the whole file ends at the zero byte. When sRootEnd (the end tag's "</" and name)
+// is not empty, the body is searched for it as it is read; where it occurs, the stream ends
+// and sets rbRootEnd, and the piece is given up. A look-alike in a comment or a CDATA section
+// gives it up too, for the sequential parse.
 class CQarn_PieceStream : public BinInputStream
 {
 public:
@@ -64,21 +73,26 @@ public:
         std::size_t nSize;
     };
 
-    CQarn_PieceStream(Span header, Span body, Span tail, const std::atomic<bool>& rStop)
-        : m_aSpans{header, body, tail}, m_rStop(rStop)
+    CQarn_PieceStream(Span header, Span body, Span tail, std::string_view sRootEnd, bool& rbRootEnd,
+                      const std::atomic<bool>& rStop)
+        : m_aSpans{header, body, tail}, m_sRootEnd(sRootEnd), m_rbRootEnd(rbRootEnd), m_rStop(rStop)
     {
     }
 
     XMLFilePos curPos() const override { return m_nPosition; }
     XMLSize_t readBytes(XMLByte* const pcToFill, const XMLSize_t nMaxToRead) override
     {
-        if (m_rStop.load(std::memory_order_relaxed)) {
+        if (m_rbRootEnd || m_rStop.load(std::memory_order_relaxed)) {
             return 0;
         }
         std::size_t nCount = 0;
         while (nCount < nMaxToRead && m_nSpan < std::size(m_aSpans)) {
             const Span& r = m_aSpans[m_nSpan];
             const std::size_t nTake = std::min<std::size_t>(nMaxToRead - nCount, r.nSize - m_nAt);
+            if (m_nSpan == BODY && BodyHoldsRootEnd(r, nTake)) {
+                m_rbRootEnd = true;
+                return 0;
+            }
             if (nTake > 0) {
                 std::memcpy(pcToFill + nCount, r.pcBytes + m_nAt, nTake);
             }
@@ -95,7 +109,25 @@ public:
     const XMLCh* getContentType() const override { return nullptr; }
 
 private:
+    static constexpr std::size_t BODY = 1;
+
+    // Whether the root's end tag begins in the body's next nTake bytes, or ends there after
+    // beginning in the bytes already read.
+    bool BodyHoldsRootEnd(const Span& rBody, std::size_t nTake) const
+    {
+        const std::size_t nLength = m_sRootEnd.size();
+        if (nLength == 0) {
+            return false;
+        }
+        const std::size_t nFrom = m_nAt >= nLength - 1 ? m_nAt - (nLength - 1) : 0;
+        const std::size_t nTo = m_nAt + nTake;
+        return nTo - nFrom >= nLength &&
+               ::memmem(rBody.pcBytes + nFrom, nTo - nFrom, m_sRootEnd.data(), nLength) != nullptr;
+    }
+
     Span m_aSpans[3];
+    std::string_view m_sRootEnd;  // searched for in the body; empty: not searched
+    bool& m_rbRootEnd;            // set when the body holds it
     const std::atomic<bool>& m_rStop;
     std::size_t m_nSpan = 0;  // the span being read
     std::size_t m_nAt = 0;    // in it
@@ -105,25 +137,32 @@ private:
 class CQarn_PieceSource : public InputSource
 {
 public:
+    // sRootEnd and rbRootEnd as CQarn_PieceStream takes them.
     CQarn_PieceSource(CQarn_PieceStream::Span header, CQarn_PieceStream::Span body,
-                      CQarn_PieceStream::Span tail, const std::atomic<bool>& rStop)
+                      CQarn_PieceStream::Span tail, std::string_view sRootEnd, bool& rbRootEnd,
+                      const std::atomic<bool>& rStop)
         : InputSource(QARN_MEMORY_SYSTEM_ID, XMLPlatformUtils::fgMemoryManager),
           m_header(header),
           m_body(body),
           m_tail(tail),
+          m_sRootEnd(sRootEnd),
+          m_rbRootEnd(rbRootEnd),
           m_rStop(rStop)
     {
     }
 
     BinInputStream* makeStream() const override
     {
-        return new (getMemoryManager()) CQarn_PieceStream(m_header, m_body, m_tail, m_rStop);
+        return new (getMemoryManager())
+            CQarn_PieceStream(m_header, m_body, m_tail, m_sRootEnd, m_rbRootEnd, m_rStop);
     }
 
 private:
     CQarn_PieceStream::Span m_header;
     CQarn_PieceStream::Span m_body;
     CQarn_PieceStream::Span m_tail;
+    std::string_view m_sRootEnd;
+    bool& m_rbRootEnd;
     const std::atomic<bool>& m_rStop;
 };
 
@@ -149,12 +188,14 @@ struct QarnPiece
     bool bParsed = false;
 };
 
-// What every worker reads: the file's bytes, the plan, the end tag of its pieces.
+// What every worker reads: the file's bytes, the plan, the end tag of its pieces, and what
+// the body of a piece before the last must not hold (empty: nothing is searched for).
 struct QarnPieceInput
 {
     const unsigned char* pcBytes;
     const QarnSplitPlan& rPlan;
     const std::string& sTail;
+    std::string_view sRootEnd;
 };
 
 // Parses piece i into rPiece; on any failure sets rStop, so that the others end too.
@@ -169,13 +210,15 @@ void ParsePiece(const QarnPieceInput& rInput, std::size_t i, std::atomic<bool>& 
         CQarn_RecordHandler handler(rPiece.document);
         CQarn_PieceErrors errors;
         CQarn_SaxReader reader(handler, errors);
-        const CQarn_PieceSource input({rInput.pcBytes, rPlan.nHeaderEnd},
-                                      {rInput.pcBytes + rPlan.Begin(i), nBody},
-                                      {reinterpret_cast<const unsigned char*>(rInput.sTail.data()),
-                                       bLast ? 0 : rInput.sTail.size()},
-                                      rStop);
+        // The last piece holds the real end tag and whatever follows it, as the whole file does.
+        bool bRootEnd = false;
+        const CQarn_PieceSource input(
+            {rInput.pcBytes, rPlan.nHeaderEnd}, {rInput.pcBytes + rPlan.Begin(i), nBody},
+            {reinterpret_cast<const unsigned char*>(rInput.sTail.data()),
+             bLast ? 0 : rInput.sTail.size()},
+            bLast ? std::string_view{} : rInput.sRootEnd, bRootEnd, rStop);
         reader.parse(input);
-        rPiece.bParsed = !errors.Failed() && handler.SawDocumentElement();
+        rPiece.bParsed = !bRootEnd && !errors.Failed() && handler.SawDocumentElement();
     } catch (...) {
         rPiece.bParsed = false;  // a refused entity, an unknown version, memory
     }
@@ -230,7 +273,9 @@ bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
         const std::string sTail =
             "</" + std::string(reinterpret_cast<const char*>(plan.pcRootName), plan.nRootLength) +
             ">";
-        const QarnPieceInput input{pcBytes, plan, sTail};
+        // The end tag without its ">": white space may stand before that.
+        const QarnPieceInput input{pcBytes, plan, sTail,
+                                   std::string_view(sTail).substr(0, sTail.size() - 1)};
         pPieces = std::make_unique<QarnPiece[]>(nPieces);
         QarnPiece* const pieces = pPieces.get();
         const std::size_t nThreads = std::max<std::size_t>(1, std::min(nWorkers, nPieces));
@@ -296,7 +341,10 @@ bool QarnParsePrefix(const unsigned char* pcBytes, const QarnSplitPlan& plan, st
         const std::string sTail =
             "</" + std::string(reinterpret_cast<const char*>(plan.pcRootName), plan.nRootLength) +
             ">";
-        const QarnPieceInput input{pcBytes, prefix, sTail};
+        // Its one piece is parsed as the file of the prefix and the end tag would be parsed
+        // whole, whatever follows an end of the document element in it: nothing is searched
+        // for.
+        const QarnPieceInput input{pcBytes, prefix, sTail, {}};
         std::atomic<bool> stop{false};
         QarnPiece piece;
         ParsePiece(input, 0, stop, piece);
@@ -321,7 +369,9 @@ bool QarnParseHeaderAndBody(const unsigned char* pcHeader, std::size_t nHeader,
         CQarn_RecordHandler handler(rDocument);
         CQarn_PieceErrors errors;
         CQarn_SaxReader reader(handler, errors);
-        const CQarn_PieceSource input({pcHeader, nHeader}, {pcBody, nBody}, {nullptr, 0}, stop);
+        bool bRootEnd = false;  // never set: the body is the last piece, and not searched
+        const CQarn_PieceSource input({pcHeader, nHeader}, {pcBody, nBody}, {nullptr, 0}, {},
+                                      bRootEnd, stop);
         reader.parse(input);
         if (!errors.Failed() && handler.SawDocumentElement()) {
             return true;

@@ -31,7 +31,10 @@ namespace {
 class CQarn_SnapshotStream : public BinInputStream
 {
 public:
-    explicit CQarn_SnapshotStream(CQarn_FileSnapshot& rSnapshot) : m_rSnapshot(rSnapshot) {}
+    CQarn_SnapshotStream(CQarn_FileSnapshot& rSnapshot, bool& rbZeroByte)
+        : m_rSnapshot(rSnapshot), m_rbZeroByte(rbZeroByte)
+    {
+    }
 
     XMLFilePos curPos() const override { return m_nPosition; }
     XMLSize_t readBytes(XMLByte* const pcToFill, const XMLSize_t nMaxToRead) override
@@ -40,6 +43,9 @@ public:
             std::min<std::size_t>(nMaxToRead, m_rSnapshot.Size() - m_nPosition);
         if (nCount > 0) {
             std::memcpy(pcToFill, m_rSnapshot.Bytes() + m_nPosition, nCount);
+            if (!m_rbZeroByte && std::memchr(pcToFill, 0, nCount) != nullptr) {
+                m_rbZeroByte = true;
+            }
         }
         m_nPosition += nCount;
         m_rSnapshot.Drop(m_nPosition);
@@ -49,18 +55,21 @@ public:
 
 private:
     CQarn_FileSnapshot& m_rSnapshot;
+    bool& m_rbZeroByte;
     std::size_t m_nPosition = 0;
 };
 }  // namespace
 
-CQarn_SnapshotSource::CQarn_SnapshotSource(CQarn_FileSnapshot& rSnapshot)
-    : InputSource(QARN_MEMORY_SYSTEM_ID, XMLPlatformUtils::fgMemoryManager), m_rSnapshot(rSnapshot)
+CQarn_SnapshotSource::CQarn_SnapshotSource(CQarn_FileSnapshot& rSnapshot, bool& rbZeroByte)
+    : InputSource(QARN_MEMORY_SYSTEM_ID, XMLPlatformUtils::fgMemoryManager),
+      m_rSnapshot(rSnapshot),
+      m_rbZeroByte(rbZeroByte)
 {
 }
 
 BinInputStream* CQarn_SnapshotSource::makeStream() const
 {
-    return new (getMemoryManager()) CQarn_SnapshotStream(m_rSnapshot);
+    return new (getMemoryManager()) CQarn_SnapshotStream(m_rSnapshot, m_rbZeroByte);
 }
 
 CQarn_RecordHandler::CQarn_RecordHandler(CQarn_CompactDocument& rDocument) : m_rDocument(rDocument)

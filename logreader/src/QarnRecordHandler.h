@@ -19,14 +19,17 @@ constexpr const char* QARN_MEMORY_SYSTEM_ID = "in-memory:day-file";
 // The snapshot of a file as the library's input, read where it lies. The scanner reads it
 // once from the start to the end, so the pages that it has read go back to the system as it
 // goes: while a large file is parsed, its snapshot and its document are not both resident.
+// rbZeroByte is set when the bytes that the scanner read hold a zero byte; in a file that
+// parses, that can only follow the root's end tag, where it ends the document.
 class CQarn_SnapshotSource : public xercesc::InputSource
 {
 public:
-    explicit CQarn_SnapshotSource(CQarn_FileSnapshot& rSnapshot);
+    CQarn_SnapshotSource(CQarn_FileSnapshot& rSnapshot, bool& rbZeroByte);
     xercesc::BinInputStream* makeStream() const override;
 
 private:
     CQarn_FileSnapshot& m_rSnapshot;
+    bool& m_rbZeroByte;
 };
 
 // Keeps, for each child element of the document element, what GetLogElement reads: whether

@@ -48,7 +48,8 @@ void CQuorvelDayView::Make()
     QObject::connect(pButton, &QPushButton::clicked, m_rContext.Receiver(),
                      [this]() { ShowWholeDay(); });
     m_pBar->hide();
-    m_rContext.AddBar(m_pBar);
+    // The button floats over the rows: it takes no room from them.
+    m_rContext.AddBar(m_pBar, false);
 }
 
 void CQuorvelDayView::RowsChanged()

@@ -1,4 +1,5 @@
-// CQuorvelFilterBar: hiding the rows of the list that do not pass the bar's conditions.
+// CQuorvelFilterBar: the bar's controls and what they make of the conditions; the chips are
+// in QuorvelFilterChips.cpp, the matching of the rows in QuorvelFilterScan.cpp.
 #include "QuorvelFilterBar.h"
 
 #include <QCheckBox>
@@ -12,21 +13,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
-#include <new>
+#include <utility>
 
+#include "QuorvelFilterChips.h"
 #include "QuorvelHistory.h"
-#include "QuorvelParallel.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int TYPING_PAUSE_MS = 150;  // typing filters this long after the last key
-constexpr int SLICE_ROWS = 65536;     // rows filtered at most between two turns of the event loop
-constexpr int CHUNK_ROWS = 1024;      // rows a worker takes at a time
-constexpr int SLICE_BUDGET_MS = 20;   // a slice hands out no chunk after this long
-constexpr int CHIP_TEXT_LIMIT = 40;   // a chip shows at most this many characters of its text
 
 // The fields in the order of the bar's list.
 constexpr std::array<EQuorvelField, 6> FIELDS = {EQuorvelField::WholeRow, EQuorvelField::Message,
@@ -35,55 +29,25 @@ constexpr std::array<EQuorvelField, 6> FIELDS = {EQuorvelField::WholeRow, EQuorv
 constexpr std::array<const char*, 6> FIELD_NAMES = {"Whole row", "Message",   "Class",
                                                     "Method",    "Thread id", "Message id"};
 
-// A regular expression, looked for in each cell's text on its own. Each thread of a scan has
-// a copy of its own (Clone), compiled on its own.
-class CPattern final : public CQuorvelMatcher
-{
-public:
-    explicit CPattern(const QRegularExpression& pattern)
-        : m_pattern(pattern.pattern(), pattern.patternOptions())
-    {
-        m_pattern.optimize();
-    }
-    bool In(const char* pcBytes, std::size_t nBytes) const override
-    {
-        // The cell's text in a string kept from cell to cell on this thread: ASCII widened in
-        // place, anything else decoded.
-        thread_local QString s_stText;
-        bool bAscii = true;
-        for (std::size_t n = 0; n < nBytes && bAscii; ++n) {
-            bAscii = static_cast<unsigned char>(pcBytes[n]) < 0x80;
-        }
-        if (bAscii) {
-            s_stText.resize(static_cast<qsizetype>(nBytes));
-            QChar* pText = s_stText.data();
-            for (std::size_t n = 0; n < nBytes; ++n) {
-                pText[n] = QLatin1Char(pcBytes[n]);
-            }
-        } else {
-            s_stText = QString::fromUtf8(pcBytes, static_cast<qsizetype>(nBytes));
-        }
-        return m_pattern.match(s_stText).hasMatch();
-    }
-    std::unique_ptr<CQuorvelMatcher> Clone() const override
-    {
-        return std::make_unique<CPattern>(m_pattern);
-    }
-
-private:
-    QRegularExpression m_pattern;
-};
-
 }  // namespace
 
-CQuorvelFilterBar::CQuorvelFilterBar(CQuorvelToolContext& rContext) : m_rContext(rContext)
+CQuorvelFilterBar::CQuorvelFilterBar(CQuorvelToolContext& rContext)
+    : m_rContext(rContext),
+      m_scan(rContext, [this](std::vector<std::int32_t> stRows, bool bEveryRow) {
+          Finish(std::move(stRows), bEveryRow);
+      })
 {
     m_pTyping = new QTimer(m_rContext.Receiver());
     m_pTyping->setSingleShot(true);
     QObject::connect(m_pTyping, &QTimer::timeout, m_rContext.Receiver(), [this]() { Start(); });
 }
 
-CQuorvelFilterBar::~CQuorvelFilterBar() { delete m_pBar.data(); }
+CQuorvelFilterBar::~CQuorvelFilterBar()
+{
+    // The chips' row goes with the bar, its parent.
+    m_pChips.reset();
+    delete m_pBar.data();
+}
 
 void CQuorvelFilterBar::Make()
 {
@@ -186,15 +150,14 @@ void CQuorvelFilterBar::Make()
     m_pError->setAccessibleName(QStringLiteral("Pattern error"));
     m_pError->hide();
     pRows->addWidget(m_pError);
-    m_pChipRow = new QWidget(m_pBar);
-    m_pChipRow->setObjectName(QStringLiteral("QuorvelFilterChips"));
-    m_pChipRow->setAccessibleName(QStringLiteral("Conditions"));
-    m_pChips = new QHBoxLayout(m_pChipRow);
-    m_pChips->setContentsMargins(0, 0, 0, 0);
-    m_pChips->setSpacing(4);
-    m_pChips->addStretch(1);
-    m_pChipRow->hide();
-    pRows->addWidget(m_pChipRow);
+    m_pChips = std::make_unique<CQuorvelFilterChips>(m_pBar, m_rContext.Receiver(), [this]() {
+        // A chip's button took it away.
+        m_pBar->adjustSize();
+        m_rContext.PlaceBars();
+        m_pEdit->setFocus(Qt::OtherFocusReason);
+        Start();
+    });
+    pRows->addWidget(m_pChips->Widget());
 
     QObject* pReceiver = m_rContext.Receiver();
     QObject::connect(m_pEdit, &QLineEdit::textChanged, pReceiver, [this]() {
@@ -272,7 +235,7 @@ bool CQuorvelFilterBar::FieldCondition(CQuorvelCondition& condition, QString& st
                           .arg(pattern.errorString());
             return false;
         }
-        condition.pMatcher = std::make_shared<CPattern>(pattern);
+        condition.pMatcher = QuorvelPatternMatcher(pattern);
     } else {
         condition.pMatcher = QuorvelTextMatcher(stText, bMatchCase);
     }
@@ -300,13 +263,10 @@ bool CQuorvelFilterBar::ShowFieldError()
 
 std::vector<CQuorvelCondition> CQuorvelFilterBar::Conditions()
 {
-    std::vector<CQuorvelCondition> stConditions;
-    if (!m_bActive) {
-        return stConditions;
+    if (!m_bActive || !m_pChips) {
+        return {};
     }
-    for (const Chip& chip : m_stChips) {
-        stConditions.push_back(chip.condition);
-    }
+    std::vector<CQuorvelCondition> stConditions = m_pChips->Conditions();
     CQuorvelCondition field;
     QString stError;
     if (FieldCondition(field, stError)) {
@@ -351,15 +311,10 @@ void CQuorvelFilterBar::ShowTimeError()
 
 std::vector<CQuorvelHighlight> CQuorvelFilterBar::Highlights() const
 {
-    std::vector<CQuorvelHighlight> stHighlights;
     if (!m_bActive || !m_pBar) {
-        return stHighlights;
+        return {};
     }
-    for (const Chip& chip : m_stChips) {
-        if (!chip.condition.bExclude) {
-            stHighlights.push_back(chip.highlight);
-        }
-    }
+    std::vector<CQuorvelHighlight> stHighlights = m_pChips->Highlights();
     CQuorvelCondition field;
     QString stError;
     if (FieldCondition(field, stError) && !field.bExclude) {
@@ -378,43 +333,12 @@ void CQuorvelFilterBar::AddChip()
     if (m_pHistory != nullptr) {
         m_pHistory->Add(m_pEdit->text());
     }
-    QString stText = m_pEdit->text();
-    if (stText.size() > CHIP_TEXT_LIMIT) {
-        stText = stText.left(CHIP_TEXT_LIMIT) + QStringLiteral("\u2026");
-    }
     const int nField = std::clamp(m_pField->currentIndex(), 0, static_cast<int>(FIELDS.size()) - 1);
-    // Message has "disk", Class lacks /^CNet/ (match case)
-    const QString stLabel =
-        QStringLiteral("%1 %2 %3%4")
-            .arg(QString::fromLatin1(FIELD_NAMES[static_cast<std::size_t>(nField)]),
-                 condition.bExclude ? QStringLiteral("lacks") : QStringLiteral("has"),
-                 m_pRegex->isChecked() ? QStringLiteral("/%1/").arg(stText)
-                                       : QStringLiteral("\"%1\"").arg(stText),
-                 m_pMatchCase->isChecked() ? QStringLiteral(" (match case)") : QString());
-
-    auto* pChip = new QFrame(m_pChipRow);
-    pChip->setObjectName(QStringLiteral("QuorvelFilterChip"));
-    pChip->setFrameShape(QFrame::StyledPanel);
-    pChip->setAccessibleName(QStringLiteral("Condition: %1").arg(stLabel));
-    auto* pLayout = new QHBoxLayout(pChip);
-    pLayout->setContentsMargins(4, 0, 0, 0);
-    pLayout->setSpacing(2);
-    auto* pText = new QLabel(stLabel, pChip);
-    pText->setObjectName(QStringLiteral("QuorvelFilterChipText"));
-    auto* pRemove = new QToolButton(pChip);
-    pRemove->setObjectName(QStringLiteral("QuorvelFilterChipRemove"));
-    pRemove->setText(QStringLiteral("\u00D7"));
-    pRemove->setToolTip(QStringLiteral("Remove this condition"));
-    pRemove->setAccessibleName(QStringLiteral("Remove the condition %1").arg(stLabel));
-    pRemove->setFocusPolicy(Qt::TabFocus);
-    pLayout->addWidget(pText);
-    pLayout->addWidget(pRemove);
-    QObject::connect(pRemove, &QToolButton::clicked, m_rContext.Receiver(),
-                     [this, pChip]() { RemoveChip(pChip); });
-    m_pChips->insertWidget(m_pChips->count() - 1, pChip);  // before the stretch
-    m_stChips.push_back(Chip{
-        condition, {m_pEdit->text(), m_pRegex->isChecked(), m_pMatchCase->isChecked()}, pChip});
-    m_pChipRow->show();
+    const QString stLabel = QuorvelChipLabel(
+        QString::fromLatin1(FIELD_NAMES[static_cast<std::size_t>(nField)]), condition.bExclude,
+        m_pRegex->isChecked(), m_pMatchCase->isChecked(), m_pEdit->text());
+    m_pChips->Add(std::move(condition),
+                  {m_pEdit->text(), m_pRegex->isChecked(), m_pMatchCase->isChecked()}, stLabel);
 
     {
         // The text became the chip: the conditions are the same, nothing to filter again.
@@ -428,23 +352,6 @@ void CQuorvelFilterBar::AddChip()
     Start();
 }
 
-void CQuorvelFilterBar::RemoveChip(QWidget* pWidget)
-{
-    const auto it = std::find_if(m_stChips.begin(), m_stChips.end(),
-                                 [pWidget](const Chip& chip) { return chip.pWidget == pWidget; });
-    if (it == m_stChips.end()) {
-        return;
-    }
-    m_stChips.erase(it);
-    pWidget->hide();
-    pWidget->deleteLater();  // its own button's click is still running
-    m_pChipRow->setVisible(!m_stChips.empty());
-    m_pBar->adjustSize();
-    m_rContext.PlaceBars();
-    m_pEdit->setFocus(Qt::OtherFocusReason);
-    Start();
-}
-
 void CQuorvelFilterBar::Request(bool bAfterTyping)
 {
     if (bAfterTyping) {
@@ -455,151 +362,29 @@ void CQuorvelFilterBar::Request(bool bAfterTyping)
     }
 }
 
-void CQuorvelFilterBar::SetScan()
-{
-    m_stScan = Conditions();
-    m_scanRange = TimeRange();
-    m_stWorkerScans.clear();
-    try {
-        for (int n = 1; n < QuorvelWorkers(); ++n) {
-            m_stWorkerScans.push_back(QuorvelCloneConditions(m_stScan));
-        }
-    } catch (const std::bad_alloc&) {
-        // Fewer workers, as many as there are copies for.
-    }
-}
-
-void CQuorvelFilterBar::Start()
-{
-    SetScan();
-    ++m_nGeneration;
-    m_nNext = 0;
-    m_bShort = false;
-    std::vector<std::int32_t>().swap(m_stPassing);
-    Slice(m_nGeneration);
-}
-
-int CQuorvelFilterBar::ScanRows(int nFirst, int nEnd, bool bPaced)
-{
-    const int nChunks = nEnd > nFirst ? (nEnd - nFirst - 1) / CHUNK_ROWS + 1 : 0;
-    if (nChunks == 0) {
-        return nEnd;
-    }
-    // Chunks of rows are handed out in order from one counter; a paced scan hands out no more
-    // once its time is up, so the chunks taken are the first ones and all of them are done.
-    std::vector<std::vector<std::int32_t>> stFound(static_cast<std::size_t>(nChunks));
-    std::atomic<int> nTaken{0};
-    std::atomic<bool> bShort{false};
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(SLICE_BUDGET_MS);
-    const CQuorvelTimeRange& range = m_scanRange;
-    const CQuorvelToolContext& context = m_rContext;
-    m_rContext.PrepareVisits();
-    const int nWorkers = std::min(static_cast<int>(m_stWorkerScans.size()) + 1, nChunks);
-    QuorvelRunWorkers(nWorkers, [&](int nWorker) {
-        const std::vector<CQuorvelCondition>& stConditions =
-            nWorker == 0 ? m_stScan : m_stWorkerScans[static_cast<std::size_t>(nWorker - 1)];
-        // This thread does one chunk whatever the time, so that every slice moves on.
-        bool bSure = nWorker == 0;
-        for (;;) {
-            if (bPaced && !bSure && Clock::now() >= deadline) {
-                return;
-            }
-            bSure = false;
-            const int nChunk = nTaken.fetch_add(1);
-            if (nChunk >= nChunks) {
-                return;
-            }
-            const int nFrom = nFirst + nChunk * CHUNK_ROWS;
-            const int nTo = std::min(nEnd, nFrom + CHUNK_ROWS);
-            std::vector<std::int32_t>& stRows = stFound[static_cast<std::size_t>(nChunk)];
-            try {
-                int nNext = nFrom;
-                context.VisitRows(nFrom, nTo, [&](int nRow, const CQuorvelRowView& row) {
-                    if (range.Contains(row.Cell(QUORVEL_COLUMN_TIMESTAMP)) &&
-                        QuorvelRowPasses(stConditions, row)) {
-                        stRows.push_back(nRow);
-                    }
-                    nNext = nRow + 1;
-                    return true;
-                });
-                // Rows the visit did not reach stay shown: the filter never loses a row.
-                for (; nNext < nTo; ++nNext) {
-                    stRows.push_back(nNext);
-                }
-            } catch (const std::bad_alloc&) {
-                bShort = true;
-            }
-        }
-    });
-    const int nDone = std::min(nTaken.load(), nChunks);
-    try {
-        for (int n = 0; n < nDone; ++n) {
-            const std::vector<std::int32_t>& stRows = stFound[static_cast<std::size_t>(n)];
-            m_stPassing.insert(m_stPassing.end(), stRows.begin(), stRows.end());
-        }
-    } catch (const std::bad_alloc&) {
-        bShort = true;
-    }
-    m_bShort = m_bShort || bShort;
-    return std::min(nEnd, nFirst + nDone * CHUNK_ROWS);
-}
-
-void CQuorvelFilterBar::Slice(unsigned nGeneration)
-{
-    // A newer filtering took over, or a load runs (its end filters the new rows).
-    if (nGeneration != m_nGeneration || m_rContext.List() == nullptr ||
-        m_rContext.Host().IsLoading()) {
-        return;
-    }
-    const int nRows = m_rContext.RowCount();
-    if (!m_stScan.empty() || !m_scanRange.IsEmpty()) {
-        const int nEnd = nRows - m_nNext > SLICE_ROWS ? m_nNext + SLICE_ROWS : nRows;
-        m_nNext = ScanRows(m_nNext, nEnd, true);
-        if (m_nNext < nRows) {
-            QTimer::singleShot(0, m_rContext.Receiver(),
-                               [this, nGeneration]() { Slice(nGeneration); });
-            return;
-        }
-    }
-    m_nNext = nRows;
-    Finish();
-}
+void CQuorvelFilterBar::Start() { m_scan.Start(Conditions(), TimeRange()); }
 
 int CQuorvelFilterBar::ApplyNow()
 {
     m_pTyping->stop();
-    ++m_nGeneration;  // drops a filtering in slices
-    m_bShort = false;
-    std::vector<std::int32_t>().swap(m_stPassing);
     if (m_rContext.List() == nullptr) {
+        m_scan.Drop();
         return 0;
     }
-    SetScan();
-    const int nRows = m_rContext.RowCount();
-    if (!m_stScan.empty() || !m_scanRange.IsEmpty()) {
-        ScanRows(0, nRows, false);
-    }
-    m_nNext = nRows;
-    Finish();
+    m_scan.RunNow(Conditions(), TimeRange());
     return m_nShown;
 }
 
-void CQuorvelFilterBar::Finish()
+void CQuorvelFilterBar::Finish(std::vector<std::int32_t> stRows, bool bEveryRow)
 {
     const int nRows = m_rContext.RowCount();
-    const bool bEveryRow = (m_stScan.empty() && m_scanRange.IsEmpty()) || m_bShort ||
-                           m_stPassing.size() == static_cast<std::size_t>(nRows);
-    // Memory short: every row rather than a part of the passing ones.
     if (bEveryRow) {
         m_nShown = nRows;
         m_rContext.ShowRows({}, true);
     } else {
-        m_nShown = static_cast<int>(m_stPassing.size());
-        m_rContext.ShowRows(std::move(m_stPassing), false);
+        m_nShown = static_cast<int>(stRows.size());
+        m_rContext.ShowRows(std::move(stRows), false);
     }
-    std::vector<std::int32_t>().swap(m_stPassing);
-    std::vector<CQuorvelCondition>().swap(m_stScan);
-    m_stWorkerScans.clear();
     if (CQuorvelHighlighter* pHighlighter = m_rContext.Highlighter()) {
         pHighlighter->Set(CQuorvelHighlighter::FILTER, Highlights());
     }

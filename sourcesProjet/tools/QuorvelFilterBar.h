@@ -9,12 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "QuorvelFilterScan.h"
 #include "QuorvelToolContext.h"
 
+class CQuorvelFilterChips;
 class CQuorvelHistory;
 class QCheckBox;
 class QComboBox;
-class QHBoxLayout;
 class QLabel;
 class QTimer;
 
@@ -58,13 +59,6 @@ public:
     void SetHistory(CQuorvelHistory* pHistory) { m_pHistory = pHistory; }
 
 private:
-    struct Chip
-    {
-        CQuorvelCondition condition;
-        CQuorvelHighlight highlight;  // its text, as the cells show it when it shows rows
-        QWidget* pWidget = nullptr;   // a child of the bar
-    };
-
     void Make();
     void Hide();
     // The condition of the text field; false (and the reason in stError when the text is an
@@ -80,21 +74,15 @@ private:
     // while hidden), and the error of the fields shown or cleared.
     CQuorvelTimeRange TimeRange() const;
     void ShowTimeError();
+    // Keeps the text field's condition as a chip.
     void AddChip();
-    void RemoveChip(QWidget* pWidget);
     // Filters soon: after the typing pause, or at the next turn of the event loop.
     void Request(bool bAfterTyping);
-    // Takes the conditions in force for a scan, with copies for the other workers.
-    void SetScan();
-    // Starts a filtering in slices; an older one still running is dropped.
+    // Starts a filtering in slices by what is in force; an older one still running is dropped.
     void Start();
-    void Slice(unsigned nGeneration);
-    // Matches the rows nFirst to nEnd - 1 against the scan's conditions on the workers and
-    // adds those that pass to m_stPassing; the row it reached (paced: it stops handing out
-    // rows after a slice's time, having done at least one chunk).
-    int ScanRows(int nFirst, int nEnd, bool bPaced);
-    // The view shows the passing rows (every row without conditions), and the bar counts them.
-    void Finish();
+    // The end of a filtering: the view shows the passing rows (every row with bEveryRow), and
+    // the bar counts them.
+    void Finish(std::vector<std::int32_t> stRows, bool bEveryRow);
 
     CQuorvelToolContext& m_rContext;
     QPointer<QFrame> m_pBar;
@@ -108,22 +96,11 @@ private:
     QLineEdit* m_pTo = nullptr;
     QLabel* m_pTimeError = nullptr;
     QLabel* m_pCount = nullptr;
-    QWidget* m_pChipRow = nullptr;
-    QHBoxLayout* m_pChips = nullptr;
     QTimer* m_pTyping = nullptr;
-    std::vector<Chip> m_stChips;
+    std::unique_ptr<CQuorvelFilterChips> m_pChips;  // its row is a child of the bar
     std::function<void()> m_onFiltered;
     CQuorvelHistory* m_pHistory = nullptr;
     bool m_bActive = false;  // shown, so its conditions are in force
-
-    // The filtering in slices: its conditions, the next row, the rows passing so far (list
-    // order), whether memory ran short; the rows shown when it last ended.
-    std::vector<CQuorvelCondition> m_stScan;
-    std::vector<std::vector<CQuorvelCondition>> m_stWorkerScans;  // for workers 1, 2, ...
-    CQuorvelTimeRange m_scanRange;
-    unsigned m_nGeneration = 0;
-    int m_nNext = 0;
-    std::vector<std::int32_t> m_stPassing;
-    bool m_bShort = false;
+    CQuorvelFilterScan m_scan;
     int m_nShown = 0;
 };

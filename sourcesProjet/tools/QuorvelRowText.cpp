@@ -68,6 +68,7 @@ CQuorvelRowView QuorvelViewOf(const CQuorvelRow& row, std::vector<std::string_vi
     view.nCategory = row.nCategory;
     view.lType = row.lType;
     view.lThreadId = row.lThreadId;
+    view.bTextCut = row.bTextCut;
     return view;
 }
 
@@ -80,19 +81,22 @@ std::string QuorvelListText(const char* pcText, bool bCut)
     return stText;
 }
 
-bool QuorvelIsCut(const std::string& stMessage, std::size_t* pnChars)
+bool QuorvelIsCut(const CQuorvelRow& row, std::size_t* pnChars)
 {
-    // A character takes at most 4 bytes in UTF-8: a cut text keeps at least the limit less 3.
-    constexpr std::size_t MIN_CUT_BYTES = QUORVEL_TEXT_LIMIT - 3;
-    const std::size_t nMark = std::char_traits<char>::length(QUORVEL_CUT_MARK);
-    if (stMessage.size() < MIN_CUT_BYTES + nMark || stMessage.size() > QUORVEL_TEXT_LIMIT + nMark ||
-        stMessage.compare(stMessage.size() - nMark, nMark, QUORVEL_CUT_MARK) != 0) {
+    if (!row.bTextCut) {
         return false;
     }
     if (pnChars != nullptr) {
+        const std::string& stMessage = row.Cell(QUORVEL_COLUMN_MESSAGE);
+        const std::string_view stMark(QUORVEL_CUT_MARK);
+        const std::size_t nText =
+            stMessage.size() >= stMark.size() &&
+                    stMessage.compare(stMessage.size() - stMark.size(), stMark.size(), stMark) == 0
+                ? stMessage.size() - stMark.size()
+                : stMessage.size();
         // Characters, not bytes: every byte but the continuation bytes of UTF-8 starts one.
         std::size_t nChars = 0;
-        for (std::size_t i = 0; i + nMark < stMessage.size(); ++i) {
+        for (std::size_t i = 0; i < nText; ++i) {
             if ((static_cast<unsigned char>(stMessage[i]) & 0xC0) != 0x80) {
                 ++nChars;
             }
@@ -104,7 +108,8 @@ bool QuorvelIsCut(const std::string& stMessage, std::size_t* pnChars)
 
 bool QuorvelSameRecord(const CQuorvelRow& a, const CQuorvelRow& b)
 {
-    return a.lType == b.lType && a.lThreadId == b.lThreadId && a.stCells == b.stCells;
+    return a.lType == b.lType && a.lThreadId == b.lThreadId && a.bTextCut == b.bTextCut &&
+           a.stCells == b.stCells;
 }
 
 const char* QuorvelKindText(int nCategory)
@@ -136,7 +141,7 @@ std::string QuorvelDetailsText(const CQuorvelRow& row)
 {
     std::size_t nChars = 0;
     const std::string stMessageHead =
-        QuorvelIsCut(row.Cell(QUORVEL_COLUMN_MESSAGE), &nChars)
+        QuorvelIsCut(row, &nChars)
             ? "\nMessage (cut at " + std::to_string(nChars) + " characters):\n"
             : std::string("\nMessage:\n");
     const std::string stType =

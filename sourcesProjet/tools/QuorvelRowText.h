@@ -23,13 +23,15 @@ enum EQuorvelColumn : std::size_t
 };
 
 // One row of the list as the tools read it: its cells (8-bit texts as the list holds them) and
-// what the columns do not show (the display category of its icon, type word and thread id).
+// what the columns do not show (the display category of its icon, type word and thread id, and
+// whether the reader cut its text: a mark of the row that no record's text can give).
 struct CQuorvelRow
 {
     std::vector<std::string> stCells;
     int nCategory = -1;
     std::int32_t lType = 0;
     std::int32_t lThreadId = 0;
+    bool bTextCut = false;
 
     // Cell nColumn, or an empty text when the row has none.
     const std::string& Cell(std::size_t nColumn) const;
@@ -46,6 +48,7 @@ struct CQuorvelRowView
     int nCategory = -1;
     std::int32_t lType = 0;
     std::int32_t lThreadId = 0;
+    bool bTextCut = false;
 
     // Cell nColumn, or an empty text when the row has none.
     std::string_view Cell(std::size_t nColumn) const
@@ -63,10 +66,10 @@ constexpr const char* QUORVEL_CUT_MARK = "\xE2\x80\xA6";
 
 // The text of a record for the list: as it is, or with the mark when the reader cut it.
 std::string QuorvelListText(const char* pcText, bool bCut);
-// Whether a message cell holds a text that the reader cut: one that ends with the mark and
-// reached the limit but for the bytes of one character (the reader cuts between characters).
-// Its characters before the mark go into *pnChars when the answer is true.
-bool QuorvelIsCut(const std::string& stMessage, std::size_t* pnChars);
+// Whether the reader cut the row's text (its mark, not its text, says so: a whole text may end
+// with an ellipsis at the limit too). The message's characters before the cut mark go into
+// *pnChars when the answer is true.
+bool QuorvelIsCut(const CQuorvelRow& row, std::size_t* pnChars);
 
 // Whether two rows show the same record: the same cells, type word and thread id.
 bool QuorvelSameRecord(const CQuorvelRow& a, const CQuorvelRow& b);

@@ -42,6 +42,10 @@ public:
     virtual CStatic& StatusLine() = 0;
     virtual CComboBox& LevelList() = 0;
 
+    // The room the tools' bars take below the list, in pixels: the list is that much shorter
+    // than the window's layout makes it, and gets its whole height back with 0.
+    virtual void SetListRoom(int /*nPixels*/) {}
+
     // True while a load runs; no tool starts one then.
     virtual bool IsLoading() const = 0;
     // A load as "Load" makes it: every failure in a box.

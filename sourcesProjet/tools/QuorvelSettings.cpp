@@ -66,6 +66,7 @@ CQuorvelSettings::CQuorvelSettings(CQuorvelToolContext& rContext) : m_rContext(r
             // A width beyond any screen is a damaged file's, not the user's.
             if (bNumber && nWidth > 0 && nWidth < 100000) {
                 pHeader->resizeSection(i, nWidth);
+                m_bRestoredWidths = true;
             }
         }
     }

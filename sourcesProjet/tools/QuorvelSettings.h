@@ -29,6 +29,8 @@ public:
 
     // Whether settings are off for this process (QUORVEL_NO_SETTINGS=1).
     static bool IsDisabled();
+    // Whether the columns took the widths of the last run (else they have the template's).
+    bool RestoredWidths() const { return m_bRestoredWidths; }
 
     // After every load: the file or day shown goes to the top of the recent ones.
     void RowsChanged();
@@ -58,4 +60,5 @@ private:
 
     CQuorvelToolContext& m_rContext;
     std::unique_ptr<QSettings> m_pSettings;  // null when settings are off
+    bool m_bRestoredWidths = false;
 };

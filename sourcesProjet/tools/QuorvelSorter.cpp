@@ -63,15 +63,19 @@ CQuorvelSorter::CQuorvelSorter(CQuorvelToolContext& rContext) : m_rContext(rCont
     });
     m_rContext.SetRowsShower(
         [this](std::vector<std::int32_t> stRows, bool bAll) { ShowRows(std::move(stRows), bAll); });
-    // The Message column takes what the others leave of the list's width.
-    QObject::connect(pHeader, &QHeaderView::sectionResized, pReceiver,
-                     [this](int nColumn, int, int nNew) {
-                         if (nColumn == MESSAGE) {
-                             return;
-                         }
-                         (void)nNew;
-                         FitMessageColumn();
-                     });
+    // The Message column takes what the others leave of the list's width. A width the user
+    // gives it by hand stays: what it then leaves free (or takes beyond the list) is kept
+    // through every change after.
+    QObject::connect(pHeader, &QHeaderView::sectionResized, pReceiver, [this](int nColumn) {
+        if (nColumn != MESSAGE) {
+            FitMessageColumn();
+        } else if (!m_bFitting && m_bShown) {
+            m_nSpare = FreeWidth();
+        }
+    });
+    // A column that comes or goes (the merged views' "File") changes what is left.
+    QObject::connect(pHeader, &QHeaderView::sectionCountChanged, pReceiver,
+                     [this]() { FitMessageColumn(); });
     pList->viewport()->installEventFilter(
         new CQuorvelEventHook(pReceiver, [this](QObject*, QEvent* pEvent) {
             // Only a new width changes what the columns leave: a scroll bar that comes or goes
@@ -103,6 +107,19 @@ CQuorvelSorter::~CQuorvelSorter()
     delete m_pModel.data();
 }
 
+int CQuorvelSorter::FreeWidth() const
+{
+    const QTableView* pList = m_rContext.List();
+    const QHeaderView* pHeader = pList->horizontalHeader();
+    int nColumns = 0;
+    for (int n = 0; n < pHeader->count(); ++n) {
+        if (!pHeader->isSectionHidden(n)) {
+            nColumns += pHeader->sectionSize(n);
+        }
+    }
+    return pList->viewport()->width() - nColumns;
+}
+
 void CQuorvelSorter::FitMessageColumn()
 {
     QTableView* pList = m_rContext.List();
@@ -110,22 +127,18 @@ void CQuorvelSorter::FitMessageColumn()
         return;
     }
     QHeaderView* pHeader = pList->horizontalHeader();
-    int nColumns = 0;
-    for (int n = 0; n < pHeader->count(); ++n) {
-        if (!pHeader->isSectionHidden(n)) {
-            nColumns += pHeader->sectionSize(n);
-        }
+    if (!m_bShown) {
+        // First shown: the template's widths leave no strip at the right; the user's own from
+        // the last run stay as they were.
+        m_bShown = true;
+        m_nSpare = m_bKeepStart ? FreeWidth() : 0;
     }
-    const int nFree = pList->viewport()->width() - nColumns;
-    if (m_nSpare < 0) {
-        // The width left over when the window is first shown stays so: the columns start as
-        // the window's template says, and the Message column follows every change after.
-        m_nSpare = std::max(0, nFree);
-        return;
-    }
-    const int nWidth = std::max(m_nMessageWidth, pHeader->sectionSize(MESSAGE) + nFree - m_nSpare);
+    const int nWidth =
+        std::max(m_nMessageWidth, pHeader->sectionSize(MESSAGE) + FreeWidth() - m_nSpare);
     if (nWidth != pHeader->sectionSize(MESSAGE)) {
+        m_bFitting = true;
         pHeader->resizeSection(MESSAGE, nWidth);
+        m_bFitting = false;
     }
 }
 

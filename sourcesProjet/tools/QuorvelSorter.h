@@ -36,6 +36,9 @@ public:
     // Shows only the list rows stRows (in the list's order), or every row with bAll, in the
     // order of the sort in force; what the filter calls when it has chosen its rows.
     void ShowRows(std::vector<std::int32_t> stRows, bool bAll);
+    // The columns have widths the user chose in an earlier run: the Message column keeps its
+    // own when the window is first shown, rather than taking the width left free.
+    void KeepStartWidths() { m_bKeepStart = true; }
     // Called, instead of a sort again, when the list's rows changed under the view without a
     // load (the view then shows every row in the list's order until this has run).
     void SetOnStale(std::function<void()> onStale) { m_onStale = std::move(onStale); }
@@ -57,7 +60,11 @@ private:
     // What follows a change of the rows shown: the heading's arrow, the current row in view,
     // and with bTell the function of SetOnReordered (a filter tells its own).
     void Reordered(int nHorizontal, bool bTell);
+    // The Message column made as wide as the list leaves free, but for the spare width the user
+    // chose (never below its width at the start).
     void FitMessageColumn();
+    // The list's width beyond its columns shown (below 0 when they pass it).
+    int FreeWidth() const;
 
     CQuorvelToolContext& m_rContext;
     QPointer<CQuorvelSortModel> m_pModel;
@@ -67,5 +74,8 @@ private:
     bool m_bDescending = false;
     bool m_bStalePending = false;  // a sort again is queued
     int m_nMessageWidth = 0;       // the Message column's least width: its width at the start
-    int m_nSpare = -1;             // the list's width beyond its columns when first shown
+    int m_nSpare = 0;              // the free width the user left by sizing the Message column
+    bool m_bShown = false;         // the Message column was fitted once
+    bool m_bKeepStart = false;     // KeepStartWidths
+    bool m_bFitting = false;       // the Message column's width is being fitted, not the user's
 };

@@ -6,8 +6,10 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolButton>
 #include <algorithm>
@@ -16,6 +18,9 @@
 #include "QarnMfcWidgets.h"
 
 namespace {
+
+// Pixels between a bar and its neighbours: another bar, the list's frame or its rows.
+constexpr int BAR_GAP = 2;
 
 // A text with letters outside ASCII, compared through Qt's case folding.
 class CFoldedText final : public CQuorvelMatcher
@@ -63,6 +68,45 @@ QAccessibleInterface* NamedComboBoxFactory(const QString& stClass, QObject* pObj
     return new CNamedComboBox(pCombo);
 }
 
+// A regular expression, looked for in each cell's text on its own. Each thread of a scan has
+// a copy of its own (Clone), compiled on its own.
+class CPattern final : public CQuorvelMatcher
+{
+public:
+    explicit CPattern(const QRegularExpression& pattern)
+        : m_pattern(pattern.pattern(), pattern.patternOptions())
+    {
+        m_pattern.optimize();
+    }
+    bool In(const char* pcBytes, std::size_t nBytes) const override
+    {
+        // The cell's text in a string kept from cell to cell on this thread: ASCII widened in
+        // place, anything else decoded.
+        thread_local QString s_stText;
+        bool bAscii = true;
+        for (std::size_t n = 0; n < nBytes && bAscii; ++n) {
+            bAscii = static_cast<unsigned char>(pcBytes[n]) < 0x80;
+        }
+        if (bAscii) {
+            s_stText.resize(static_cast<qsizetype>(nBytes));
+            QChar* pText = s_stText.data();
+            for (std::size_t n = 0; n < nBytes; ++n) {
+                pText[n] = QLatin1Char(pcBytes[n]);
+            }
+        } else {
+            s_stText = QString::fromUtf8(pcBytes, static_cast<qsizetype>(nBytes));
+        }
+        return m_pattern.match(s_stText).hasMatch();
+    }
+    std::unique_ptr<CQuorvelMatcher> Clone() const override
+    {
+        return std::make_unique<CPattern>(m_pattern);
+    }
+
+private:
+    QRegularExpression m_pattern;
+};
+
 }  // namespace
 
 void QuorvelNameComboBox(QWidget* pCombo, const QString& stName)
@@ -81,6 +125,11 @@ void QuorvelNameComboBox(QWidget* pCombo, const QString& stName)
         pMade != nullptr && dynamic_cast<CNamedComboBox*>(pMade) == nullptr) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(pMade));
     }
+}
+
+std::shared_ptr<const CQuorvelMatcher> QuorvelPatternMatcher(const QRegularExpression& pattern)
+{
+    return std::make_shared<CPattern>(pattern);
 }
 
 std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase)
@@ -177,7 +226,8 @@ void CQuorvelToolContext::KeepClearOfBars(const QModelIndex& index)
 {
     QWidget* pViewport = m_pList->viewport();
     int nTop = pViewport->height();  // the highest top of a bar over the list
-    for (const QPointer<QFrame>& pBar : m_stBars) {
+    for (const Bar& bar : m_stBars) {
+        const QPointer<QFrame>& pBar = bar.pFrame;
         if (pBar && pBar->isVisible()) {
             nTop = std::min(nTop,
                             pViewport->mapFrom(m_pWindow.data(), pBar->geometry().topLeft()).y());
@@ -233,10 +283,10 @@ QAction* CQuorvelToolContext::AddAction(const QString& stText, const QList<QKeyS
     return pAction;
 }
 
-void CQuorvelToolContext::AddBar(QFrame* pBar)
+void CQuorvelToolContext::AddBar(QFrame* pBar, bool bTakesRoom)
 {
     if (m_stBars.empty() && m_pList) {
-        // The bars float over the bottom right of the list, wherever the list goes.
+        // The bars stay at the bottom right of the list, wherever the list goes.
         m_pList->installEventFilter(
             new CQuorvelEventHook(&m_receiver, [this](QObject*, QEvent* pEvent) {
                 if (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::Move) {
@@ -245,30 +295,69 @@ void CQuorvelToolContext::AddBar(QFrame* pBar)
                 return false;
             }));
     }
-    m_stBars.emplace_back(pBar);
+    m_stBars.push_back({pBar, bTakesRoom});
+    // However the bar opens, closes or grows (a chip more), the list gets its height again.
+    pBar->installEventFilter(new CQuorvelEventHook(&m_receiver, [this](QObject*, QEvent* pEvent) {
+        if (pEvent->type() == QEvent::Show || pEvent->type() == QEvent::Hide ||
+            pEvent->type() == QEvent::LayoutRequest) {
+            PlaceBars();
+        }
+        return false;
+    }));
 }
 
 void CQuorvelToolContext::PlaceBars()
 {
-    if (!m_pList) {
+    if (!m_pList || m_bPlacing) {
         return;
     }
-    const QRect rList = m_pList->geometry();
-    int nBottom =
-        rList.bottom() - 2 -
-        (m_pList->horizontalScrollBar()->isVisible() ? m_pList->horizontalScrollBar()->height()
-                                                     : 0);
-    for (const QPointer<QFrame>& pBar : m_stBars) {
-        if (!pBar || pBar->isHidden()) {
-            continue;
+    m_bPlacing = true;
+    // The room that the bars ask for, each with the gap above it.
+    int nWanted = 0;
+    for (const Bar& bar : m_stBars) {
+        if (bar.bTakesRoom && bar.pFrame && !bar.pFrame->isHidden()) {
+            nWanted += bar.pFrame->sizeHint().height() + BAR_GAP;
         }
+    }
+    // The list keeps its frame, its heading and one row, however low the window.
+    const int nLeast = 2 * m_pList->frameWidth() +
+                       m_pList->horizontalHeader()->sizeHint().height() +
+                       m_pList->verticalHeader()->defaultSectionSize();
+    const int nWhole = m_pList->height() + m_nRoom;
+    const int nRoom = std::clamp(nWanted, 0, std::max(0, nWhole - nLeast));
+    if (nRoom != m_nRoom) {
+        m_nRoom = nRoom;
+        m_rHost.SetListRoom(nRoom);  // the list moves: this call places the bars below
+    }
+
+    const QRect rList = m_pList->geometry();
+    const auto place = [&rList](QFrame* pBar, int nBottom) {
         const QSize size = pBar->sizeHint();
         const int nWidth = std::min(size.width(), std::max(0, rList.width() - 4));
         pBar->setGeometry(std::max(rList.left() + 2, rList.right() - 2 - nWidth + 1),
                           nBottom - size.height() + 1, nWidth, size.height());
         pBar->raise();
-        nBottom -= size.height() + 2;
+        return nBottom - size.height() - BAR_GAP;
+    };
+    // Below the list, from the bottom of the room up.
+    int nBottom = rList.bottom() + m_nRoom;
+    for (const Bar& bar : m_stBars) {
+        if (bar.bTakesRoom && bar.pFrame && !bar.pFrame->isHidden()) {
+            nBottom = place(bar.pFrame.data(), nBottom);
+        }
     }
+    // Over the list, above its horizontal scroll bar (and above the bars the room had no place
+    // for).
+    nBottom = std::min(nBottom, rList.bottom() - BAR_GAP -
+                                    (m_pList->horizontalScrollBar()->isVisible()
+                                         ? m_pList->horizontalScrollBar()->height()
+                                         : 0));
+    for (const Bar& bar : m_stBars) {
+        if (!bar.bTakesRoom && bar.pFrame && !bar.pFrame->isHidden()) {
+            nBottom = place(bar.pFrame.data(), nBottom);
+        }
+    }
+    m_bPlacing = false;
 }
 
 CQuorvelBarEdit::CQuorvelBarEdit(QWidget* pParent, std::function<void(bool)> onEnter,

@@ -20,6 +20,7 @@
 #include "QuorvelRows.h"
 
 class QAction;
+class QRegularExpression;
 class QKeySequence;
 
 // Lives as long as the tools; every connection made for them has Receiver() as its context,
@@ -76,8 +77,8 @@ public:
     }
     // The current row, or -1.
     int CurrentRow() const;
-    // Makes nRow the current and only selected row and scrolls it into view, above the bars
-    // that float over the list where the list can scroll that far.
+    // Makes nRow the current and only selected row and scrolls it into view, above a bar that
+    // floats over the list where the list can scroll that far.
     void SelectRow(int nRow, QAbstractItemView::ScrollHint eHint);
     void KeepClearOfBars(const QModelIndex& index);
     // The selected rows that are shown, in the view's order.
@@ -90,9 +91,15 @@ public:
     QAction* AddAction(const QString& stText, const QList<QKeySequence>& stKeys,
                        const std::function<void()>& fn);
 
-    // A bar that floats over the bottom right of the list; bars shown together stack upwards
-    // in the order they were added.
-    void AddBar(QFrame* pBar);
+    // A bar at the bottom right of the list; bars shown together stack upwards in the order
+    // they were added. A bar that takes room (the find, filter and go to time bars) lies below
+    // the list, which the host makes that much shorter (CQuorvelRows::SetListRoom), so that it
+    // covers no row; the others float over the list's rows, above the bars that take room.
+    // Only where the window is too low for the list to keep its heading and one row do the
+    // bars that take room cover part of the list.
+    void AddBar(QFrame* pBar, bool bTakesRoom = true);
+    // Places the bars shown, and gives the list the height they leave; called whenever a bar
+    // is shown, hidden or changes its height, and whenever the list moves.
     void PlaceBars();
 
 private:
@@ -101,7 +108,14 @@ private:
     QPointer<QWidget> m_pWindow;
     QPointer<QTableView> m_pList;
     QPointer<QLineEdit> m_pPath;
-    std::vector<QPointer<QFrame>> m_stBars;
+    struct Bar
+    {
+        QPointer<QFrame> pFrame;
+        bool bTakesRoom = true;
+    };
+    std::vector<Bar> m_stBars;
+    int m_nRoom = 0;          // what the bars take below the list now
+    bool m_bPlacing = false;  // PlaceBars runs: the list's move it makes places nothing
     std::unique_ptr<CQuorvelHighlighter> m_pHighlighter;
     std::function<void(std::vector<std::int32_t>, bool)> m_showRows;
 };
@@ -113,6 +127,9 @@ void QuorvelNameComboBox(QWidget* pCombo, const QString& stName);
 // A matcher for the text of a find or filter field: the plain one where it decides, Qt's
 // Unicode case folding for a text with letters outside ASCII when case does not matter.
 std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase);
+// A matcher for a valid regular expression, looked for in each cell's text on its own; each
+// thread of a scan has a copy of its own (Clone), compiled on its own.
+std::shared_ptr<const CQuorvelMatcher> QuorvelPatternMatcher(const QRegularExpression& pattern);
 
 // A bar's text field: Enter calls onEnter (with false when Shift is held) rather than pressing
 // the dialog's default button; Escape calls onEscape rather than closing the dialog.

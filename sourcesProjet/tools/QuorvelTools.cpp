@@ -66,6 +66,9 @@ CQuorvelTools::CQuorvelTools(CQuorvelRows& rHost) : m_pImpl(std::make_unique<Imp
     CQuorvelToolContext& context = m_pImpl->m_context;
     m_pImpl->m_filterBar.SetHistory(&m_pImpl->m_filterHistory);
     m_pImpl->m_findBar.SetHistory(&m_pImpl->m_findHistory);
+    if (m_pImpl->m_settings.RestoredWidths()) {
+        m_pImpl->m_sorter.KeepStartWidths();
+    }
     if (!context.IsReady()) {
         return;
     }

@@ -83,6 +83,7 @@ public:
         return true;
     }
 
+    void SetWorkers(int nWorkers) { m_parser.SetWorkers(nWorkers); }
     const std::vector<LogElement>& Seen() const { return m_seen; }
     bool IsOpen() const { return m_bOpen; }
     int LastRead() const { return m_nLastRead; }
@@ -414,6 +415,93 @@ TEST_F(ReaderFollowCallTest, ALockHeldTooLongIsTryAgainLater)
     ASSERT_EQ(parser.GetLogElement(st), QARN_PARSER_OK);
     EXPECT_EQ(Text(st), "two");
 }
+
+// After the root's end tag a zero byte ends the document: what follows it, up to the file's
+// last end tag, is no part of it, and neither is what a writer inserts before that last tag.
+// Reading on from there would give records that a full read never gives.
+namespace {
+std::string Zero() { return std::string(1, '\0'); }
+
+std::string Record(int nId)
+{
+    return RecordText(RecordSpec().Id(std::to_string(nId)).Body("record " + std::to_string(nId)));
+}
+
+// Records nFirst to nLast, each followed by its empty line.
+std::string Records(int nFirst, int nLast)
+{
+    std::string s;
+    for (int n = nFirst; n <= nLast; ++n) {
+        s += Record(n) + "\n";
+    }
+    return s;
+}
+
+struct ZeroByteCase
+{
+    const char* name;
+    std::string sOpened;                // the file's content when it is opened, before its end tag
+    std::vector<std::string> inserted;  // what is inserted before the last end tag, in turn
+    int nWorkers;                       // of the following parser
+};
+
+const ZeroByteCase ZERO_BYTE_CASES[] = {
+    {"in_the_file_opened",
+     Records(1, 2) + "</messages>" + Zero() + "\n" + Records(3, 4),
+     {Records(5, 5), Records(6, 7)},
+     1},
+    {"in_the_last_piece_of_a_split",
+     Records(1, 12) + "</messages>" + Zero() + "\n" + Records(13, 13),
+     {Records(14, 14)},
+     2},
+    {"before_a_second_end_tag", Records(1, 2) + "</messages>" + Zero(), {Records(3, 3)}, 1},
+    {"in_the_bytes_read_on",
+     Records(1, 2),
+     {Records(3, 3) + "</messages>" + Zero() + "\n" + Records(4, 4), Records(5, 5), Records(6, 6)},
+     1},
+};
+
+class ReaderFollowZeroByteTest : public ReaderTest,
+                                 public ::testing::WithParamInterface<ZeroByteCase>
+{
+};
+}  // namespace
+
+TEST_P(ReaderFollowZeroByteTest, NothingAfterItIsReadOn)
+{
+    const ZeroByteCase& rCase = GetParam();
+    const FollowFilterCase& rFilter = FOLLOW_FILTERS[0];
+    const std::string sPath = TempPath("zero-05.xml");
+    const std::string sEndTag = QARN_END_ROOT_ELEMENT;
+    std::string sText = std::string(QARN_XML_HEAD, QARN_XML_HEAD_LENGTH - QARN_END_ROOT_LENGTH) +
+                        rCase.sOpened + sEndTag;
+    WriteBytes(sPath, OnDisk(sText));
+    CFollower follower(sPath, m_sName, rFilter);
+    follower.SetWorkers(rCase.nWorkers);
+    ASSERT_TRUE(follower.Step());
+    ASSERT_TRUE(follower.IsOpen());
+    EXPECT_EQ(ListDifference(follower.Seen(), FullRead(sPath, m_sName, rFilter)), "");
+    if (rCase.nWorkers > 1) {
+        // The split was used, so that its check of the last piece ran.
+        CQarn_LogParser parser;
+        parser.SetWorkers(rCase.nWorkers);
+        ASSERT_EQ(parser.Open(sPath.c_str()), QARN_PARSER_OK);
+        EXPECT_TRUE(parser.GetLastParse().bSplitUsed);
+    }
+    for (std::size_t i = 0; i < rCase.inserted.size(); ++i) {
+        SCOPED_TRACE("insertion " + std::to_string(i));
+        // As the writer inserts: over the last end tag, then the end tag again.
+        sText = sText.substr(0, sText.size() - sEndTag.size()) + rCase.inserted[i] + sEndTag;
+        WriteBytes(sPath, OnDisk(sText));
+        ASSERT_TRUE(follower.Step()) << follower.Unexpected();
+        EXPECT_EQ(ListDifference(follower.Seen(), FullRead(sPath, m_sName, rFilter)), "");
+    }
+    // The full read stops at the zero byte: the insertions after it never show.
+    EXPECT_GT(follower.Reopened(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReaderFollowZeroByteTest, ::testing::ValuesIn(ZERO_BYTE_CASES),
+                         CaseName());
 
 // A file that grows while it is read: every read on gives whole records, never one asked to
 // read the file again, and at the end the records equal a full read.

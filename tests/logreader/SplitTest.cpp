@@ -25,6 +25,8 @@
 #include "CQarn_LogWriter.h"
 #include "QarnDayFileGenerator.h"
 #include "QarnFileTime.h"
+#include "QarnPieceParse.h"
+#include "QarnSplitPlan.h"
 #include "ReaderFixture.h"
 
 // Rows of cases print by their names, wherever they are declared in this file.
@@ -439,6 +441,159 @@ TEST_P(ReaderSplitPitfallTest, ReadsAsTheSequentialParse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReaderSplitPitfallTest, ::testing::ValuesIn(PITFALLS), CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// What follows the document element's end tag
+
+// After "</messages>" the scanner takes a zero byte for the end of the input and stops there
+// without an error: records, text and end tags after it are no part of the file. Without a zero
+// byte, anything but white space, comments and instructions there is a fatal error. Either way
+// a piece cut among them must not read them.
+
+std::string Nuls(std::size_t nCount) { return std::string(nCount, '\0'); }
+
+// A record of the writer's layout without one of its attributes.
+std::string RecordWithout(const std::string& sAttribute, int nId)
+{
+    const RecordSpec spec = RecordSpec().Id(std::to_string(nId)).Body("lacks " + sAttribute);
+    std::string sRecord = RecordText(spec);
+    const std::string sValue = sAttribute == "class" ? spec.sClass : spec.sMethod;
+    const std::string sPair = " " + sAttribute + "=\"" + sValue + "\"";
+    sRecord.erase(sRecord.find(sPair), sPair.size());
+    return sRecord + "\n";
+}
+
+// nCount records after the end tag: the first lacks its method, the others are whole.
+std::string RecordsAfter(int nCount)
+{
+    return RecordWithout("method", 101) + Records(102, nCount - 1, "after");
+}
+
+struct AfterRootCase
+{
+    const char* name;
+    std::string (*pAfter)(int nRecords);  // the bytes after the first "</messages>"
+    int nOpen;                            // Open's result, sequential or not
+    bool bRecordStarts;                   // they hold record starts, where a cut may fall
+};
+
+const AfterRootCase AFTER_ROOT[] = {
+    {"nul_then_records", [](int n) { return Nuls(1) + "\n" + RecordsAfter(n) + "</messages>"; }, 0,
+     true},
+    // The shape that the fuzzer found: zero bytes, "/>" that ends no record, records, a stray
+    // "/", a second end tag and zero bytes again.
+    {"nuls_and_record_end_then_records",
+     [](int n) { return Nuls(16) + "/>\n\n" + RecordsAfter(n) + "/\n</messages>" + Nuls(16); }, 0,
+     true},
+    {"nuls_then_records_without_end_tag", [](int n) { return Nuls(3) + "\n" + RecordsAfter(n); }, 0,
+     true},
+    {"nul_then_second_end_tag_then_records",
+     [](int n) { return Nuls(1) + "</messages>\n" + RecordsAfter(n) + "</messages>"; }, 0, true},
+    {"nul_then_text_then_records",
+     [](int n) {
+         return Nuls(1) + "trailing text & <junk> </msg>\n" + RecordsAfter(n) + "</messages>";
+     },
+     0, true},
+    {"comment_then_nul_then_records",
+     [](int n) {
+         return "\n<!-- end -->" + Nuls(2) + "</msg>\n" + RecordsAfter(n) + "</messages>";
+     },
+     0, true},
+    {"nul_then_text", [](int) { return Nuls(1) + "trailing text"; }, 0, false},
+    {"nul_then_second_end_tag", [](int) { return Nuls(4) + "</messages>"; }, 0, false},
+    {"nuls_only", [](int) { return Nuls(64); }, 0, false},
+    {"white_space_only", [](int) { return std::string("\n \t\n\n"); }, 0, false},
+    // Fatal errors after the end tag, for the sequential parse as for the pieces.
+    {"records_without_nul", [](int n) { return "\n" + RecordsAfter(n) + "</messages>"; }, 1002,
+     true},
+    {"text_without_nul", [](int) { return std::string("\ntrailing text"); }, 1002, false},
+    {"second_end_tag_without_nul", [](int) { return std::string("\n</messages>"); }, 1002, false},
+};
+
+// Where the cuts of a split lie against the first end tag.
+enum class CutPlace
+{
+    BEFORE,  // all of them before it: the last piece holds it and all that follows
+    ON,      // one at the first record start after it
+    AFTER,   // some after it, none at that first record start
+};
+
+class ReaderSplitAfterRootTest : public ReaderTest,
+                                 public ::testing::WithParamInterface<AfterRootCase>
+{
+};
+
+TEST_P(ReaderSplitAfterRootTest, PiecesReadOnlyWhatTheSequentialParseReads)
+{
+    const AfterRootCase& rCase = GetParam();
+    const std::string sPath = TempPath("after-05.xml");
+    bool abSeen[3] = {false, false, false};
+    for (const int nBefore : {2, 4, 8}) {
+        for (const int nAfter : {2, 4, 8}) {
+            // Before the end tag: a record without its class, then whole ones.
+            const std::string sBytes =
+                OnDisk(std::string(LATIN1_DECL) + "<messages>\n" + RecordWithout("class", 1) +
+                       Records(2, nBefore - 1) + "</messages>" + rCase.pAfter(nAfter));
+            WriteBytes(sPath, sBytes);
+            const auto* pcBytes = reinterpret_cast<const unsigned char*>(sBytes.data());
+            // Every record start of the file, as a plan of more pieces than bytes cuts it.
+            const std::vector<std::size_t> anStarts =
+                QarnPlanSplit(pcBytes, sBytes.size(), sBytes.size() + 1).anStarts;
+            const std::size_t nEnd = sBytes.find(QARN_END_ROOT_ELEMENT);
+            const auto itFirstAfter = std::upper_bound(anStarts.begin(), anStarts.end(), nEnd);
+            ASSERT_EQ(itFirstAfter != anStarts.end(), rCase.bRecordStarts);
+
+            CQarn_LogParser sequential;
+            sequential.SetWorkers(1);
+            const Trace expected = TraceFile(sequential, sPath);
+            ASSERT_EQ(expected.nOpen, rCase.nOpen) << Shown(expected.failureTexts[0]);
+            if (expected.nOpen == 0) {
+                // Only the records before the end tag, the one without its class logged.
+                ASSERT_EQ(expected.records.size(), static_cast<std::size_t>(nBefore));
+                EXPECT_EQ(expected.failureTexts.back(),
+                          "Unable to find the log element attribute class.");
+            }
+            for (const int nWorkers : {2, 3, 4, 8}) {
+                const QarnSplitPlan plan =
+                    QarnPlanSplit(pcBytes, sBytes.size(),
+                                  QarnSlicesFor(static_cast<std::size_t>(nWorkers), sBytes.size()));
+                CutPlace ePlace = CutPlace::BEFORE;
+                if (std::find(plan.anStarts.begin(), plan.anStarts.end(),
+                              itFirstAfter != anStarts.end() ? *itFirstAfter : 0) !=
+                    plan.anStarts.end()) {
+                    ePlace = CutPlace::ON;
+                } else if (!plan.anStarts.empty() && plan.anStarts.back() > nEnd) {
+                    ePlace = CutPlace::AFTER;
+                }
+                abSeen[static_cast<int>(ePlace)] = true;
+                SCOPED_TRACE(std::to_string(nBefore) + " records before the end tag, " +
+                             std::to_string(nAfter) + " after, " + std::to_string(nWorkers) +
+                             " workers, cuts " +
+                             (ePlace == CutPlace::BEFORE ? "before"
+                              : ePlace == CutPlace::ON   ? "on the first record after"
+                                                         : "after") +
+                             " it");
+                CQarn_LogParser parser;
+                parser.SetWorkers(nWorkers);
+                const Trace got = TraceFile(parser, sPath);
+                EXPECT_EQ(TraceDifference(expected, got), "");
+                ASSERT_GE(plan.Pieces(), 2u);
+                EXPECT_EQ(got.report.nPieces, std::min<int>(nWorkers, plan.Pieces()));
+                // Split when every cut lies before the end tag and the file is well-formed;
+                // given up for the sequential parse otherwise.
+                EXPECT_EQ(got.report.bSplitUsed, rCase.nOpen == 0 && ePlace == CutPlace::BEFORE)
+                    << ShownReport(got.report);
+            }
+        }
+    }
+    // Cuts fell before the end tag, and after it where there are record starts to cut at.
+    EXPECT_TRUE(abSeen[static_cast<int>(CutPlace::BEFORE)]);
+    EXPECT_EQ(abSeen[static_cast<int>(CutPlace::ON)], rCase.bRecordStarts);
+    EXPECT_EQ(abSeen[static_cast<int>(CutPlace::AFTER)], rCase.bRecordStarts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReaderSplitAfterRootTest, ::testing::ValuesIn(AFTER_ROOT),
+                         CaseName());
 }  // namespace
 
 using ReaderSplitTest = ReaderTest;

@@ -534,6 +534,46 @@ TEST_F(ViewerTest, ListRowsAreCopiedOutByIndex)
     });
 }
 
+TEST_F(ViewerTest, AStateImageIndexStaysWithItsRowAndShowsNothing)
+{
+    CLayerDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_LIST, list);
+        list.InsertColumn(0, "A");
+        list.InsertItem(0, "marked", 2);
+        EXPECT_EQ(list.GetItemState(0, LVIS_STATEIMAGEMASK), 0U);  // a new row has none
+        EXPECT_TRUE(list.SetItemState(0, INDEXTOSTATEIMAGEMASK(3), LVIS_STATEIMAGEMASK));
+        // Rows inserted before it move it; its state moves along.
+        list.InsertItem(0, "plain", 2);
+        EXPECT_EQ(list.GetItemState(1, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(3));
+        EXPECT_EQ(list.GetItemState(0, LVIS_STATEIMAGEMASK), 0U);
+        QarnListRow row;
+        ASSERT_TRUE(QarnListReadRow(list, 1, row));
+        EXPECT_EQ(row.nState, INDEXTOSTATEIMAGEMASK(3));
+        std::vector<UINT> stStates;
+        QarnListVisitRows(list, 0, 2, [&](int, const QarnListCells& cells) {
+            stStates.push_back(cells.nState);
+            return true;
+        });
+        EXPECT_EQ(stStates, (std::vector<UINT>{0U, INDEXTOSTATEIMAGEMASK(3)}));
+        // The row looks as the unmarked one: its image and its text, nothing more.
+        QTableView* pView = DialogControls(d).List(ID_LIST);
+        for (const int nRole : {Qt::DecorationRole, Qt::DisplayRole, Qt::CheckStateRole}) {
+            EXPECT_EQ(pView->model()->index(1, 0).data(nRole).isValid(),
+                      pView->model()->index(0, 0).data(nRole).isValid())
+                << nRole;
+        }
+        // Bits it does not keep, and rows that are not there, are refused.
+        EXPECT_FALSE(list.SetItemState(1, 0x0002, 0x0002));
+        EXPECT_FALSE(list.SetItemState(2, INDEXTOSTATEIMAGEMASK(1), LVIS_STATEIMAGEMASK));
+        EXPECT_EQ(list.GetItemState(1, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(3));
+        EXPECT_TRUE(list.SetItemState(1, 0, LVIS_STATEIMAGEMASK));
+        EXPECT_EQ(list.GetItemState(1, LVIS_STATEIMAGEMASK), 0U);
+    });
+}
+
 TEST_F(ViewerTest, ListRowsAreVisitedInPlaceInOrder)
 {
     CLayerDlg dlg;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -367,22 +368,70 @@ TEST_F(ViewerTest, GoToTimeSelectsTheNearestShownRow)
     });
 }
 
+// The viewport's width beyond the columns shown.
+int FreeWidth(QTableView* pList)
+{
+    const QHeaderView* pHeader = pList->horizontalHeader();
+    int nColumns = 0;
+    for (int n = 0; n < pHeader->count(); ++n) {
+        nColumns += pHeader->isSectionHidden(n) ? 0 : pHeader->sectionSize(n);
+    }
+    return pList->viewport()->width() - nColumns;
+}
+
+// The columns shown end exactly at the viewport's right edge: no strip is left after the last.
+::testing::AssertionResult ColumnsFillTheList(QTableView* pList)
+{
+    if (FreeWidth(pList) == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << FreeWidth(pList) << " pixels beyond the columns";
+}
+
 TEST_F(ViewerTest, MessageColumnTakesTheWidthAndAHeadingEdgeFitsItsColumn)
 {
     const std::string stFile = WriteText("day.xml", DayText());
+    std::vector<DayRecord> stMany(80, DayRecord{0x4000, "many"});
+    const std::string stLong = WriteDayFile("long.xml", stMany);
     SortDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
-        Load(c, stFile, true);
         QTableView* pList = c.List(IDC_LIST_MESSAGES);
         QHeaderView* pHeader = pList->horizontalHeader();
-        EXPECT_EQ(pHeader->sectionSize(1), 400);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
+        QTRY_VERIFY_WITH_TIMEOUT(ColumnsFillTheList(pList), 5000);  // at start
+        const int nStart = pHeader->sectionSize(1);
+        EXPECT_GT(nStart, 400);  // the window is wider than the template's columns
+        Load(c, stFile, true);
+        EXPECT_TRUE(ColumnsFillTheList(pList));
         const QSize size = c.Window()->size();
         c.Window()->resize(size.width() + 200, size.height());
-        QTRY_COMPARE_WITH_TIMEOUT(pHeader->sectionSize(1), 600, 5000);
-        c.Window()->resize(size.width() - 100, size.height());
-        QTRY_COMPARE_WITH_TIMEOUT(pHeader->sectionSize(1), 400, 5000);  // never below its start
+        QTRY_COMPARE_WITH_TIMEOUT(pHeader->sectionSize(1), nStart + 200, 5000);
+        EXPECT_TRUE(ColumnsFillTheList(pList));
+        // Rows enough for a scroll bar: the columns still end at the viewport's edge.
+        Load(c, stLong, true);
+        QTRY_VERIFY_WITH_TIMEOUT(pList->verticalScrollBar()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(ColumnsFillTheList(pList), 5000);
+        c.Window()->resize(size);
+        QTRY_VERIFY_WITH_TIMEOUT(ColumnsFillTheList(pList), 5000);
         EXPECT_EQ(pHeader->sectionSize(0), 150);
+        // A wider column takes from the Message column, never below its start.
+        pHeader->resizeSection(3, 120 + 1000);
+        EXPECT_EQ(pHeader->sectionSize(1), 400);
+        pHeader->resizeSection(3, 120);
+        EXPECT_TRUE(ColumnsFillTheList(pList));
+        // A width the user gives the Message column stays, and takes the window's changes.
+        pHeader->resizeSection(1, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pHeader->sectionSize(1), 700);
+        const int nSpare = FreeWidth(pList);
+        c.Window()->resize(size.width() + 100, size.height());
+        QTRY_COMPARE_WITH_TIMEOUT(pHeader->sectionSize(1), 800, 5000);
+        // The scroll bar goes with the long file's rows: the user's spare width stays.
+        Load(c, stFile, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!pList->verticalScrollBar()->isVisible(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(FreeWidth(pList), nSpare, 5000);
+        EXPECT_GT(pHeader->sectionSize(1), 800);
 
         // A double click on the right edge of "Nb" fits it to "-1000" and its heading.
         const int nEdge = pHeader->sectionViewportPosition(2) + pHeader->sectionSize(2) - 1;
@@ -500,7 +549,7 @@ TEST_F(ViewerTest, TheRowFoundIsScrolledAboveTheBars)
         const DialogControls c(d);
         Load(c, stFile, true);
         QTableView* pList = c.List(IDC_LIST_MESSAGES);
-        // A low window: the list's middle lies under the two bars stacked over it.
+        // A low window: the two bars stacked below the rows leave the list a few of them.
         c.Window()->resize(c.Window()->width(), 260);
         Tools(d).ShowFilterBar();
         Tools(d).ShowFindBar();
@@ -513,7 +562,7 @@ TEST_F(ViewerTest, TheRowFoundIsScrolledAboveTheBars)
             nBarsTop = std::min(
                 nBarsTop, pList->viewport()->mapFrom(c.Window(), pBar->geometry().topLeft()).y());
         }
-        ASSERT_LT(nBarsTop, pList->viewport()->height() / 2 + 20) << "the bars cover too little";
+        ASSERT_GE(nBarsTop, pList->viewport()->height()) << "the bars cover rows";
         Child<QLineEdit>(c, "QuorvelFindText")->setText("needle");
         // From the first match (39) to 159; 199, the last row, cannot go higher.
         for (int i = 0; i < 3; ++i) {

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QSettings>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -86,10 +87,17 @@ TEST_F(ViewerTest, StartWithoutFileShowsTheInitialState)
         const char* const pcHeadings[] = {"Timestamp", "Message", "Nb", "Class", "Method"};
         const int nWidths[] = {150, 400, 50, 120, 120};
         ASSERT_EQ(pList->model()->columnCount(), 5);
+        int nOthers = 0;
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(pList->model()->headerData(i, Qt::Horizontal).toString(), pcHeadings[i]);
-            EXPECT_EQ(pList->horizontalHeader()->sectionSize(i), nWidths[i]) << pcHeadings[i];
+            if (i != 1) {
+                EXPECT_EQ(pList->horizontalHeader()->sectionSize(i), nWidths[i]) << pcHeadings[i];
+                nOthers += nWidths[i];
+            }
         }
+        // The Message column starts at its width and takes what the list leaves beyond.
+        EXPECT_EQ(pList->horizontalHeader()->sectionSize(1),
+                  std::max(nWidths[1], pList->viewport()->width() - nOthers));
         // The template asks for single selection; the dialog lets the user select rows to copy.
         EXPECT_EQ(pList->selectionMode(), QAbstractItemView::ExtendedSelection);
         EXPECT_FALSE(pList->isSortingEnabled());

@@ -203,10 +203,12 @@ TEST(RowTextTest, QuotesOnlyTheFieldsThatNeedIt)
               "error,05/03/2004 12:00:01.001,\"say \"\"hi\"\"\",1004,CStock,Count\n");
 }
 
+// A row's message and its mark (whether the reader cut the text), what the details say.
 struct CutMarkCase
 {
     const char* name;
     std::string stMessage;
+    bool bMarked;
     bool bCut;
     std::size_t nChars;
 };
@@ -218,10 +220,11 @@ class CutMarkTest : public ::testing::TestWithParam<CutMarkCase>
 TEST_P(CutMarkTest, DetailsSayWhereATextWasCut)
 {
     const CutMarkCase& cc = GetParam();
-    std::size_t nChars = 0;
-    EXPECT_EQ(QuorvelIsCut(cc.stMessage, &nChars), cc.bCut);
     CQuorvelRow row = ErrorRow();
     row.stCells[1] = cc.stMessage;
+    row.bTextCut = cc.bMarked;
+    std::size_t nChars = 0;
+    EXPECT_EQ(QuorvelIsCut(row, &nChars), cc.bCut);
     const std::string stDetails = QuorvelDetailsText(row);
     const std::string stHead =
         cc.bCut ? "\nMessage (cut at " + std::to_string(cc.nChars) + " characters):\n"
@@ -244,16 +247,19 @@ std::string Repeat(const char* pcUnit, std::size_t nCount)
 INSTANTIATE_TEST_SUITE_P(
     Texts, CutMarkTest,
     ::testing::Values(
-        CutMarkCase{"cut_ascii", QuorvelListText(std::string(4095, 'x').c_str(), true), true, 4095},
+        CutMarkCase{"cut_ascii", QuorvelListText(std::string(4095, 'x').c_str(), true), true, true,
+                    4095},
         CutMarkCase{"cut_before_a_wide_letter",
-                    QuorvelListText(std::string(4093, 'x').c_str(), true), true, 4093},
+                    QuorvelListText(std::string(4093, 'x').c_str(), true), true, true, 4093},
         CutMarkCase{"cut_euros", QuorvelListText(Repeat("\xE2\x82\xAC", 1365).c_str(), true), true,
-                    1365},
-        CutMarkCase{"whole_text_that_fills_the_field", std::string(4095, 'x'), false, 0},
-        CutMarkCase{"short_text_ending_with_an_ellipsis", "Waiting\xE2\x80\xA6", false, 0},
-        CutMarkCase{"long_but_not_at_the_limit",
-                    QuorvelListText(std::string(4000, 'x').c_str(), true), false, 0},
-        CutMarkCase{"past_the_limit", std::string(4096, 'x') + "\xE2\x80\xA6", false, 0}),
+                    true, 1365},
+        CutMarkCase{"whole_text_that_fills_the_field", std::string(4095, 'x'), false, false, 0},
+        CutMarkCase{"short_text_ending_with_an_ellipsis", "Waiting\xE2\x80\xA6", false, false, 0},
+        // A whole record whose text is what a cut one shows: at the limit, ending with the mark.
+        CutMarkCase{"whole_text_that_looks_cut", std::string(4092, 'x') + "\xE2\x80\xA6", false,
+                    false, 0},
+        CutMarkCase{"whole_text_of_the_mark_alone", "\xE2\x80\xA6", false, false, 0},
+        CutMarkCase{"past_the_limit", std::string(4096, 'x') + "\xE2\x80\xA6", false, false, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RowTextTest, ListTextGetsTheMarkOnlyWhenCut)

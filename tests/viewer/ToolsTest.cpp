@@ -786,24 +786,39 @@ TEST_F(ViewerTest, CutTextEndsWithAMarkAndTheDetailsSayWhere)
 {
     const std::string stLong(5000, 'x');
     const std::string stFull(4095, 'y');
+    // Whole records whose texts are what a cut row shows: the mark at the limit, the mark alone.
+    const std::string stLooksCut = std::string(4092, 'z') + "&#x2026;";
+    const std::string stShown = std::string(4092, 'z') + "\xE2\x80\xA6";
     const std::string stFile = WriteDayFile("day.xml", {{QARN_MSG_CUSTOMER, stLong.c_str()},
                                                         {QARN_MSG_CUSTOMER, stFull.c_str()},
-                                                        {QARN_MSG_CUSTOMER, "short"}});
+                                                        {QARN_MSG_CUSTOMER, "short"},
+                                                        {QARN_MSG_CUSTOMER, stLooksCut.c_str()},
+                                                        {QARN_MSG_CUSTOMER, "&#x2026;"}});
     ToolsDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
         Load(c, stFile);
-        const std::vector<std::string> stTexts = c.ColumnTexts(IDC_LIST_MESSAGES, 1);
-        ASSERT_EQ(stTexts.size(), 3u);
-        EXPECT_EQ(stTexts[0], std::string(4095, 'x') + "\xE2\x80\xA6");
-        EXPECT_EQ(stTexts[1], stFull) << "a text that fills the field whole has no mark";
-        EXPECT_EQ(stTexts[2], "short");
-        const auto& tools = *static_cast<ToolsDlg&>(d).m_pTools;
-        EXPECT_NE(tools.DetailsText(0).find("\nMessage (cut at 4095 characters):\n" +
-                                            std::string(4095, 'x') + "\xE2\x80\xA6\n"),
-                  std::string::npos);
-        EXPECT_NE(tools.DetailsText(1).find("\nMessage:\n" + stFull + "\n"), std::string::npos);
-        EXPECT_NE(tools.DetailsText(2).find("\nMessage:\nshort\n"), std::string::npos);
+        auto& tools = *static_cast<ToolsDlg&>(d).m_pTools;
+        // As loaded, and as F5 puts the rows it read aside into the list.
+        for (const char* pcLoad : {"load", "reload"}) {
+            SCOPED_TRACE(pcLoad);
+            const std::vector<std::string> stTexts = c.ColumnTexts(IDC_LIST_MESSAGES, 1);
+            ASSERT_EQ(stTexts.size(), 5u);
+            EXPECT_EQ(stTexts[0], std::string(4095, 'x') + "\xE2\x80\xA6");
+            EXPECT_EQ(stTexts[1], stFull) << "a text that fills the field whole has no mark";
+            EXPECT_EQ(stTexts[2], "short");
+            EXPECT_EQ(stTexts[3], stShown);
+            EXPECT_EQ(stTexts[4], "\xE2\x80\xA6");
+            EXPECT_NE(tools.DetailsText(0).find("\nMessage (cut at 4095 characters):\n" +
+                                                std::string(4095, 'x') + "\xE2\x80\xA6\n"),
+                      std::string::npos);
+            EXPECT_NE(tools.DetailsText(1).find("\nMessage:\n" + stFull + "\n"), std::string::npos);
+            EXPECT_NE(tools.DetailsText(2).find("\nMessage:\nshort\n"), std::string::npos);
+            EXPECT_NE(tools.DetailsText(3).find("\nMessage:\n" + stShown + "\n"), std::string::npos)
+                << "a whole text that ends with the mark at the limit is not taken for a cut one";
+            EXPECT_NE(tools.DetailsText(4).find("\nMessage:\n\xE2\x80\xA6\n"), std::string::npos);
+            tools.Reload();
+        }
     });
 }
 

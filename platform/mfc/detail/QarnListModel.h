@@ -60,6 +60,9 @@ public:
     bool SetRowData(int nRow, DWORD_PTR dwData);
     DWORD_PTR RowData(int nRow) const;
     int RowImage(int nRow) const;
+    // The state image bits of a row (LVIS_STATEIMAGEMASK); false when there is no such row.
+    bool SetRowState(int nRow, UINT nState);
+    UINT RowState(int nRow) const;
     void RemoveAllRows();
     void SetImages(std::shared_ptr<QarnImageListData> pImages);
     void SetRowDescription(std::function<std::string(int nRow)> describe);

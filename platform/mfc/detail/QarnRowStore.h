@@ -11,8 +11,8 @@
 #include "QarnMfcDefs.h"
 
 // Rows in a double-ended queue, so that inserting at the top or at the end is constant time.
-// A row is 24 bytes: its image, the program's value, and where its cells lie. The cells of a
-// row are packed ("text0\0text1\0...\0") in blocks of a megabyte shared by many rows, with no
+// A row is 24 bytes: its image and state, the program's value, and where its cells lie. The cells
+// of a row are packed ("text0\0text1\0...\0") in blocks of a megabyte shared by many rows, with no
 // allocation of their own. A cell added after the last cell of the row that was written last
 // is appended in place, so a row filled cell by cell from its first to its last column is
 // written once; any other change writes the row anew in the blocks, and the old copy is
@@ -26,8 +26,10 @@ public:
         const char* pcCells = nullptr;  // nBytes bytes in a block
         DWORD_PTR dwData = 0;
         std::uint32_t nBytes = 0;  // including the NUL after each cell
-        std::int32_t nImage = -1;
+        std::int16_t nImage = -1;  // an image index past 32767 is kept as -1 (none)
+        std::uint16_t nState = 0;  // the state image bits (LVIS_STATEIMAGEMASK)
     };
+    static_assert(sizeof(Row) <= 24, "a row keeps to 24 bytes");
 
     QarnRowStore();
     ~QarnRowStore();
@@ -39,6 +41,7 @@ public:
     std::size_t Size() const { return m_nRows; }
     const Row& At(std::size_t nRow) const { return m_stRows[nRow]; }
     void SetData(std::size_t nRow, DWORD_PTR dwData) { m_stRows[nRow].dwData = dwData; }
+    void SetState(std::size_t nRow, std::uint16_t nState) { m_stRows[nRow].nState = nState; }
 
     // Inserts a row whose only cell is pcText before row nAt (at most Size()).
     bool Insert(std::size_t nAt, const char* pcText, int nImage);

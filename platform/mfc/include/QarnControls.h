@@ -55,7 +55,7 @@ public:
     int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT,
                      int nWidth = -1, int nSubItem = -1);
     // Adds a row before row nItem (at the end when nItem is past it) with its item text and
-    // image index; the row's index, or -1.
+    // image index (0 to 32767; any other shows none); the row's index, or -1.
     int InsertItem(int nItem, LPCTSTR lpszItem, int nImage);
     int InsertItem(int nItem, LPCTSTR lpszItem);
     // Sets the text of column nSubItem (0 is the item text) of row nItem; FALSE when there is
@@ -80,6 +80,12 @@ public:
     DWORD_PTR GetItemData(int nItem) const;
     // The image index of row nItem, or -1.
     int GetItemImage(int nItem) const;
+    // The state of row nItem under nMask. The list keeps only the state image index
+    // (LVIS_STATEIMAGEMASK) and shows no state images: it moves with the row, costs it
+    // nothing, and stays the program's. FALSE, and nothing set, when there is no such row or
+    // nMask asks for other bits.
+    BOOL SetItemState(int nItem, UINT nState, UINT nMask);
+    UINT GetItemState(int nItem, UINT nMask) const;
     // A text shown in the list's empty area while it has no rows (why a load gave none, what
     // to do next); empty shows nothing. The layer's own.
     void SetEmptyText(LPCTSTR lpszText);

@@ -91,6 +91,10 @@ constexpr int LVSIL_SMALL = 1;
 constexpr int LVCFMT_LEFT = 0;
 constexpr int LVCFMT_RIGHT = 1;
 constexpr int LVCFMT_CENTER = 2;
+// A row's state image index (bits 12 to 15 of its state); a list without state images shows
+// none, so a program may keep a mark of its own there.
+constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT nIndex) { return (nIndex << 12) & LVIS_STATEIMAGEMASK; }
 
 // Window styles. WS_GROUP/WS_TABSTOP share bits with the box buttons: the first pair is for
 // controls, the second for top-level windows.

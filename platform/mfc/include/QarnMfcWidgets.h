@@ -25,12 +25,14 @@ QWidget* QarnWidgetOf(const CWnd& wnd);
 QWidget* QarnControlWidget(const CWnd& dlg, int nId);
 
 // One row of a report list as QarnListReadRow copies it out: one text per column (8-bit, as
-// SetItemText took it; empty where the row has none), the image index and the item data.
+// SetItemText took it; empty where the row has none), the image index, the item data and the
+// state that SetItemState keeps.
 struct QarnListRow
 {
     std::vector<std::string> stCells;
     int nImage = -1;
     DWORD_PTR dwData = 0;
+    UINT nState = 0;
 };
 
 // Copies row nRow of a list control into row, which owns its copy. The strings keep their room
@@ -40,13 +42,15 @@ bool QarnListReadRow(const CWnd& list, int nRow, QarnListRow& row);
 
 // One row of a report list as QarnListVisitRows shows it: one text per column (pCells[0] to
 // pCells[nCells - 1]; empty where the row has none), read in place in the list, and the row's
-// image index and item data. The texts are valid only during the call that received them.
+// image index, item data and state. The texts are valid only during the call that received
+// them.
 struct QarnListCells
 {
     const std::string_view* pCells = nullptr;
     std::size_t nCells = 0;
     int nImage = -1;
     DWORD_PTR dwData = 0;
+    UINT nState = 0;
 };
 
 // Calls visit(nRow, cells) for the rows nFirst to nEnd - 1 of a list control in order (the range

@@ -136,6 +136,22 @@ DWORD_PTR CListCtrl::GetItemData(int nItem) const
     return pModel != nullptr ? pModel->RowData(nItem) : 0;
 }
 
+BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask)
+{
+    QarnListModel* pModel = ModelOf(*this);
+    if (pModel == nullptr || (nMask & ~LVIS_STATEIMAGEMASK) != 0) {
+        return FALSE;
+    }
+    const UINT nKept = pModel->RowState(nItem) & ~nMask;
+    return pModel->SetRowState(nItem, nKept | (nState & nMask)) ? TRUE : FALSE;
+}
+
+UINT CListCtrl::GetItemState(int nItem, UINT nMask) const
+{
+    const QarnListModel* pModel = ModelOf(*this);
+    return pModel != nullptr ? pModel->RowState(nItem) & nMask : 0;
+}
+
 int CListCtrl::GetItemImage(int nItem) const
 {
     const QarnListModel* pModel = ModelOf(*this);

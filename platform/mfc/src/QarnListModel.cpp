@@ -289,6 +289,25 @@ DWORD_PTR QarnListModel::RowData(int nRow) const
     return m_stRows.At(static_cast<std::size_t>(nRow)).dwData;
 }
 
+bool QarnListModel::SetRowState(int nRow, UINT nState)
+{
+    if (nRow < 0 || nRow >= ItemCount()) {
+        return false;
+    }
+    m_stRows.SetState(static_cast<std::size_t>(nRow),
+                      static_cast<std::uint16_t>(nState & LVIS_STATEIMAGEMASK));
+    return true;
+}
+
+UINT QarnListModel::RowState(int nRow) const
+{
+    if (nRow < 0 || nRow >= ItemCount()) {
+        return 0;
+    }
+    PublishForReader();
+    return m_stRows.At(static_cast<std::size_t>(nRow)).nState;
+}
+
 int QarnListModel::RowImage(int nRow) const
 {
     if (nRow < 0 || nRow >= ItemCount()) {

@@ -61,7 +61,9 @@ bool QarnRowStore::Insert(std::size_t nAt, const char* pcText, int nImage)
     Row row;
     row.pcCells = pcCells;
     row.nBytes = static_cast<std::uint32_t>(nText + 1);
-    row.nImage = nImage;
+    row.nImage = nImage >= 0 && nImage <= std::numeric_limits<std::int16_t>::max()
+                     ? static_cast<std::int16_t>(nImage)
+                     : std::int16_t{-1};
     try {
         if (nAt == 0) {
             m_stRows.push_front(row);

@@ -26,6 +26,7 @@ bool QarnListReadRow(const CWnd& list, int nRow, QarnListRow& row)
         row.stCells.clear();
         row.nImage = -1;
         row.dwData = 0;
+        row.nState = 0;
         return false;
     }
     row.stCells.resize(static_cast<std::size_t>(pModel->columnCount()));
@@ -40,6 +41,7 @@ bool QarnListReadRow(const CWnd& list, int nRow, QarnListRow& row)
     }
     row.nImage = pModel->RowImage(nRow);
     row.dwData = pModel->RowData(nRow);
+    row.nState = pModel->RowState(nRow);
     return true;
 }
 
@@ -78,6 +80,7 @@ int QarnListVisitRows(const CWnd& list, int nFirst, int nEnd,
         }
         cells.nImage = pModel->RowImage(nRow);
         cells.dwData = pModel->RowData(nRow);
+        cells.nState = pModel->RowState(nRow);
         ++nVisited;
         if (!visit(nRow, cells)) {
             break;
