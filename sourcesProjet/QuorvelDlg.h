@@ -31,7 +31,8 @@ class CQuorvelTools;
 // A merged view shows several day files at once (several files, or the customer and debug
 // file of one day) through a CQarn_DayMerge, with a sixth column "File" that only merged views
 // have. "Load" reloads the merged view while the path field still shows what the view put
-// there; any other text loads that one file. Its members are in QuorvelDlgMerged.cpp.
+// there; any other text loads that one file. Its members are in QuorvelDlgMerged.cpp; the
+// reloads (F5 read aside, following's quiet reload and added rows) in QuorvelDlgReload.cpp.
 class CQuorvelDlg : public CDialog, private CQuorvelRows
 {
 public:
@@ -109,6 +110,20 @@ protected:
     // counting them, then one box naming the files that failed (none when bQuiet). False,
     // with the list as it was, when no file could be opened.
     bool LoadMerged(bool bQuiet);
+    // F5 of the merged view: its files are read aside and their rows take the list's place only
+    // once every file has been read; Escape meanwhile cancels it and leaves everything as it
+    // was (false then). When no file opens, the boxes and the empty list of LoadMerged.
+    bool ReloadMerged();
+    // Adds the merged view's files to merge; the files that opened. Each failure is a line
+    // "<file>: <reason>" of stFailures, and the first one's code lOpenFailure.
+    int OpenMerged(CQarn_DayMerge& merge, std::string& stFailures, LONG& lOpenFailure);
+    // The code of the first failure partway of a merged read that ended with lEndCode (0: none),
+    // each such file's line added to stFailures.
+    LONG WalkFailures(const CQarn_DayMerge& merge, int lEndCode, std::string& stFailures) const;
+    // The customer and the debug file of the day of stPath, the customer file first (a record
+    // of both files takes its place in the order); false, and nothing changed, when stPath is
+    // no day file's name.
+    bool DayFiles(const std::string& stPath, std::vector<std::string>& stPaths) const;
     // Makes the view a merged one of these files and loads it.
     void ShowMerged(std::vector<std::string> stPaths, bool bDay);
     // Adds or removes the last column "File" of a list without rows.
@@ -142,6 +157,7 @@ protected:
     bool IsNewestLast() const override { return m_checkOlderFirst.GetCheck() == 1; }
     void LoadFiles(const std::vector<std::string>& stPaths) override;
     void LoadDay(const std::string& stPath) override;
+    bool LoadDayQuietly(const std::string& stPath) override;
     bool IsMergedView() const override { return !m_stMergeFiles.empty(); }
     bool IsDayView() const override { return IsMergedView() && m_bDayView; }
     std::vector<std::string> MergedFiles() const override { return m_stMergeFiles; }

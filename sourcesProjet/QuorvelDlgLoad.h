@@ -1,10 +1,12 @@
-// What the dialog's loads share, the one file's (QuorvelDlg.cpp) and the merged view's
-// (QuorvelDlgMerged.cpp): the status line's texts, the look for Escape, the loading flag.
+// What the dialog's loads share, the one file's (QuorvelDlg.cpp), the merged view's
+// (QuorvelDlgMerged.cpp) and the reloads (QuorvelDlgReload.cpp): the status line's texts, the
+// look for Escape, the loading flag, the column "File".
 #pragma once
 
 #include <chrono>
 
 #include "QarnSystem.h"
+#include "QuorvelRowText.h"
 
 namespace quorvel_dlg {
 
@@ -33,6 +35,9 @@ public:
 private:
     std::chrono::steady_clock::time_point m_lastCheck{};
 };
+
+// The last column of a merged view.
+constexpr int FILE_COLUMN = static_cast<int>(QUORVEL_COLUMNS);
 
 // The mark of a load that Escape stopped.
 constexpr const char* STOPPED_TEXT = "Partial list: the load was stopped (Escape)";

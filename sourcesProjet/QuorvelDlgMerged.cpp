@@ -18,6 +18,7 @@
 
 using quorvel_dlg::BaseName;
 using quorvel_dlg::CLoadingScope;
+using quorvel_dlg::FILE_COLUMN;
 using quorvel_dlg::LOADING_TEXT;
 using quorvel_dlg::STOPPED_TEXT;
 
@@ -27,7 +28,6 @@ namespace {
 // writer put into both files of a day.
 constexpr const char* FILE_COLUMN_HEADING = "File";
 constexpr int FILE_COLUMN_WIDTH = 140;
-constexpr int FILE_COLUMN = static_cast<int>(QUORVEL_COLUMNS);
 constexpr const char* BOTH_FILES_TEXT = "both";
 // Between the names of the files of a record found in several of them.
 constexpr const char* FILE_JOIN = "+";
@@ -97,10 +97,22 @@ void CQuorvelDlg::LoadFiles(const std::vector<std::string>& stPaths)
     ShowMerged(stPaths, false);
 }
 
-void CQuorvelDlg::LoadDay(const std::string& stPath)
+bool CQuorvelDlg::DayFiles(const std::string& stPath, std::vector<std::string>& stPaths) const
 {
     QarnDayFilePath stDay;
     if (QarnParseDayFilePath(stPath.c_str(), stDay) != 0) {
+        return false;
+    }
+    stPaths.clear();
+    stPaths.emplace_back(stDay.bDebug ? stDay.pcPartner : stPath);
+    stPaths.emplace_back(stDay.bDebug ? stPath : stDay.pcPartner);
+    return true;
+}
+
+void CQuorvelDlg::LoadDay(const std::string& stPath)
+{
+    std::vector<std::string> stPaths;
+    if (!DayFiles(stPath, stPaths)) {
         char pcText[QARN_PATH_SIZE];
         if (std::snprintf(pcText, sizeof(pcText), "Not the name of a day file: %s",
                           BaseName(stPath.c_str())) < 0) {
@@ -109,12 +121,21 @@ void CQuorvelDlg::LoadDay(const std::string& stPath)
         m_staticLines.SetWindowText(pcText);
         return;
     }
-    // The customer file goes first: a record of both files takes its place in the order.
-    std::vector<std::string> stPaths;
-    stPaths.emplace_back(stDay.bDebug ? stDay.pcPartner : stPath);
-    stPaths.emplace_back(stDay.bDebug ? stPath : stDay.pcPartner);
     m_stMergeField = stPath;
     ShowMerged(std::move(stPaths), true);
+}
+
+bool CQuorvelDlg::LoadDayQuietly(const std::string& stPath)
+{
+    std::vector<std::string> stPaths;
+    if (!DayFiles(stPath, stPaths)) {
+        return false;
+    }
+    m_stMergeFiles = std::move(stPaths);
+    m_bDayView = true;
+    m_stMergeField = stPath;
+    m_editLogFile.SetWindowText(m_stMergeField.c_str());
+    return LoadMerged(true);
 }
 
 bool CQuorvelDlg::CanShowWholeDay() const
@@ -129,20 +150,8 @@ bool CQuorvelDlg::CanShowWholeDay() const
            IsRegularFile(stDay.pcPartner);
 }
 
-bool CQuorvelDlg::LoadMerged(bool bQuiet)
+int CQuorvelDlg::OpenMerged(CQarn_DayMerge& merge, std::string& stFailures, LONG& lOpenFailure)
 {
-    const CLoadingScope loading(m_bLoading);
-    CWaitCursor wait;
-    char pcPrevious[QARN_PATH_SIZE];
-    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-    m_staticLines.SetWindowText(LOADING_TEXT);
-    m_staticLines.UpdateWindow();
-
-    CQarn_DayMerge merge;
-    merge.SetFilter("type", FilterWord());
-    // Every failure, one line a file, for the box: "<file>: <reason>".
-    std::string stFailures;
-    LONG lOpenFailure = 0;
     int nOpened = 0;
     for (const std::string& stPath : m_stMergeFiles) {
         const int lResult = merge.AddFile(stPath.c_str());
@@ -163,6 +172,44 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
         stFailures += pcReason;
         stFailures += '\n';
     }
+    return nOpened;
+}
+
+LONG CQuorvelDlg::WalkFailures(const CQarn_DayMerge& merge, int lEndCode,
+                               std::string& stFailures) const
+{
+    // A file whose records failed part way keeps the rows it gave; the box says which.
+    LONG lWalkFailure = lEndCode > 0 ? lEndCode : 0;
+    for (int i = 0; i < merge.GetFileCount(); ++i) {
+        const int lEnd = merge.GetEndResult(i);
+        if (merge.GetOpenResult(i) == 0 && lEnd > 0) {
+            if (lWalkFailure == 0) {
+                lWalkFailure = lEnd;
+            }
+            stFailures += merge.GetFileName(i);
+            stFailures += ": ";
+            stFailures += merge.GetFailureText(i);
+            stFailures += '\n';
+        }
+    }
+    return lWalkFailure;
+}
+
+bool CQuorvelDlg::LoadMerged(bool bQuiet)
+{
+    const CLoadingScope loading(m_bLoading);
+    CWaitCursor wait;
+    char pcPrevious[QARN_PATH_SIZE];
+    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
+    m_staticLines.SetWindowText(LOADING_TEXT);
+    m_staticLines.UpdateWindow();
+
+    CQarn_DayMerge merge;
+    merge.SetFilter("type", FilterWord());
+    // Every failure, one line a file, for the box: "<file>: <reason>".
+    std::string stFailures;
+    LONG lOpenFailure = 0;
+    const int nOpened = OpenMerged(merge, stFailures, lOpenFailure);
     if (nOpened == 0) {
         // As a single file that does not open: the list empty, the counts of before.
         m_staticLines.SetWindowText(pcPrevious);
@@ -200,20 +247,7 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
         const int nItem = InsertRecord(st, merge.WasTextCut());
         m_listMessages.SetItemText(nItem, FILE_COLUMN, FileCell(merge, ulFiles).c_str());
     }
-    // A file whose records failed part way keeps the rows it gave; the box says which.
-    LONG lWalkFailure = lEndCode > 0 ? lEndCode : 0;
-    for (int i = 0; i < merge.GetFileCount(); ++i) {
-        const int lEnd = merge.GetEndResult(i);
-        if (merge.GetOpenResult(i) == 0 && lEnd > 0) {
-            if (lWalkFailure == 0) {
-                lWalkFailure = lEnd;
-            }
-            stFailures += merge.GetFileName(i);
-            stFailures += ": ";
-            stFailures += merge.GetFailureText(i);
-            stFailures += '\n';
-        }
-    }
+    const LONG lWalkFailure = WalkFailures(merge, lEndCode, stFailures);
     ShowCounts();
     // The follower reads on from one file only: a merged view is always loaded whole.
     m_pcLoadedFile[0] = '\0';

@@ -235,7 +235,7 @@ bool CQuorvelFilterBar::FieldCondition(CQuorvelCondition& condition, QString& st
                           .arg(pattern.errorString());
             return false;
         }
-        condition.pMatcher = QuorvelPatternMatcher(pattern);
+        condition.pMatcher = QuorvelPatternMatcher(stText, bMatchCase);
     } else {
         condition.pMatcher = QuorvelTextMatcher(stText, bMatchCase);
     }

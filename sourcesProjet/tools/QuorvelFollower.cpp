@@ -142,53 +142,96 @@ void CQuorvelFollower::SetNote(const QString& stNote)
     m_pNote->show();
 }
 
+QDateTime CQuorvelFollower::LastWritten() const
+{
+    QStringList stFollowed;
+    if (m_stMerged.empty()) {
+        stFollowed.push_back(m_stFollowed);
+    }
+    for (const std::string& stFile : m_stMerged) {
+        stFollowed.push_back(QString::fromLocal8Bit(stFile.c_str()));
+    }
+    QDateTime latest;
+    for (const QString& stFile : stFollowed) {
+        const QFileInfo file(stFile);
+        if (file.exists() && (!latest.isValid() || file.lastModified() > latest)) {
+            latest = file.lastModified();
+        }
+    }
+    return latest;
+}
+
 void CQuorvelFollower::FindNextDays()
 {
     m_stNextDays.clear();
-    if (m_stFollowed.isEmpty() || m_rContext.Host().IsMergedView()) {
+    CQuorvelRows& rHost = m_rContext.Host();
+    if (m_stFollowed.isEmpty() || (rHost.IsMergedView() && !rHost.IsDayView())) {
         return;
     }
-    const QFileInfo followed(m_stFollowed);
-    for (const std::string& stPath :
-         m_rContext.Host().NextDayFiles(m_stFollowed.toLocal8Bit().toStdString())) {
-        const QFileInfo next(QString::fromLocal8Bit(stPath.c_str()));
-        // Written since the followed file was: that day runs already and was chosen away from.
-        if (next.exists() && followed.exists() && next.lastModified() >= followed.lastModified()) {
-            continue;
-        }
-        m_stNextDays.push_back(next.absoluteFilePath());
-        // A file of last month is written again in place: its own watch sees that.
-        if (next.exists() && !m_pWatcher->files().contains(next.absoluteFilePath())) {
-            m_pWatcher->addPath(next.absoluteFilePath());
+    // What the path field names goes on to the same kind of file; in a day view the next day
+    // starts with either of its files.
+    const std::vector<std::string> stLoads =
+        rHost.NextDayFiles(m_stFollowed.toLocal8Bit().toStdString());
+    std::vector<std::string> stFollowed = m_stMerged;
+    if (stFollowed.empty()) {
+        stFollowed.push_back(m_stFollowed.toLocal8Bit().toStdString());
+    }
+    const QDateTime written = LastWritten();
+    for (const std::string& stFile : stFollowed) {
+        const std::vector<std::string> stStarts = rHost.NextDayFiles(stFile);
+        for (std::size_t n = 0; n < stStarts.size() && n < stLoads.size(); ++n) {
+            const QFileInfo next(QString::fromLocal8Bit(stStarts[n].c_str()));
+            // Written since the followed files were: that day runs already and was chosen away
+            // from.
+            if (next.exists() && written.isValid() && next.lastModified() >= written) {
+                continue;
+            }
+            m_stNextDays.push_back(
+                {next.absoluteFilePath(),
+                 QFileInfo(QString::fromLocal8Bit(stLoads[n].c_str())).absoluteFilePath()});
+            // A file of last month is written again in place: its own watch sees that.
+            if (next.exists() && !m_pWatcher->files().contains(next.absoluteFilePath())) {
+                m_pWatcher->addPath(next.absoluteFilePath());
+            }
         }
     }
 }
 
 bool CQuorvelFollower::MoveToNextDay()
 {
-    if (m_rContext.Host().IsMergedView()) {
+    CQuorvelRows& rHost = m_rContext.Host();
+    if (rHost.IsMergedView() && !rHost.IsDayView()) {
         return false;
     }
-    const QFileInfo followed(m_stFollowed);
-    for (const QString& stNext : m_stNextDays) {
-        const QFileInfo next(stNext);
+    const QDateTime written = LastWritten();
+    // A copy: the watch of the new day finds its next days anew.
+    const std::vector<NextDay> stNextDays = m_stNextDays;
+    for (const NextDay& stNext : stNextDays) {
+        const QFileInfo next(stNext.stStarts);
         if (!next.isFile() || next.isSymLink() ||
-            (followed.exists() && next.lastModified() < followed.lastModified())) {
+            (written.isValid() && next.lastModified() < written)) {
             continue;
         }
-        m_rContext.Host().PathField().SetWindowText(stNext.toLocal8Bit().constData());
+        const QByteArray stLoads = stNext.stLoads.toLocal8Bit();
         m_bFollowLoad = true;
-        const bool bLoaded = m_rContext.Host().LoadRowsQuietly();
+        bool bLoaded = false;
+        if (rHost.IsDayView()) {
+            bLoaded = rHost.LoadDayQuietly(stLoads.toStdString());
+        } else {
+            rHost.PathField().SetWindowText(stLoads.constData());
+            bLoaded = rHost.LoadRowsQuietly();
+        }
         m_bFollowLoad = false;
         // The new day's file is the one followed now, its next day the one waited for.
         WatchFile();
-        SetNote(QStringLiteral("Following moved to %1 (a new day)").arg(next.fileName()));
+        SetNote(QStringLiteral("Following moved to %1 (a new day)")
+                    .arg(QFileInfo(stNext.stLoads).fileName()));
         if (!bLoaded) {
             // Just made, not yet a whole document: read again soon.
             m_nRetries = 1;
             m_pTimer->start(FOLLOW_RETRY_MS);
         } else if (QTableView* pList = m_rContext.List()) {
-            if (m_rContext.Host().IsNewestLast()) {
+            if (rHost.IsNewestLast()) {
                 pList->scrollToBottom();
             } else {
                 pList->scrollToTop();

@@ -2,6 +2,7 @@
 // whenever it changes on disk). Private to the tools.
 #pragma once
 
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,10 @@ class QToolButton;
 // is the one after the day in the name (after the 28th to the 30th the 1st may be too); its
 // file is taken only once it is written after the followed file was, so a file left from
 // last month or a day followed on purpose while the next one runs does not take the view
-// away. No clock is read.
+// away. No clock is read. A day view followed (the customer and the debug file of one day)
+// moves on the same way to the next day's view, once either file of the next day is written
+// after both followed ones were; the path field then names the next day's file of the kind it
+// named.
 class CQuorvelFollower
 {
 public:
@@ -69,10 +73,13 @@ private:
     void CountNew(int nAdded);
     void PlaceNewButton();
     // The next day's files that may yet start (none when the followed file is no day file or
-    // the view is merged), watched with the followed file.
+    // the view merges files other than one day's pair), watched with the followed files.
     void FindNextDays();
-    // Loads the next day's file in place of the followed one when it has started; true then.
+    // Loads the next day's file (or day view) in place of the followed one when it has
+    // started; true then.
     bool MoveToNextDay();
+    // When the followed files were last written: the latest of them; invalid when none exists.
+    QDateTime LastWritten() const;
     // The note beside the status line (empty hides it).
     void SetNote(const QString& stNote);
 
@@ -87,7 +94,15 @@ private:
     QPointer<QToolButton> m_pNewButton;  // "12 new", a child of the host's window
     int m_nNew = 0;
     bool m_bReadingAdded = false;  // while only the added rows are read
-    QStringList m_stNextDays;      // absolute paths
-    QPointer<QLabel> m_pNote;      // "Following moved to ...", a child of the window
-    bool m_bFollowLoad = false;    // while a load that following made runs
+    // A file of the next day whose start moves the view on, and the path that it loads then
+    // (the same file, or for a day view the next day's file of the kind in the path field);
+    // absolute paths.
+    struct NextDay
+    {
+        QString stStarts;
+        QString stLoads;
+    };
+    std::vector<NextDay> m_stNextDays;
+    QPointer<QLabel> m_pNote;    // "Following moved to ...", a child of the window
+    bool m_bFollowLoad = false;  // while a load that following made runs
 };

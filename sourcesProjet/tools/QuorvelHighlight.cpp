@@ -6,6 +6,36 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <algorithm>
+#include <vector>
+
+namespace {
+
+// The pattern of a highlight, compiled once for the many cells painted with it rather than
+// once a cell: the last few patterns of this thread, the newest first (a copy shares the
+// compiled pattern).
+QRegularExpression CompiledPattern(const CQuorvelHighlight& h)
+{
+    constexpr std::size_t KEPT = 8;
+    const QRegularExpression::PatternOptions eOptions =
+        h.bMatchCase ? QRegularExpression::NoPatternOption
+                     : QRegularExpression::CaseInsensitiveOption;
+    thread_local std::vector<QRegularExpression> s_stKept;
+    const auto it =
+        std::find_if(s_stKept.begin(), s_stKept.end(), [&](const QRegularExpression& pattern) {
+            return pattern.pattern() == h.stText && pattern.patternOptions() == eOptions;
+        });
+    if (it != s_stKept.end()) {
+        std::rotate(s_stKept.begin(), it, it + 1);
+    } else {
+        if (s_stKept.size() >= KEPT) {
+            s_stKept.pop_back();
+        }
+        s_stKept.insert(s_stKept.begin(), QRegularExpression(h.stText, eOptions));
+    }
+    return s_stKept.front();
+}
+
+}  // namespace
 
 QList<QPair<int, int>> QuorvelHighlightRanges(const QString& stText,
                                               const std::vector<CQuorvelHighlight>& stHighlights)
@@ -23,9 +53,7 @@ QList<QPair<int, int>> QuorvelHighlightRanges(const QString& stText,
             }
             continue;
         }
-        const QRegularExpression pattern(h.stText, h.bMatchCase
-                                                       ? QRegularExpression::NoPatternOption
-                                                       : QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression pattern = CompiledPattern(h);
         if (!pattern.isValid()) {
             continue;
         }

@@ -76,6 +76,10 @@ public:
     virtual bool IsDayView() const = 0;
     // The files of the merged view, in its order (empty for one file).
     virtual std::vector<std::string> MergedFiles() const { return {}; }
+    // The day of stPath merged as LoadDay shows it, but with no box: for following, when a new
+    // day starts and its files may be half written or one of them not made yet. False, with
+    // the view already on that day, when none of its files could be read.
+    virtual bool LoadDayQuietly(const std::string& /*stPath*/) { return false; }
     // Whether the one file shown is a day file whose partner of the same day exists.
     virtual bool CanShowWholeDay() const = 0;
     // Shows the day file of the day before (nStep -1) or after (+1) the one shown; when there

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "QarnMfcWidgets.h"
+#include "QuorvelRegex.h"
 
 namespace {
 
@@ -35,6 +36,53 @@ public:
 
 private:
     QString m_stText;
+};
+
+// A regular expression, looked for in each cell's text on its own: in the cell's bytes where
+// they answer for QRegularExpression, else by QRegularExpression on the cell's text.
+class CPattern final : public CQuorvelMatcher
+{
+public:
+    explicit CPattern(const QRegularExpression& pattern)
+        : m_regex(pattern.pattern().toStdString(),
+                  !pattern.patternOptions().testFlag(QRegularExpression::CaseInsensitiveOption)),
+          m_pattern(pattern)
+    {
+    }
+    bool In(const char* pcBytes, std::size_t nBytes) const override
+    {
+        const EQuorvelFound eFound = m_regex.Find(pcBytes, nBytes);
+        if (eFound != EQuorvelFound::Unsure) {
+            return eFound == EQuorvelFound::Yes;
+        }
+        // The cell's text in a string kept from cell to cell on this thread: ASCII widened in
+        // place, anything else decoded.
+        thread_local QString s_stText;
+        bool bAscii = true;
+        for (std::size_t n = 0; n < nBytes && bAscii; ++n) {
+            bAscii = static_cast<unsigned char>(pcBytes[n]) < 0x80;
+        }
+        if (bAscii) {
+            s_stText.resize(static_cast<qsizetype>(nBytes));
+            QChar* pText = s_stText.data();
+            for (std::size_t n = 0; n < nBytes; ++n) {
+                pText[n] = QLatin1Char(pcBytes[n]);
+            }
+        } else {
+            s_stText = QString::fromUtf8(pcBytes, static_cast<qsizetype>(nBytes));
+        }
+        return m_pattern.match(s_stText).hasMatch();
+    }
+    std::unique_ptr<CQuorvelMatcher> Clone() const override
+    {
+        // A pattern of its own, which Qt compiles at its first match, if any cell asks it.
+        return std::make_unique<CPattern>(
+            QRegularExpression(m_pattern.pattern(), m_pattern.patternOptions()));
+    }
+
+private:
+    CQuorvelRegex m_regex;
+    QRegularExpression m_pattern;
 };
 
 // A combo box as assistive technology sees it: its accessible name as its name, the entry
@@ -68,45 +116,6 @@ QAccessibleInterface* NamedComboBoxFactory(const QString& stClass, QObject* pObj
     return new CNamedComboBox(pCombo);
 }
 
-// A regular expression, looked for in each cell's text on its own. Each thread of a scan has
-// a copy of its own (Clone), compiled on its own.
-class CPattern final : public CQuorvelMatcher
-{
-public:
-    explicit CPattern(const QRegularExpression& pattern)
-        : m_pattern(pattern.pattern(), pattern.patternOptions())
-    {
-        m_pattern.optimize();
-    }
-    bool In(const char* pcBytes, std::size_t nBytes) const override
-    {
-        // The cell's text in a string kept from cell to cell on this thread: ASCII widened in
-        // place, anything else decoded.
-        thread_local QString s_stText;
-        bool bAscii = true;
-        for (std::size_t n = 0; n < nBytes && bAscii; ++n) {
-            bAscii = static_cast<unsigned char>(pcBytes[n]) < 0x80;
-        }
-        if (bAscii) {
-            s_stText.resize(static_cast<qsizetype>(nBytes));
-            QChar* pText = s_stText.data();
-            for (std::size_t n = 0; n < nBytes; ++n) {
-                pText[n] = QLatin1Char(pcBytes[n]);
-            }
-        } else {
-            s_stText = QString::fromUtf8(pcBytes, static_cast<qsizetype>(nBytes));
-        }
-        return m_pattern.match(s_stText).hasMatch();
-    }
-    std::unique_ptr<CQuorvelMatcher> Clone() const override
-    {
-        return std::make_unique<CPattern>(m_pattern);
-    }
-
-private:
-    QRegularExpression m_pattern;
-};
-
 }  // namespace
 
 void QuorvelNameComboBox(QWidget* pCombo, const QString& stName)
@@ -127,11 +136,6 @@ void QuorvelNameComboBox(QWidget* pCombo, const QString& stName)
     }
 }
 
-std::shared_ptr<const CQuorvelMatcher> QuorvelPatternMatcher(const QRegularExpression& pattern)
-{
-    return std::make_shared<CPattern>(pattern);
-}
-
 std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase)
 {
     auto pNeedle = std::make_shared<CQuorvelNeedle>(stText.toUtf8().toStdString(), bMatchCase);
@@ -139,6 +143,18 @@ std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText,
         return pNeedle;
     }
     return std::make_shared<CFoldedText>(stText);
+}
+
+std::shared_ptr<const CQuorvelMatcher> QuorvelPatternMatcher(const QString& stPattern,
+                                                             bool bMatchCase)
+{
+    const QRegularExpression pattern(stPattern, bMatchCase
+                                                    ? QRegularExpression::NoPatternOption
+                                                    : QRegularExpression::CaseInsensitiveOption);
+    if (!pattern.isValid()) {
+        return nullptr;
+    }
+    return std::make_shared<CPattern>(pattern);
 }
 
 CQuorvelToolContext::CQuorvelToolContext(CQuorvelRows& rHost)

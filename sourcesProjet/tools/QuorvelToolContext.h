@@ -20,7 +20,6 @@
 #include "QuorvelRows.h"
 
 class QAction;
-class QRegularExpression;
 class QKeySequence;
 
 // Lives as long as the tools; every connection made for them has Receiver() as its context,
@@ -127,9 +126,15 @@ void QuorvelNameComboBox(QWidget* pCombo, const QString& stName);
 // A matcher for the text of a find or filter field: the plain one where it decides, Qt's
 // Unicode case folding for a text with letters outside ASCII when case does not matter.
 std::shared_ptr<const CQuorvelMatcher> QuorvelTextMatcher(const QString& stText, bool bMatchCase);
-// A matcher for a valid regular expression, looked for in each cell's text on its own; each
-// thread of a scan has a copy of its own (Clone), compiled on its own.
-std::shared_ptr<const CQuorvelMatcher> QuorvelPatternMatcher(const QRegularExpression& pattern);
+
+// A matcher for a regular expression of the filter bar, looked for in each cell on its own
+// with exactly the answers of QRegularExpression (its syntax, case insensitive without
+// bMatchCase) on the cell's text; null for a pattern that QRegularExpression refuses. It
+// matches the cell's UTF-8 bytes in place (CQuorvelRegex) and asks QRegularExpression only of
+// the cells that those cannot answer for. One thread at a time; Clone gives each other thread
+// a copy compiled on its own.
+std::shared_ptr<const CQuorvelMatcher> QuorvelPatternMatcher(const QString& stPattern,
+                                                             bool bMatchCase);
 
 // A bar's text field: Enter calls onEnter (with false when Shift is held) rather than pressing
 // the dialog's default button; Escape calls onEscape rather than closing the dialog.

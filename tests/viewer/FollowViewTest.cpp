@@ -488,6 +488,132 @@ TEST_F(MidnightTest, ANextDayRunningWhenFollowingStartsDoesNotTakeTheViewAway)
     });
 }
 
+// A day view followed (a day file named, merged with its partner), and a file that appears.
+struct DayMidnightCase
+{
+    const char* name;
+    const char* pcNamed;      // the day file named in the path field
+    const char* pcAppearing;  // written after the followed day's files
+    bool bStale;              // the appearing file is there before, left from last month
+    const char* pcMovesTo;    // the path field's file afterwards (null: no move)
+};
+void PrintTo(const DayMidnightCase& row, std::ostream* pStream) { *pStream << row.name; }
+
+class DayMidnightTest : public FollowViewTest, public ::testing::WithParamInterface<DayMidnightCase>
+{
+protected:
+    // The other file of the day of a day file's name.
+    static std::string Partner(const std::string& stName)
+    {
+        const std::string stDebug = "-d.xml";
+        if (stName.size() > stDebug.size() &&
+            stName.compare(stName.size() - stDebug.size(), stDebug.size(), stDebug) == 0) {
+            return stName.substr(0, stName.size() - stDebug.size()) + ".xml";
+        }
+        return stName.substr(0, stName.size() - 4) + stDebug;
+    }
+    std::string Write(const char* pcName, const char* pcStem, int n)
+    {
+        std::vector<std::string> stTexts;
+        return WriteDayFile(pcName, Records(pcStem, n, stTexts));
+    }
+};
+
+TEST_P(DayMidnightTest, FollowingADayViewMovesToTheNextDaysViewWhenTheWriterStartsIt)
+{
+    const DayMidnightCase& rCase = GetParam();
+    const std::string stNamed = Write(rCase.pcNamed, "today named", 3);
+    Write(Partner(rCase.pcNamed).c_str(), "today partner", 2);
+    if (rCase.bStale) {
+        const std::string stStale = Write(rCase.pcAppearing, "last month", 5);
+        const struct timespec stTimes[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, stStale.c_str(), stTimes, 0), 0);
+    }
+    FollowDlg dlg;
+    dlg.SetLogFiles({stNamed}, true);
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
+        auto* pNote = c.Window()->findChild<QLabel*>(QStringLiteral("QuorvelFollowNote"));
+        ASSERT_NE(pNote, nullptr);
+        c.Check(IDC_CHECK_OLDERFIRST)->setChecked(true);
+        c.Button(IDC_LOAD)->click();  // the day view again, oldest first
+        ASSERT_EQ(pList->model()->rowCount(), 5);
+        ASSERT_EQ(pList->model()->columnCount(), 6);
+        StartFollowing(c, d);
+        const std::string stAppearing = Write(rCase.pcAppearing, "tomorrow", 2);
+        if (rCase.pcMovesTo == nullptr) {
+            // A change of the followed day shows that the other file was seen and left alone.
+            Write(rCase.pcNamed, "today named", 4);
+            QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 6, 20000);
+            EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stNamed);
+            EXPECT_FALSE(pNote->isVisible());
+            EXPECT_TRUE(m_stBoxes.empty());
+            return;
+        }
+        const std::string stMovesTo = Path(rCase.pcMovesTo);
+        QTRY_COMPARE_WITH_TIMEOUT(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stMovesTo, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.Label(IDC_STATIC_LINES)->text(),
+                                  QString("2 lines : 0 warnings - 0 errors"), 20000);
+        EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, 1),
+                  (std::vector<std::string>{"tomorrow 1", "tomorrow 2"}));
+        EXPECT_EQ(pList->model()->columnCount(), 6) << "still a day view";
+        EXPECT_TRUE(pNote->isVisible());
+        EXPECT_EQ(
+            pNote->accessibleName(),
+            QString("Following moved to %1 (a new day)").arg(QString::fromUtf8(rCase.pcMovesTo)));
+        EXPECT_FALSE(pNote->geometry().intersects(c.Label(IDC_STATIC_LINES)->geometry()));
+        EXPECT_TRUE(dlg.m_pTools->IsFollowing());
+        EXPECT_TRUE(c.Window()->windowTitle().endsWith(QString::fromUtf8(rCase.pcMovesTo)));
+        // The new day is followed on, its other file too once the writer makes it.
+        Write(Partner(rCase.pcAppearing).c_str(), "tomorrow other", 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 3, 20000);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stMovesTo);
+        // F5 reloads the day shown and takes the note away.
+        QTest::keyClick(pList, Qt::Key_F5);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stMovesTo);
+        EXPECT_EQ(pList->model()->rowCount(), 3);
+        EXPECT_FALSE(pNote->isVisible());
+        EXPECT_TRUE(m_stBoxes.empty());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, DayMidnightTest,
+    ::testing::Values(
+        DayMidnightCase{"next_debug_file_made", "app-05.xml", "app-06-d.xml", false, "app-06.xml"},
+        DayMidnightCase{"next_customer_file_made", "app-05.xml", "app-06.xml", false, "app-06.xml"},
+        DayMidnightCase{"named_by_its_debug_file", "app-05-d.xml", "app-06.xml", false,
+                        "app-06-d.xml"},
+        DayMidnightCase{"month_end_goes_to_the_first", "app-30.xml", "app-01-d.xml", false,
+                        "app-01.xml"},
+        DayMidnightCase{"last_months_next_day_written_again", "app-05.xml", "app-06-d.xml", true,
+                        "app-06.xml"},
+        DayMidnightCase{"day_after_next", "app-05.xml", "app-07-d.xml", false, nullptr},
+        DayMidnightCase{"other_base_name", "app-05.xml", "other-06.xml", false, nullptr}),
+    [](const auto& rInfo) { return std::string(rInfo.param.name); });
+
+TEST_F(MidnightTest, ANextDayRunningWhenADayViewStartsFollowingDoesNotTakeItAway)
+{
+    const std::string stNamed = Write("app-05.xml", "yesterday", 3);
+    Write("app-05-d.xml", "yesterday debug", 1);
+    Write("app-06-d.xml", "today", 1);
+    FollowDlg dlg;
+    dlg.SetLogFiles({stNamed}, true);
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
+        c.Button(IDC_LOAD)->click();  // the day view again
+        ASSERT_EQ(pList->model()->rowCount(), 4);
+        StartFollowing(c, d);
+        // The next day goes on being written; the day chosen stays.
+        Write("app-06-d.xml", "today", 2);
+        Write("app-05.xml", "yesterday", 4);
+        QTRY_COMPARE_WITH_TIMEOUT(pList->model()->rowCount(), 5, 20000);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text().toStdString(), stNamed);
+    });
+}
+
 TEST_F(FollowViewTest, AMergedViewFollowsEachOfItsFiles)
 {
     // The second file in a directory of its own: only its own watch sees it change.

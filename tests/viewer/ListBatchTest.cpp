@@ -1,6 +1,10 @@
 // The list filled in batches: after a load it holds what the parser reads, row for row, and
-// rows inserted without a return to the event loop are seen at once by every reader.
+// rows inserted without a return to the event loop are seen at once by every reader; a row
+// inserted among many repaints only the rows it moved.
+#include <QPaintEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -375,3 +379,97 @@ TEST_F(ViewerTest, CellsSetAgainAndAgainKeepTheirTexts)
         EXPECT_EQ(row.stCells, (std::vector<std::string>{"row 0", "", "third 0"}));
     });
 }
+
+namespace {
+
+// One row inserted into a list of LAYOUT_ROWS rows scrolled to nTopRow: what the view repaints.
+struct RepaintCase
+{
+    const char* name;
+    int nTopRow;
+    int nInsertAt;  // INSERT_AT_END: after the last row
+    bool bPaints;   // whether any of the rows shown is repainted
+    bool bWhole;    // the whole view, rather than from the inserted row down
+};
+void PrintTo(const RepaintCase& row, std::ostream* pStream) { *pStream << row.name; }
+
+constexpr int LAYOUT_ROWS = 500;
+constexpr int INSERT_AT_END = -1;
+
+class InsertRepaintTest : public ViewerTest, public ::testing::WithParamInterface<RepaintCase>
+{
+};
+
+// Adds up the regions of the paint events of the widget it filters.
+class CPaintRecorder : public QObject
+{
+public:
+    bool eventFilter(QObject* /*pWatched*/, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Paint) {
+            m_painted += static_cast<QPaintEvent*>(pEvent)->region();
+        }
+        return false;
+    }
+    QRegion m_painted;
+};
+
+}  // namespace
+
+TEST_P(InsertRepaintTest, OnlyTheRowsThatMoveAreRepaintedAndTheScrollBarCountsTheRow)
+{
+    const RepaintCase& rCase = GetParam();
+    CBatchDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_BATCH_LIST, list);
+        ASSERT_EQ(list.InsertColumn(0, "A"), 0);
+        for (int i = 0; i < LAYOUT_ROWS; ++i) {
+            list.InsertItem(i, ("row " + std::to_string(i)).c_str(), 0);
+        }
+        QTableView* pView = DialogControls(d).List(ID_BATCH_LIST);
+        pView->scrollTo(pView->model()->index(rCase.nTopRow, 0), QAbstractItemView::PositionAtTop);
+        QTest::qWait(50);
+        ASSERT_EQ(pView->verticalScrollBar()->value(), rCase.nTopRow);
+        const int nMaximum = pView->verticalScrollBar()->maximum();
+        ASSERT_GT(nMaximum, 0);
+
+        CPaintRecorder recorder;
+        pView->viewport()->installEventFilter(&recorder);
+        const QRegion& painted = recorder.m_painted;
+        const int nAt = rCase.nInsertAt == INSERT_AT_END ? LAYOUT_ROWS : rCase.nInsertAt;
+        ASSERT_EQ(list.InsertItem(nAt, "new", 1), nAt);
+        QTest::qWait(50);
+
+        EXPECT_EQ(pView->model()->rowCount(), LAYOUT_ROWS + 1);
+        EXPECT_EQ(pView->model()->index(nAt, 0).data().toString(), "new");
+        EXPECT_EQ(pView->verticalScrollBar()->value(), rCase.nTopRow);
+        EXPECT_EQ(pView->verticalScrollBar()->maximum(), nMaximum + 1);
+        const QRect rView = pView->viewport()->rect();
+        if (!rCase.bPaints) {
+            EXPECT_TRUE(painted.isEmpty()) << "repainted rows that did not move";
+        } else if (rCase.bWhole) {
+            EXPECT_EQ(painted.boundingRect(), rView);
+        } else {
+            EXPECT_EQ(painted.boundingRect(),
+                      QRect(0, pView->rowViewportPosition(nAt), rView.width(),
+                            rView.height() - pView->rowViewportPosition(nAt)));
+        }
+        // The table's own layout of every row gives the scroll bar the same range.
+        pView->viewport()->removeEventFilter(&recorder);
+        pView->setRootIndex(QModelIndex());
+        QTest::qWait(50);
+        EXPECT_EQ(pView->verticalScrollBar()->maximum(), nMaximum + 1);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, InsertRepaintTest,
+    ::testing::Values(RepaintCase{"below_the_rows_shown", 0, INSERT_AT_END, false, false},
+                      RepaintCase{"below_the_rows_shown_scrolled", 100, INSERT_AT_END, false,
+                                  false},
+                      RepaintCase{"among_the_rows_shown", 0, 2, true, false},
+                      RepaintCase{"at_the_top_row_shown", 100, 100, true, true},
+                      RepaintCase{"above_the_rows_shown", 100, 0, true, true}),
+    [](const auto& row) { return std::string(row.param.name); });

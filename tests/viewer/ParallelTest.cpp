@@ -1,5 +1,6 @@
 // The viewer's work on several threads, without Qt: every share of QuorvelRunWorkers runs once,
-// and a sort on several workers gives the order of a sort on one.
+// a sort on several workers gives the order of a sort on one, and copies of a regular
+// expression on the workers answer as one on a single thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 #include "QuorvelOrder.h"
 #include "QuorvelParallel.h"
+#include "QuorvelRegex.h"
 
 namespace {
 
@@ -116,6 +118,47 @@ TEST(ViewerWorkersTest, SortOfNoRowsGivesNone)
         [](int, int, const std::function<void(int, std::string_view)>&) {}, false, false, 4,
         stOrder));
     EXPECT_TRUE(stOrder.empty());
+}
+
+// Each worker with a copy of its own, as the filter's workers have them, over cells of every
+// kind (a byte order mark and bytes that are no UTF-8 among them, which the copies hand back).
+TEST(ViewerWorkersTest, RegexCopiesOnWorkersAnswerAsOne)
+{
+    const std::string stPattern = "(?<=\u00E9)t|\\bdisk\\b|^\\p{Lu}|(a+)+$";
+    const std::vector<std::string> stCells = {"Disk full",
+                                              "disk checked",
+                                              "\u00E9t\u00E9",
+                                              "caf\u00E9",
+                                              "\xEF\xBB\xBF"
+                                              "Disk",
+                                              "caf\xE9",
+                                              "",
+                                              "aaaaaaaaaaaaaaaaaaaaaaaaaaaaab",
+                                              "\u03A3\u03AF"};
+    const CQuorvelRegex regex(stPattern, false);
+    ASSERT_TRUE(regex.IsUsable());
+    std::vector<EQuorvelFound> stExpected;
+    for (const std::string& stCell : stCells) {
+        stExpected.push_back(regex.Find(stCell.data(), stCell.size()));
+    }
+    EXPECT_EQ(stExpected[0], EQuorvelFound::Yes);
+    EXPECT_EQ(stExpected[3], EQuorvelFound::No);
+    EXPECT_EQ(stExpected[4], EQuorvelFound::Unsure);
+    EXPECT_EQ(stExpected[5], EQuorvelFound::Unsure);
+    std::vector<std::atomic<int>> stWrong(QUORVEL_MAX_WORKERS);
+    QuorvelRunWorkers(QUORVEL_MAX_WORKERS, [&](int nWorker) {
+        const CQuorvelRegex copy(regex.Pattern(), regex.MatchCase());
+        for (int nRound = 0; nRound < 50; ++nRound) {
+            for (std::size_t i = 0; i < stCells.size(); ++i) {
+                if (copy.Find(stCells[i].data(), stCells[i].size()) != stExpected[i]) {
+                    ++stWrong[static_cast<std::size_t>(nWorker)];
+                }
+            }
+        }
+    });
+    for (int n = 0; n < QUORVEL_MAX_WORKERS; ++n) {
+        EXPECT_EQ(stWrong[static_cast<std::size_t>(n)].load(), 0) << "worker " << n;
+    }
 }
 
 }  // namespace

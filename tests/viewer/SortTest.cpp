@@ -483,6 +483,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 4}, {5, 4}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A pattern is compiled once for many cells: the same text with the other case, and patterns
+// used again after many others, still give their own ranges.
+TEST(HighlightRangesTest, EachPatternKeepsItsOwnCase)
+{
+    const QString stText = QStringLiteral("Disk disk d1 d22");
+    const QList<QPair<int, int>> stAnyCase = {{0, 4}, {5, 4}};
+    const QList<QPair<int, int>> stMatchCase = {{5, 4}};
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        EXPECT_EQ(QuorvelHighlightRanges(stText, {{"disk", true, false}}), stAnyCase);
+        EXPECT_EQ(QuorvelHighlightRanges(stText, {{"disk", true, true}}), stMatchCase);
+        for (int nDigits = 1; nDigits <= 12; ++nDigits) {
+            const QString stPattern = QStringLiteral("d\\d{%1}\\b").arg(nDigits);
+            const QList<QPair<int, int>> stRanges = nDigits == 1   ? QList<QPair<int, int>>{{10, 2}}
+                                                    : nDigits == 2 ? QList<QPair<int, int>>{{13, 3}}
+                                                                   : QList<QPair<int, int>>{};
+            EXPECT_EQ(QuorvelHighlightRanges(stText, {{stPattern, true, true}}), stRanges)
+                << stPattern.toStdString();
+        }
+    }
+}
+
 TEST_F(ViewerTest, MatchedTextIsHighlightedInTheCellsAndTheDetails)
 {
     const std::string stFile = WriteText("day.xml", DayText());

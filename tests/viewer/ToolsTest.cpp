@@ -427,6 +427,115 @@ TEST_F(ViewerTest, EscapeDuringF5CancelsItKeepingTheRowsShownExactly)
     });
 }
 
+namespace {
+
+// A merged view: a day's customer and debug file, or two files of different days.
+struct MergedReloadCase
+{
+    const char* name;
+    bool bDay;
+    const char* pcFirst;
+    const char* pcSecond;
+};
+
+void PrintTo(const MergedReloadCase& row, std::ostream* pStream) { *pStream << row.name; }
+
+class MergedReloadTest : public ViewerTest, public ::testing::WithParamInterface<MergedReloadCase>
+{
+protected:
+    // nRecords records a file, texts "<stem> <i>", errors and warnings by turns.
+    void WriteBoth(const char* pcStem, int nRecords, int lType = 0)
+    {
+        const MergedReloadCase& rCase = GetParam();
+        for (const char* pcName : {rCase.pcFirst, rCase.pcSecond}) {
+            std::vector<std::string> stTexts;
+            for (int i = 0; i < nRecords; ++i) {
+                stTexts.push_back(std::string(pcStem) + " " + pcName + " " + std::to_string(i));
+            }
+            std::vector<DayRecord> stRecords;
+            for (int i = 0; i < nRecords; ++i) {
+                stRecords.push_back({lType != 0   ? lType
+                                     : i % 2 == 0 ? QARN_MSG_ERROR
+                                                  : QARN_MSG_WARNING,
+                                     stTexts[static_cast<std::size_t>(i)].c_str()});
+            }
+            WriteDayFile(pcName, stRecords);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_P(MergedReloadTest, EscapeDuringF5OfAMergedViewCancelsItKeepingTheRowsShownExactly)
+{
+    const MergedReloadCase& rCase = GetParam();
+    WriteBoth("before", 2500);
+    CQuorvelDlg dlg;
+    dlg.SetLogFiles({Path(rCase.pcFirst), Path(rCase.pcSecond)}, rCase.bDay);
+    RunModal(dlg, [&](CDialog& d) {
+        const DialogControls c(d);
+        QTableView* pList = c.List(IDC_LIST_MESSAGES);
+        auto* pMark = c.Window()->findChild<QLabel*>(QStringLiteral("QuorvelPartial"));
+        ASSERT_NE(pMark, nullptr);
+        // Every kind, oldest first: "Load" reloads the merged view.
+        c.Check(IDC_CHECK_CUSTOMER)->setChecked(false);
+        c.Check(IDC_CHECK_OLDERFIRST)->setChecked(true);
+        c.Button(IDC_LOAD)->click();
+        ASSERT_EQ(pList->model()->rowCount(), 5000);
+        ASSERT_EQ(pList->model()->columnCount(), 6);
+        pList->setFocus();
+        pList->selectionModel()->setCurrentIndex(
+            pList->model()->index(1234, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        pList->scrollTo(pList->model()->index(2000, 0), QAbstractItemView::PositionAtTop);
+        const int nTop = pList->indexAt(QPoint(1, 1)).row();
+        std::vector<std::vector<std::string>> stColumns;
+        for (const int nColumn : {0, 1, 5}) {
+            stColumns.push_back(c.ColumnTexts(IDC_LIST_MESSAGES, nColumn));
+        }
+        const QString stStatus = c.Label(IDC_STATIC_LINES)->text();
+        ASSERT_EQ(stStatus, "5000 lines : 2500 warnings - 2500 errors");
+        const QString stField = c.Edit(IDC_EDIT_LOGFILE)->text();
+
+        // A whole reload would show the files as they are now.
+        WriteBoth("after", 3000, QARN_MSG_CUSTOMER);
+        QCoreApplication::postEvent(
+            pList, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QTest::keyClick(pList, Qt::Key_F5);
+        std::size_t nColumn = 0;
+        for (const int nListColumn : {0, 1, 5}) {
+            EXPECT_EQ(c.ColumnTexts(IDC_LIST_MESSAGES, nListColumn), stColumns[nColumn++])
+                << "column " << nListColumn;
+        }
+        EXPECT_EQ(pList->model()->columnCount(), 6);
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), stStatus);
+        EXPECT_EQ(c.Edit(IDC_EDIT_LOGFILE)->text(), stField);
+        EXPECT_EQ(pList->currentIndex().row(), 1234);
+        const QModelIndexList stSelected = pList->selectionModel()->selectedRows();
+        ASSERT_EQ(stSelected.size(), 1);
+        EXPECT_EQ(stSelected.front().row(), 1234);
+        EXPECT_EQ(pList->indexAt(QPoint(1, 1)).row(), nTop);
+        EXPECT_FALSE(pMark->isVisible()) << "a cancelled reload is no partial list";
+        EXPECT_TRUE(c.Window()->isVisible()) << "Escape during the reload closed the window";
+        EXPECT_TRUE(m_stBoxes.empty());
+
+        // F5 again, left alone, shows the files as they are, still merged.
+        QTest::keyClick(pList, Qt::Key_F5);
+        EXPECT_EQ(pList->model()->rowCount(), 6000);
+        EXPECT_EQ(pList->model()->columnCount(), 6);
+        EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), "6000 lines : 0 warnings - 0 errors");
+        EXPECT_TRUE(pList->model()->index(0, 1).data().toString().startsWith("after "));
+        EXPECT_FALSE(pMark->isVisible());
+        EXPECT_TRUE(m_stBoxes.empty());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, MergedReloadTest,
+    ::testing::Values(MergedReloadCase{"day_view", true, "app-05.xml", "app-05-d.xml"},
+                      MergedReloadCase{"several_files", false, "app-05.xml", "tool-07.xml"}),
+    [](const auto& rInfo) { return std::string(rInfo.param.name); });
+
 TEST_F(ViewerTest, F1ShowsTheKeysBesideTheWindow)
 {
     CQuorvelDlg dlg;

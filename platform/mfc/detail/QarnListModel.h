@@ -109,8 +109,18 @@ public:
     QHeaderView* header() const { return horizontalHeader(); }
     // Scrolls with the rows inserted so far counted, as a report list does at once.
     void scrollTo(const QModelIndex& index, ScrollHint eHint = EnsureVisible) override;
+    // After rows were only inserted below the top row shown, the layout sets the scroll bar's
+    // range and repaints the rows from the first inserted one down (the rows above it did not
+    // move), not the whole view: a row added below the rows shown repaints nothing, and
+    // scrolling to it then paints only the row that comes into view. Any other change since
+    // the last layout lays out and repaints everything, as the table does.
+    void doItemsLayout() override;
+    void setModel(QAbstractItemModel* pModel) override;
+    void setRootIndex(const QModelIndex& index) override;
+    void reset() override;
 
 protected:
+    void rowsInserted(const QModelIndex& parent, int nFirst, int nLast) override;
     // Tooltips show a cell's whole text where the cell shows only part of it.
     bool viewportEvent(QEvent* pEvent) override;
     QModelIndex moveCursor(CursorAction eAction, Qt::KeyboardModifiers eModifiers) override;
@@ -124,4 +134,9 @@ private:
     void UpdateRowHeight();
 
     QarnListModel* m_pModel;  // a child of the view
+    // Since the last layout: the first row inserted (-1: none), and whether anything else
+    // changed that moves rows (a reset, a new layout or root, rows removed or moved, columns).
+    int m_nInsertedFrom = -1;
+    bool m_bWholeLayout = true;
+    std::vector<QMetaObject::Connection> m_stModelConnections;
 };

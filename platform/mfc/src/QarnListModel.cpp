@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
 #include <QToolTip>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -392,6 +393,7 @@ void QarnListView::changeEvent(QEvent* pEvent)
 {
     QTableView::changeEvent(pEvent);
     if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange) {
+        m_bWholeLayout = true;
         UpdateRowHeight();
     }
 }
@@ -428,6 +430,100 @@ void QarnListView::scrollTo(const QModelIndex& index, ScrollHint eHint)
     // it a scroll to a row just inserted would stop at the old end.
     executeDelayedItemsLayout();
     QTableView::scrollTo(index, eHint);
+}
+
+void QarnListView::setModel(QAbstractItemModel* pModel)
+{
+    for (const QMetaObject::Connection& connection : m_stModelConnections) {
+        QObject::disconnect(connection);
+    }
+    m_stModelConnections.clear();
+    m_bWholeLayout = true;
+    QTableView::setModel(pModel);
+    if (pModel == nullptr) {
+        return;
+    }
+    const auto whole = [this]() { m_bWholeLayout = true; };
+    using M = QAbstractItemModel;
+    m_stModelConnections = {
+        connect(pModel, &M::modelReset, this, whole),
+        connect(pModel, &M::layoutChanged, this, whole),
+        connect(pModel, &M::rowsRemoved, this, whole),
+        connect(pModel, &M::rowsMoved, this, whole),
+        connect(pModel, &M::columnsInserted, this, whole),
+        connect(pModel, &M::columnsRemoved, this, whole),
+        connect(pModel, &M::columnsMoved, this, whole),
+    };
+}
+
+void QarnListView::setRootIndex(const QModelIndex& index)
+{
+    m_bWholeLayout = true;
+    QTableView::setRootIndex(index);
+}
+
+void QarnListView::reset()
+{
+    m_bWholeLayout = true;
+    QTableView::reset();
+}
+
+void QarnListView::rowsInserted(const QModelIndex& parent, int nFirst, int nLast)
+{
+    QTableView::rowsInserted(parent, nFirst, nLast);
+    if (parent != rootIndex()) {
+        return;
+    }
+    // Into an empty list: what was drawn there (the empty list's text) goes.
+    if (model()->rowCount(rootIndex()) == nLast - nFirst + 1) {
+        m_bWholeLayout = true;
+    }
+    m_nInsertedFrom = m_nInsertedFrom < 0 ? nFirst : std::min(m_nInsertedFrom, nFirst);
+}
+
+void QarnListView::doItemsLayout()
+{
+    const int nFrom = m_nInsertedFrom;
+    const bool bWhole = m_bWholeLayout || nFrom < 0;
+    m_nInsertedFrom = -1;
+    m_bWholeLayout = false;
+    QScrollBar* pBar = verticalScrollBar();
+    // With a row per scroll step, the bar's value is the top row shown.
+    const int nTopRow = pBar->value();
+    if (bWhole || verticalScrollMode() != ScrollPerItem || pBar->maximum() == 0 ||
+        nFrom <= nTopRow) {
+        // Rows at or above the top one moved every row shown.
+        QTableView::doItemsLayout();
+        return;
+    }
+    // The rows came below the top row, which keeps its place: only the bar's range changes.
+    // The table's own layout would ask the row header where the top row is, and the header
+    // adds up every row's height again after an insertion: a million rows for each record.
+    const int nRows = model()->rowCount(rootIndex());
+    const int nViewHeight = viewport()->height();
+    int nFitting = 0;
+    int nHeight = 0;
+    for (int nRow = nRows - 1; nRow >= 0; --nRow) {
+        nHeight += rowHeight(nRow);
+        if (nHeight > nViewHeight) {
+            break;
+        }
+        ++nFitting;
+    }
+    if (nRows - nFitting <= 0) {
+        QTableView::doItemsLayout();  // the bar would go, and the rows get its width
+        return;
+    }
+    pBar->setRange(0, nRows - nFitting);
+    pBar->setPageStep(nFitting);
+    // Repainted: the rows from the first inserted one down, if it is in view.
+    int nY = 0;
+    for (int nRow = nTopRow; nRow < nFrom && nY < nViewHeight; ++nRow) {
+        nY += rowHeight(nRow);
+    }
+    if (nY < nViewHeight) {
+        viewport()->update(QRect(0, nY, viewport()->width(), nViewHeight - nY));
+    }
 }
 
 void QarnListView::paintEvent(QPaintEvent* pEvent)
