@@ -3,7 +3,9 @@
 // call returns, whatever happened meanwhile.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 // The threads a scan over the rows uses: the processor's, at most QUORVEL_MAX_WORKERS, at
 // least 1.
@@ -15,3 +17,11 @@ int QuorvelWorkers();
 // started leaves its share to the caller's thread, which runs it after work(0); so every n runs
 // exactly once. work must not throw (one that does ends its own share there). Never throws.
 void QuorvelRunWorkers(int nWorkers, const std::function<void(int nWorker)>& work);
+
+// The place of each of nRows list rows among stRows (stPlace[stRows[n]] is n, -1 for a row not
+// among them), and whether stRows is every row in order (bIdentity). False when a row of stRows
+// is not one of the nRows or comes twice, or memory ran short; stPlace is then left empty. On
+// nWorkers threads, each writing the places of a stretch of the list rows only, so no two write
+// the same place. Never throws.
+bool QuorvelPlaceRows(const std::vector<std::int32_t>& stRows, int nRows, int nWorkers,
+                      std::vector<std::int32_t>& stPlace, bool& bIdentity);

@@ -24,7 +24,8 @@ public:
 
     void setSourceModel(QAbstractItemModel* pSource) override;
     // Shows these list rows in this order (each at most once, any of them left out); false,
-    // and nothing changed, when a row is not one of the list's or comes twice.
+    // and nothing changed, when a row is not one of the list's or comes twice, or memory ran
+    // short.
     bool SetRows(std::vector<std::int32_t> stRows);
     // Keeps of the rows shown only stRows (list rows in the list's order), in the order they
     // are shown; false, and nothing changed, when one of them is not shown now.
