@@ -60,7 +60,7 @@ void QuorvelRunWorkers(int nWorkers, const std::function<void(int nWorker)>& wor
 }
 
 bool QuorvelPlaceRows(const std::vector<std::int32_t>& stRows, int nRows, int nWorkers,
-                      std::vector<std::int32_t>& stPlace, bool& bIdentity)
+                      QuorvelPlaces& stPlace, bool& bIdentity)
 {
     stPlace.clear();
     bIdentity = false;
@@ -111,7 +111,7 @@ bool QuorvelPlaceRows(const std::vector<std::int32_t>& stRows, int nRows, int nW
         }
     });
     if (bBad.load()) {
-        std::vector<std::int32_t>().swap(stPlace);
+        QuorvelPlaces().swap(stPlace);
         return false;
     }
     bIdentity = !bMoved.load();

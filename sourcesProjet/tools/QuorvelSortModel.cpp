@@ -95,7 +95,7 @@ bool CQuorvelSortModel::SetRows(std::vector<std::int32_t> stRows)
         return false;
     }
     // The place of each list row, on the workers over a long list.
-    std::vector<std::int32_t> stPlace;
+    QuorvelPlaces stPlace;
     bool bIdentity = false;
     if (!QuorvelPlaceRows(stRows, nRows, nRows >= PARALLEL_ROWS ? QuorvelWorkers() : 1, stPlace,
                           bIdentity)) {
@@ -136,7 +136,7 @@ bool CQuorvelSortModel::ShowOnly(const std::vector<std::int32_t>& stRows)
 void CQuorvelSortModel::ShowAll() { ChangeMap(false, {}, {}); }
 
 void CQuorvelSortModel::ChangeMap(bool bMapped, std::vector<std::int32_t> stOrder,
-                                  std::vector<std::int32_t> stPlace)
+                                  QuorvelPlaces stPlace)
 {
     m_bStale = false;
     if (!bMapped && !m_bMapped) {
@@ -207,7 +207,7 @@ void CQuorvelSortModel::EndReset()
     const bool bDropped = m_bMapped;
     m_bMapped = false;
     std::vector<std::int32_t>().swap(m_stOrder);
-    std::vector<std::int32_t>().swap(m_stPlace);
+    QuorvelPlaces().swap(m_stPlace);
     m_bStale = m_bStale || bDropped;
     if (m_bResetting) {
         m_bResetting = false;
@@ -273,7 +273,7 @@ void CQuorvelSortModel::EndShift()
             stOrder.push_back(nAfter);
         }
     }
-    std::vector<std::int32_t> stPlace(static_cast<std::size_t>(SourceRows()), -1);
+    QuorvelPlaces stPlace(static_cast<std::size_t>(SourceRows()), -1);
     for (std::size_t n = 0; n < stOrder.size(); ++n) {
         stPlace[static_cast<std::size_t>(stOrder[n])] = static_cast<std::int32_t>(n);
     }

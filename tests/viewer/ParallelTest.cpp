@@ -157,7 +157,7 @@ TEST_P(PlaceRowsTest, FindsThePlacesOfOneWorker)
         stRows.push_back(c.nOutOfRange);
     }
     for (const int nWorkers : {1, 2, 3, QUORVEL_MAX_WORKERS}) {
-        std::vector<std::int32_t> stPlace{7};
+        QuorvelPlaces stPlace{7};
         bool bIdentity = !c.bIdentity;
         ASSERT_EQ(QuorvelPlaceRows(stRows, nRows, nWorkers, stPlace, bIdentity), c.bValid)
             << nWorkers << " workers";
@@ -172,7 +172,8 @@ TEST_P(PlaceRowsTest, FindsThePlacesOfOneWorker)
         for (std::size_t n = 0; n < stRows.size(); ++n) {
             stExpected[static_cast<std::size_t>(stRows[n])] = static_cast<std::int32_t>(n);
         }
-        EXPECT_EQ(stPlace, stExpected) << nWorkers << " workers";
+        EXPECT_TRUE(std::equal(stPlace.begin(), stPlace.end(), stExpected.begin()))
+            << nWorkers << " workers";
     }
 }
 
@@ -189,13 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ViewerWorkersTest, PlacesOfNoRows)
 {
-    std::vector<std::int32_t> stPlace;
+    QuorvelPlaces stPlace;
     bool bIdentity = false;
     EXPECT_TRUE(QuorvelPlaceRows({}, 0, 4, stPlace, bIdentity));
     EXPECT_TRUE(stPlace.empty());
     EXPECT_TRUE(bIdentity);
     EXPECT_TRUE(QuorvelPlaceRows({}, 5, 4, stPlace, bIdentity));
-    EXPECT_EQ(stPlace, std::vector<std::int32_t>(5, -1));
+    EXPECT_EQ(stPlace, QuorvelPlaces(5, -1));
     EXPECT_FALSE(bIdentity);
     EXPECT_FALSE(QuorvelPlaceRows({0, 1}, 1, 4, stPlace, bIdentity));
 }
