@@ -30,30 +30,32 @@ constexpr std::uint8_t DECODED_FLAGS = QARN_RECORD_HAS_ATTRIBUTES | QARN_RECORD_
 constexpr std::uint8_t WIDE_FLAGS = QARN_RECORD_ATTRIBUTES_WIDE | QARN_RECORD_TEXT_WIDE;
 constexpr std::uint8_t ALL_ATTRIBUTES = (1u << QARN_ATTRIBUTE_COUNT) - 1;
 
-// The bytes between the method and the thread id (the numbers' alignment).
-constexpr std::size_t GAP_OFFSET = offsetof(LogElement, pcMethod) + QARN_NAME_SIZE;
-constexpr std::size_t GAP_BYTES = offsetof(LogElement, lThreadId) - GAP_OFFSET;
-
-// The library's copy and fill, called and not expanded in place: for the up to 4 KB of zeros
-// after a text, the compiler's expansion (a repeated 8-byte store) takes about 40% longer than
-// the library's fill, which picks the widest stores that the machine has.
+// The library's copy, called and not expanded in place, for the values over 32 bytes.
 __attribute__((noinline)) void CopyBytes(char* pcTo, const unsigned char* pcFrom, std::size_t n)
 {
     std::memcpy(pcTo, pcFrom, n);
 }
-__attribute__((noinline)) void ZeroBytes(char* pc, std::size_t n) { std::memset(pc, 0, n); }
 
-// nLength bytes into a field of nSize bytes, cut to nSize - 1, and zeros after them up to
-// nZeros bytes from the field's start (the field and the padding after it); the bytes copied.
-std::size_t CopyField(char* pcField, std::size_t nSize, std::size_t nZeros,
-                      const unsigned char* pcFrom, std::size_t nLength)
+// n bytes, for the short values (a timestamp, most names): up to 32 bytes in two fixed-size
+// copies that may overlap, each within the n bytes, so no call; longer ones call the library.
+inline void CopyValue(char* pcTo, const unsigned char* pcFrom, std::size_t n)
 {
-    const std::size_t nCopy = nLength < nSize ? nLength : nSize - 1;
-    if (nCopy > 0) {
-        CopyBytes(pcField, pcFrom, nCopy);
+    if (n > 32) {
+        CopyBytes(pcTo, pcFrom, n);
+    } else if (n >= 16) {
+        std::memcpy(pcTo, pcFrom, 16);
+        std::memcpy(pcTo + n - 16, pcFrom + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(pcTo, pcFrom, 8);
+        std::memcpy(pcTo + n - 8, pcFrom + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(pcTo, pcFrom, 4);
+        std::memcpy(pcTo + n - 4, pcFrom + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            pcTo[i] = static_cast<char>(pcFrom[i]);
+        }
     }
-    ZeroBytes(pcField + nCopy, nZeros - nCopy);
-    return nCopy;
 }
 
 // Whether a whole text that ConvertInto(pcInto, nInto) converts, nWritten bytes of it into a
@@ -79,21 +81,19 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     // ASCII is copied as it is; other narrow units go to UTF-8 as the walk's conversion
     // writes them, which for a UTF-8 target never fails.
     const bool bAscii = (rRecord.nFlags & QARN_RECORD_ASCII) != 0;
-    // Each gives the bytes that it wrote before the zeros, which run to nZeros bytes from the
-    // field's start.
-    const auto Copy = [this, bAscii](char* pcField, std::size_t nSize, std::size_t nZeros,
-                                     const unsigned char* pcFrom, std::size_t nLength) {
+    // Each writes a value into a field that is all zeros and gives the bytes written.
+    const auto Copy = [this, bAscii](char* pcField, std::size_t nSize, const unsigned char* pcFrom,
+                                     std::size_t nLength) {
         if (bAscii) {
-            return CopyField(pcField, nSize, nZeros, pcFrom, nLength);
+            const std::size_t nCopy = nLength < nSize ? nLength : nSize - 1;
+            CopyValue(pcField, pcFrom, nCopy);
+            return nCopy;
         }
-        const std::size_t nWritten = m_converter.ConvertNarrow(pcFrom, nLength, pcField, nSize);
-        ZeroBytes(pcField + nWritten, nZeros - nWritten);
-        return nWritten;
+        return m_converter.ConvertNarrow(pcFrom, nLength, pcField, nSize);
     };
     if (pcDateFilter[0] != '\0') {
-        char pcTimeStamp[QARN_TIMESTAMP_SIZE];
-        Copy(pcTimeStamp, sizeof pcTimeStamp, sizeof pcTimeStamp, pcString,
-             pnLength[QARN_STRING_TIMESTAMP]);
+        char pcTimeStamp[QARN_TIMESTAMP_SIZE] = {};
+        Copy(pcTimeStamp, sizeof pcTimeStamp, pcString, pnLength[QARN_STRING_TIMESTAMP]);
         if (std::strstr(pcTimeStamp, pcDateFilter) == nullptr) {
             return false;
         }
@@ -101,16 +101,15 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     if (!QarnTypeFilterPasses(lTypeFilter, rRecord.plNumbers[QARN_NUMBER_TYPE])) {
         return false;
     }
-    // Every byte is written in order, each field's value and the zeros after it up to the next
-    // value (the padding between the fields and after the category included); only the
-    // category's own two bytes are set over the zeros of the text's fill.
-    static_assert(sizeof st.pcMethod == QARN_NAME_SIZE, "the gap follows the method");
+    // The whole record is zeroed in one fill of a size known here, which the compiler expands
+    // in place as one string store, then each value is written over its field's zeros. Faster
+    // than a fill per gap between the values (a call each, the long one from wherever the text
+    // ended) and than a call of the C library's fill for the whole record.
+    std::memset(&st, 0, sizeof st);
     char* const ppcFields[] = {st.pcTimeStamp, st.pcClass, st.pcMethod};
     const std::size_t pnSizes[] = {sizeof st.pcTimeStamp, sizeof st.pcClass, sizeof st.pcMethod};
-    const std::size_t pnZeros[] = {sizeof st.pcTimeStamp, sizeof st.pcClass,
-                                   sizeof st.pcMethod + GAP_BYTES};
     for (int n = QARN_STRING_TIMESTAMP; n <= QARN_STRING_METHOD; ++n) {
-        Copy(ppcFields[n], pnSizes[n], pnZeros[n], pcString, pnLength[n]);
+        Copy(ppcFields[n], pnSizes[n], pcString, pnLength[n]);
         pcString += pnLength[n];
     }
     for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
@@ -124,8 +123,7 @@ bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const 
     const bool bWhole = TextSpan(rRecord, pcString, false, nStart, nEnd);
     const unsigned char* const pcText = pcString + nStart;
     const std::size_t nText = nEnd - nStart;
-    const std::size_t nWritten =
-        Copy(st.pcText, sizeof st.pcText, sizeof st - HEAD_BYTES, pcText, nText);
+    const std::size_t nWritten = Copy(st.pcText, sizeof st.pcText, pcText, nText);
     st.nCategory = rRecord.nCategory;
     // Cut as ReadText says it: a text not whole was longer than the field; an ASCII one was
     // cut when bytes of it were left out; another is converted again with room to spare.

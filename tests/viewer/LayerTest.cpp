@@ -393,6 +393,108 @@ TEST_F(ViewerTest, ListControlInsertsAtBothEndsAndInTheMiddle)
     });
 }
 
+// Rows filled in every order a program may use: each cell lands in its own row and column,
+// whether the row was the one written last, another row was inserted since, or a cell is
+// skipped, written again or written before the row's earlier ones.
+struct FillStep
+{
+    int nInsertAt;  // >= 0: InsertItem(nInsertAt, pcText); -1: SetItemText(nRow, nCol, pcText)
+    int nRow;
+    int nCol;
+    const char* pcText;
+};
+struct FillCase
+{
+    const char* name;
+    std::vector<FillStep> stSteps;
+    std::vector<std::string> stRows;  // each row's three cells, joined by '|'
+};
+void PrintTo(const FillCase& row, std::ostream* pStream) { *pStream << row.name; }
+
+class ListFillTest : public ViewerTest, public ::testing::WithParamInterface<FillCase>
+{
+};
+
+TEST_P(ListFillTest, EveryCellLandsInItsRow)
+{
+    const FillCase& param = GetParam();
+    CLayerDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_LIST, list);
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_EQ(list.InsertColumn(n, "H", LVCFMT_LEFT, 40), n);
+        }
+        for (const FillStep& step : param.stSteps) {
+            if (step.nInsertAt >= 0) {
+                EXPECT_GE(list.InsertItem(step.nInsertAt, step.pcText, 0), 0);
+            } else {
+                EXPECT_TRUE(list.SetItemText(step.nRow, step.nCol, step.pcText));
+            }
+        }
+        std::vector<std::string> stRows;
+        for (int nRow = 0; nRow < list.GetItemCount(); ++nRow) {
+            std::string stRow;
+            for (int nCol = 0; nCol < 3; ++nCol) {
+                char pcCell[32];
+                list.GetItemText(nRow, nCol, pcCell, sizeof pcCell);
+                stRow += (nCol > 0 ? "|" : "") + std::string(pcCell);
+            }
+            stRows.push_back(stRow);
+        }
+        EXPECT_EQ(stRows, param.stRows);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ListFillTest,
+    ::testing::Values(
+        FillCase{"each_row_whole_at_the_end",
+                 {{0, 0, 0, "a"},
+                  {-1, 0, 1, "a1"},
+                  {-1, 0, 2, "a2"},
+                  {1, 0, 0, "b"},
+                  {-1, 1, 1, "b1"},
+                  {-1, 1, 2, "b2"}},
+                 {"a|a1|a2", "b|b1|b2"}},
+        FillCase{"each_row_whole_at_the_top",
+                 {{0, 0, 0, "a"},
+                  {-1, 0, 1, "a1"},
+                  {-1, 0, 2, "a2"},
+                  {0, 0, 0, "b"},
+                  {-1, 0, 1, "b1"},
+                  {-1, 0, 2, "b2"}},
+                 {"b|b1|b2", "a|a1|a2"}},
+        FillCase{
+            "earlier_row_after_one_on_top",
+            {{0, 0, 0, "a"}, {-1, 0, 1, "a1"}, {0, 0, 0, "b"}, {-1, 1, 2, "a2"}, {-1, 0, 1, "b1"}},
+            {"b|b1|", "a|a1|a2"}},
+        FillCase{
+            "earlier_row_after_one_at_the_end",
+            {{0, 0, 0, "a"}, {1, 0, 0, "b"}, {-1, 0, 1, "a1"}, {-1, 1, 1, "b1"}, {-1, 0, 2, "a2"}},
+            {"a|a1|a2", "b|b1|"}},
+        FillCase{"row_in_the_middle",
+                 {{0, 0, 0, "a"},
+                  {1, 0, 0, "c"},
+                  {-1, 1, 1, "c1"},
+                  {1, 0, 0, "b"},
+                  {-1, 1, 1, "b1"},
+                  {-1, 2, 2, "c2"},
+                  {-1, 1, 2, "b2"}},
+                 {"a||", "b|b1|b2", "c|c1|c2"}},
+        FillCase{"skipped_cell_stays_empty",
+                 {{0, 0, 0, "a"}, {-1, 0, 2, "a2"}, {-1, 0, 1, "a1"}},
+                 {"a|a1|a2"}},
+        FillCase{
+            "cell_written_again",
+            {{0, 0, 0, "a"}, {-1, 0, 1, "x"}, {-1, 0, 1, "a1"}, {-1, 0, 2, "a2"}, {-1, 0, 0, "A"}},
+            {"A|a1|a2"}},
+        FillCase{"empty_and_long_cells",
+                 {{0, 0, 0, ""}, {-1, 0, 1, ""}, {-1, 0, 2, "0123456789012345678901234"}},
+                 {"||0123456789012345678901234"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(ViewerTest, ListRowsAreCopiedOutByIndex)
 {
     CLayerDlg dlg;

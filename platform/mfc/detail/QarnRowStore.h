@@ -36,7 +36,9 @@ public:
     QarnRowStore(const QarnRowStore&) = delete;
     QarnRowStore& operator=(const QarnRowStore&) = delete;
 
-    std::size_t Size() const { return m_stRows.size(); }
+    // Counted apart: a double-ended queue's size is worked out from its iterators, and a load
+    // asks for it several times a cell.
+    std::size_t Size() const { return m_nRows; }
     const Row& At(std::size_t nRow) const { return m_stRows[nRow]; }
     void SetData(std::size_t nRow, DWORD_PTR dwData) { m_stRows[nRow].dwData = dwData; }
     void SetState(std::size_t nRow, std::uint16_t nState) { m_stRows[nRow].nState = nState; }
@@ -63,6 +65,11 @@ private:
 
     // nBytes of room in the current block, or in a new one; nullptr when memory is short.
     char* Allocate(std::size_t nBytes);
+    // Appends a cell to the row written last when its cells end where the free room begins;
+    // false when it cannot (the caller then takes the general way).
+    bool AppendToLast(std::size_t nRow, std::size_t nCol, const char* pcText);
+    // Forgets which row was written last.
+    void ForgetLast();
     // Row nRow with its bytes [nStart, nEnd) replaced by nFill NULs, then nText bytes of pcText
     // and a NUL (nText == npos: nothing but the NULs).
     bool Rewrite(std::size_t nRow, std::size_t nStart, std::size_t nEnd, std::size_t nFill,
@@ -72,6 +79,7 @@ private:
     void CompactIfWasteful();
 
     std::deque<Row> m_stRows;
+    std::size_t m_nRows = 0;
     std::vector<Block> m_stBlocks;
     char* m_pcFree = nullptr;  // the free end of the last block
     std::size_t m_nFree = 0;
@@ -80,4 +88,9 @@ private:
     // The cells of the row whose bytes end at m_pcFree, when known.
     static constexpr std::size_t UNKNOWN_CELLS = static_cast<std::size_t>(-1);
     std::size_t m_nLastCells = UNKNOWN_CELLS;
+    // The row written last and its number, while m_nLastCells is known: a row at either end
+    // keeps its place in the queue however many rows are added at the ends, and any insertion
+    // makes the new row the one written last.
+    Row* m_pLastRow = nullptr;
+    std::size_t m_nLastRow = 0;
 };

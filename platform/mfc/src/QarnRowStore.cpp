@@ -46,7 +46,7 @@ char* QarnRowStore::Allocate(std::size_t nBytes)
 bool QarnRowStore::Insert(std::size_t nAt, const char* pcText, int nImage)
 {
     const std::size_t nText = pcText != nullptr ? std::strlen(pcText) : 0;
-    if (nText >= std::numeric_limits<std::uint32_t>::max() || nAt > m_stRows.size()) {
+    if (nText >= std::numeric_limits<std::uint32_t>::max() || nAt > m_nRows) {
         return false;
     }
     char* pcCells = Allocate(nText + 1);
@@ -67,15 +67,21 @@ bool QarnRowStore::Insert(std::size_t nAt, const char* pcText, int nImage)
     try {
         if (nAt == 0) {
             m_stRows.push_front(row);
-        } else if (nAt == m_stRows.size()) {
+            m_pLastRow = &m_stRows.front();
+        } else if (nAt == m_nRows) {
             m_stRows.push_back(row);
+            m_pLastRow = &m_stRows.back();
         } else {
             m_stRows.insert(m_stRows.begin() + static_cast<std::ptrdiff_t>(nAt), row);
+            m_pLastRow = &m_stRows[nAt];
         }
     } catch (const std::bad_alloc&) {
         m_nStale += nText + 1;  // the bytes stay in the block, unused
+        ForgetLast();
         return false;
     }
+    ++m_nRows;
+    m_nLastRow = nAt;
     m_nLive += nText + 1;
     return true;
 }
@@ -132,10 +138,47 @@ bool QarnRowStore::Rewrite(std::size_t nRow, std::size_t nStart, std::size_t nEn
     return true;
 }
 
+void QarnRowStore::ForgetLast()
+{
+    m_nLastCells = UNKNOWN_CELLS;
+    m_pLastRow = nullptr;
+}
+
+bool QarnRowStore::AppendToLast(std::size_t nRow, std::size_t nCol, const char* pcText)
+{
+    if (m_pLastRow == nullptr || nRow != m_nLastRow || m_nLastCells == UNKNOWN_CELLS ||
+        nCol < m_nLastCells) {
+        return false;
+    }
+    Row& row = *m_pLastRow;
+    const std::size_t nFill = nCol - m_nLastCells;
+    const std::size_t nText = std::strlen(pcText);
+    const std::size_t nAdded = nFill + nText + 1;
+    if (row.pcCells + row.nBytes != m_pcFree || nAdded > m_nFree ||
+        nAdded > std::numeric_limits<std::uint32_t>::max() - row.nBytes) {
+        return false;
+    }
+    std::memset(m_pcFree, 0, nFill);
+    std::memcpy(m_pcFree + nFill, pcText, nText);
+    m_pcFree[nFill + nText] = '\0';
+    m_pcFree += nAdded;
+    m_nFree -= nAdded;
+    row.nBytes = static_cast<std::uint32_t>(row.nBytes + nAdded);
+    m_nLive += nAdded;
+    m_nLastCells = nCol + 1;
+    return true;
+}
+
 bool QarnRowStore::SetCell(std::size_t nRow, std::size_t nCol, const char* pcText)
 {
-    if (nRow >= m_stRows.size()) {
+    if (nRow >= m_nRows) {
         return false;
+    }
+    const char* pcSafe = pcText != nullptr ? pcText : "";
+    // A row filled column after column right after its insertion: nothing to look up, and
+    // nothing left behind to reclaim.
+    if (AppendToLast(nRow, nCol, pcSafe)) {
+        return true;
     }
     const Row& row = m_stRows[nRow];
     const std::size_t nOld = row.nBytes;
@@ -160,19 +203,24 @@ bool QarnRowStore::SetCell(std::size_t nRow, std::size_t nCol, const char* pcTex
     } else {
         nFill = nCol - nCol0;
     }
-    const char* pcSafe = pcText != nullptr ? pcText : "";
     if (!Rewrite(nRow, nStart, nEnd, nFill, pcSafe, std::strlen(pcSafe))) {
         return false;
     }
     // The row is the one written last now; its cells are known when the new one was its last.
-    m_nLastCells = bAppended ? nCol + 1 : UNKNOWN_CELLS;
+    if (bAppended) {
+        m_nLastCells = nCol + 1;
+        m_pLastRow = &m_stRows[nRow];
+        m_nLastRow = nRow;
+    } else {
+        ForgetLast();
+    }
     CompactIfWasteful();
     return true;
 }
 
 bool QarnRowStore::InsertEmptyCell(std::size_t nCol)
 {
-    for (std::size_t nRow = 0; nRow < m_stRows.size(); ++nRow) {
+    for (std::size_t nRow = 0; nRow < m_nRows; ++nRow) {
         const Row& row = m_stRows[nRow];
         std::size_t nStart = 0;
         std::size_t nCol0 = 0;
@@ -181,11 +229,11 @@ bool QarnRowStore::InsertEmptyCell(std::size_t nCol)
             ++nCol0;
         }
         if (nStart < row.nBytes && !Rewrite(nRow, nStart, nStart, 1, nullptr, NO_TEXT)) {
-            m_nLastCells = UNKNOWN_CELLS;
+            ForgetLast();
             return false;
         }
     }
-    m_nLastCells = UNKNOWN_CELLS;
+    ForgetLast();
     CompactIfWasteful();
     return true;
 }
@@ -239,16 +287,17 @@ void QarnRowStore::CompactIfWasteful()
     m_pcFree = fresh.m_pcFree;
     m_nFree = fresh.m_nFree;
     m_nStale = 0;
-    m_nLastCells = UNKNOWN_CELLS;
+    ForgetLast();
 }
 
 void QarnRowStore::Clear()
 {
     std::deque<Row>().swap(m_stRows);
+    m_nRows = 0;
     std::vector<Block>().swap(m_stBlocks);
     m_pcFree = nullptr;
     m_nFree = 0;
     m_nLive = 0;
     m_nStale = 0;
-    m_nLastCells = UNKNOWN_CELLS;
+    ForgetLast();
 }
