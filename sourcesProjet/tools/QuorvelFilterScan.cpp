@@ -143,14 +143,13 @@ void CQuorvelFilterScan::Slice(unsigned nGeneration)
         return;
     }
     const int nRows = m_rContext.RowCount();
-    if (!IsEmpty()) {
+    if (!IsEmpty() && m_nNext < nRows) {
         const int nEnd = nRows - m_nNext > SLICE_ROWS ? m_nNext + SLICE_ROWS : nRows;
         m_nNext = ScanRows(m_nNext, nEnd, true);
-        if (m_nNext < nRows) {
-            QTimer::singleShot(0, m_rContext.Receiver(),
-                               [this, nGeneration]() { Slice(nGeneration); });
-            return;
-        }
+        // Even after the last rows: the view changes at the next turn of the event loop, so
+        // that the last slice's matching and the change of the view are not one wait.
+        QTimer::singleShot(0, m_rContext.Receiver(), [this, nGeneration]() { Slice(nGeneration); });
+        return;
     }
     m_nNext = nRows;
     Finish();

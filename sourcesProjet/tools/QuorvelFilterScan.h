@@ -12,7 +12,8 @@
 // Matches every row of the host against conditions and a time range and hands over the rows
 // that pass (list order). Start works in slices of at most 65,536 rows and about 20 ms, the
 // rows of a slice matched on up to QuorvelWorkers() threads, each with its own copy of the
-// conditions, and the event loop runs between slices; RunNow matches every row at once. A new
+// conditions, and the event loop runs between slices and once more before the rows are handed
+// over; RunNow matches every row at once. A new
 // Start, RunNow or Drop drops a filtering still running, and a load in progress stops one (its
 // end filters again). Everything but the workers' matching runs on the user-interface thread.
 class CQuorvelFilterScan

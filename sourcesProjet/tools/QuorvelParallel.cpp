@@ -2,6 +2,8 @@
 #include "QuorvelParallel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -55,4 +57,63 @@ void QuorvelRunWorkers(int nWorkers, const std::function<void(int nWorker)>& wor
     for (std::thread& thread : stThreads) {
         thread.join();
     }
+}
+
+bool QuorvelPlaceRows(const std::vector<std::int32_t>& stRows, int nRows, int nWorkers,
+                      QuorvelPlaces& stPlace, bool& bIdentity)
+{
+    stPlace.clear();
+    bIdentity = false;
+    if (nRows < 0 || stRows.size() > static_cast<std::size_t>(nRows)) {
+        return false;
+    }
+    try {
+        stPlace.resize(static_cast<std::size_t>(nRows));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const auto nList = static_cast<std::size_t>(nRows);
+    const auto nShares = static_cast<std::size_t>(std::clamp(nWorkers, 1, std::max(nRows, 1)));
+    const std::size_t nCount = stRows.size();
+    std::atomic<bool> bBad{false};
+    std::atomic<bool> bMoved{nCount != nList};
+    std::int32_t* pPlace = stPlace.data();
+    QuorvelRunWorkers(static_cast<int>(nShares), [&](int nWorker) {
+        const auto nShare = static_cast<std::size_t>(nWorker);
+        // This share's stretch of the list rows: it writes their places alone.
+        const std::size_t nFrom = nList * nShare / nShares;
+        const std::size_t nTo = nList * (nShare + 1) / nShares;
+        std::fill(pPlace + nFrom, pPlace + nTo, -1);
+        for (std::size_t n = 0; n < nCount; ++n) {
+            const std::int32_t nRow = stRows[n];
+            if (nRow < 0 || static_cast<std::size_t>(nRow) >= nList) {
+                bBad = true;  // every share sees it; any of them says so
+                return;
+            }
+            const auto nAt = static_cast<std::size_t>(nRow);
+            if (nAt < nFrom || nAt >= nTo) {
+                continue;
+            }
+            if (pPlace[nAt] >= 0) {
+                bBad = true;  // twice
+                return;
+            }
+            pPlace[nAt] = static_cast<std::int32_t>(n);
+        }
+        // Every row: in order when each of this share's stretch is where it stands.
+        if (!bMoved.load(std::memory_order_relaxed)) {
+            for (std::size_t nAt = nFrom; nAt < nTo; ++nAt) {
+                if (pPlace[nAt] != static_cast<std::int32_t>(nAt)) {
+                    bMoved = true;
+                    break;
+                }
+            }
+        }
+    });
+    if (bBad.load()) {
+        QuorvelPlaces().swap(stPlace);
+        return false;
+    }
+    bIdentity = !bMoved.load();
+    return true;
 }

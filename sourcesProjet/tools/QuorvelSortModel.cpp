@@ -1,6 +1,14 @@
 // CQuorvelSortModel: the message list's rows in another order.
 #include "QuorvelSortModel.h"
 
+#include "QuorvelParallel.h"
+
+namespace {
+
+constexpr int PARALLEL_ROWS = 65536;  // a list of this many rows has its places found by workers
+
+}  // namespace
+
 CQuorvelSortModel::CQuorvelSortModel(QObject* pParent) : QAbstractProxyModel(pParent) {}
 
 void CQuorvelSortModel::setSourceModel(QAbstractItemModel* pSource)
@@ -86,15 +94,12 @@ bool CQuorvelSortModel::SetRows(std::vector<std::int32_t> stRows)
     if (stRows.size() > static_cast<std::size_t>(nRows)) {
         return false;
     }
-    std::vector<std::int32_t> stPlace(static_cast<std::size_t>(nRows), -1);
-    bool bIdentity = stRows.size() == static_cast<std::size_t>(nRows);
-    for (std::size_t n = 0; n < stRows.size(); ++n) {
-        const std::int32_t nRow = stRows[n];
-        if (nRow < 0 || nRow >= nRows || stPlace[static_cast<std::size_t>(nRow)] >= 0) {
-            return false;
-        }
-        stPlace[static_cast<std::size_t>(nRow)] = static_cast<std::int32_t>(n);
-        bIdentity = bIdentity && nRow == static_cast<std::int32_t>(n);
+    // The place of each list row, on the workers over a long list.
+    QuorvelPlaces stPlace;
+    bool bIdentity = false;
+    if (!QuorvelPlaceRows(stRows, nRows, nRows >= PARALLEL_ROWS ? QuorvelWorkers() : 1, stPlace,
+                          bIdentity)) {
+        return false;
     }
     if (bIdentity) {
         ChangeMap(false, {}, {});  // every row in the list's order: no map needed
@@ -131,7 +136,7 @@ bool CQuorvelSortModel::ShowOnly(const std::vector<std::int32_t>& stRows)
 void CQuorvelSortModel::ShowAll() { ChangeMap(false, {}, {}); }
 
 void CQuorvelSortModel::ChangeMap(bool bMapped, std::vector<std::int32_t> stOrder,
-                                  std::vector<std::int32_t> stPlace)
+                                  QuorvelPlaces stPlace)
 {
     m_bStale = false;
     if (!bMapped && !m_bMapped) {
@@ -202,7 +207,7 @@ void CQuorvelSortModel::EndReset()
     const bool bDropped = m_bMapped;
     m_bMapped = false;
     std::vector<std::int32_t>().swap(m_stOrder);
-    std::vector<std::int32_t>().swap(m_stPlace);
+    QuorvelPlaces().swap(m_stPlace);
     m_bStale = m_bStale || bDropped;
     if (m_bResetting) {
         m_bResetting = false;
@@ -268,7 +273,7 @@ void CQuorvelSortModel::EndShift()
             stOrder.push_back(nAfter);
         }
     }
-    std::vector<std::int32_t> stPlace(static_cast<std::size_t>(SourceRows()), -1);
+    QuorvelPlaces stPlace(static_cast<std::size_t>(SourceRows()), -1);
     for (std::size_t n = 0; n < stOrder.size(); ++n) {
         stPlace[static_cast<std::size_t>(stOrder[n])] = static_cast<std::int32_t>(n);
     }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "QuorvelParallel.h"
+
 // Without a map it is the list itself, row for row. With one (SetRows), it shows only some of
 // the list's rows, in an order of its own (a filter, a sort or both): view row n is list row
 // rows[n]. It keeps the rows shown and, for each list row, its place in the view: at most 8
@@ -24,7 +26,8 @@ public:
 
     void setSourceModel(QAbstractItemModel* pSource) override;
     // Shows these list rows in this order (each at most once, any of them left out); false,
-    // and nothing changed, when a row is not one of the list's or comes twice.
+    // and nothing changed, when a row is not one of the list's or comes twice, or memory ran
+    // short.
     bool SetRows(std::vector<std::int32_t> stRows);
     // Keeps of the rows shown only stRows (list rows in the list's order), in the order they
     // are shown; false, and nothing changed, when one of them is not shown now.
@@ -64,12 +67,11 @@ private:
     void EndReset();
 
     // Changes the map to stOrder and stPlace as a change of layout.
-    void ChangeMap(bool bMapped, std::vector<std::int32_t> stOrder,
-                   std::vector<std::int32_t> stPlace);
+    void ChangeMap(bool bMapped, std::vector<std::int32_t> stOrder, QuorvelPlaces stPlace);
     int SourceRows() const { return m_pSource != nullptr ? m_pSource->rowCount() : 0; }
 
     std::vector<std::int32_t> m_stOrder;  // view row -> list row, while mapped
-    std::vector<std::int32_t> m_stPlace;  // list row -> view row or -1, while mapped
+    QuorvelPlaces m_stPlace;              // list row -> view row or -1, while mapped
     bool m_bMapped = false;
     bool m_bStale = false;
     // The list's model and its columns, asked of it once rather than at every index the view

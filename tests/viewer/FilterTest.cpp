@@ -5,6 +5,7 @@
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QTest>
 #include <QToolButton>
 #include <string>
@@ -180,12 +181,18 @@ TEST_P(FilterTest, ShowsTheRowsThatPassEveryCondition)
         EXPECT_EQ(ListRows(c), 5);
         EXPECT_EQ(c.List(IDC_LIST_MESSAGES)->model()->rowCount(),
                   static_cast<int>(fc.stShown.size()));
+        // The row header takes the new count of rows at once, each row of the list's height.
+        QHeaderView* pRows = c.List(IDC_LIST_MESSAGES)->verticalHeader();
+        EXPECT_EQ(pRows->count(), static_cast<int>(fc.stShown.size()));
+        EXPECT_EQ(pRows->length(),
+                  static_cast<int>(fc.stShown.size()) * pRows->defaultSectionSize());
         EXPECT_EQ(c.Label(IDC_STATIC_LINES)->text(), stStatus);
         EXPECT_TRUE(m_stBoxes.empty()) << "Enter in the filter bar pressed Load";
         // Escape closes the bar and shows every row again; the dialog stays.
         QTest::keyClick(pText, Qt::Key_Escape);
         EXPECT_FALSE(pText->isVisible());
         EXPECT_EQ(ShownRows(c), (std::vector<int>{0, 1, 2, 3, 4}));
+        EXPECT_EQ(pRows->count(), 5);
         EXPECT_TRUE(c.Window()->isVisible());
     });
 }

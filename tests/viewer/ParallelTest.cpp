@@ -3,6 +3,7 @@
 // expression on the workers answer as one on a single thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -118,6 +119,86 @@ TEST(ViewerWorkersTest, SortOfNoRowsGivesNone)
         [](int, int, const std::function<void(int, std::string_view)>&) {}, false, false, 4,
         stOrder));
     EXPECT_TRUE(stOrder.empty());
+}
+
+struct PlaceCase
+{
+    const char* name;
+    int nStep;        // every nStep-th list row is shown
+    bool bReversed;   // shown from the last to the first
+    int nDuplicate;   // -1, or a shown row given a second time at the end
+    int nOutOfRange;  // 0, or a row given at the end that the list does not hold
+    bool bValid;
+    bool bIdentity;
+};
+
+class PlaceRowsTest : public ::testing::TestWithParam<PlaceCase>
+{
+};
+
+// The places found on several workers are those found on one, and a row given twice (here the
+// first, whose place a share other than the last one's writes) or not in the list is refused
+// whatever the workers.
+TEST_P(PlaceRowsTest, FindsThePlacesOfOneWorker)
+{
+    const PlaceCase& c = GetParam();
+    constexpr int nRows = 100003;
+    std::vector<std::int32_t> stRows;
+    for (int n = 0; n < nRows; n += c.nStep) {
+        stRows.push_back(n);
+    }
+    if (c.bReversed) {
+        std::reverse(stRows.begin(), stRows.end());
+    }
+    if (c.nDuplicate >= 0) {
+        stRows.push_back(c.nDuplicate);
+    }
+    if (c.nOutOfRange != 0) {
+        stRows.push_back(c.nOutOfRange);
+    }
+    for (const int nWorkers : {1, 2, 3, QUORVEL_MAX_WORKERS}) {
+        QuorvelPlaces stPlace{7};
+        bool bIdentity = !c.bIdentity;
+        ASSERT_EQ(QuorvelPlaceRows(stRows, nRows, nWorkers, stPlace, bIdentity), c.bValid)
+            << nWorkers << " workers";
+        if (!c.bValid) {
+            EXPECT_TRUE(stPlace.empty()) << nWorkers << " workers";
+            EXPECT_FALSE(bIdentity) << nWorkers << " workers";
+            continue;
+        }
+        EXPECT_EQ(bIdentity, c.bIdentity) << nWorkers << " workers";
+        ASSERT_EQ(stPlace.size(), static_cast<std::size_t>(nRows));
+        std::vector<std::int32_t> stExpected(static_cast<std::size_t>(nRows), -1);
+        for (std::size_t n = 0; n < stRows.size(); ++n) {
+            stExpected[static_cast<std::size_t>(stRows[n])] = static_cast<std::int32_t>(n);
+        }
+        EXPECT_TRUE(std::equal(stPlace.begin(), stPlace.end(), stExpected.begin()))
+            << nWorkers << " workers";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PlaceRowsTest,
+    ::testing::Values(PlaceCase{"every_row", 1, false, -1, 0, true, true},
+                      PlaceCase{"every_row_reversed", 1, true, -1, 0, true, false},
+                      PlaceCase{"every_third", 3, false, -1, 0, true, false},
+                      PlaceCase{"every_seventh_reversed", 7, true, -1, 0, true, false},
+                      PlaceCase{"twice", 2, false, 0, 0, false, false},
+                      PlaceCase{"past_the_end", 2, false, -1, 100003, false, false},
+                      PlaceCase{"negative", 2, true, -1, -5, false, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ViewerWorkersTest, PlacesOfNoRows)
+{
+    QuorvelPlaces stPlace;
+    bool bIdentity = false;
+    EXPECT_TRUE(QuorvelPlaceRows({}, 0, 4, stPlace, bIdentity));
+    EXPECT_TRUE(stPlace.empty());
+    EXPECT_TRUE(bIdentity);
+    EXPECT_TRUE(QuorvelPlaceRows({}, 5, 4, stPlace, bIdentity));
+    EXPECT_EQ(stPlace, QuorvelPlaces(5, -1));
+    EXPECT_FALSE(bIdentity);
+    EXPECT_FALSE(QuorvelPlaceRows({0, 1}, 1, 4, stPlace, bIdentity));
 }
 
 // Each worker with a copy of its own, as the filter's workers have them, over cells of every

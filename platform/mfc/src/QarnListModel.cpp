@@ -453,9 +453,19 @@ void QarnListView::setModel(QAbstractItemModel* pModel)
     }
     const auto whole = [this]() { m_bWholeLayout = true; };
     using M = QAbstractItemModel;
+    // The rows are all of one height and none is hidden, so the row header has nothing of a
+    // row's own to carry through a new layout of the rows: rather than look at each of its
+    // sections before and after, it only takes the new count of rows.
+    QHeaderView* pRows = verticalHeader();
+    QObject::disconnect(pModel, &M::layoutAboutToBeChanged, pRows, nullptr);
+    QObject::disconnect(pModel, &M::layoutChanged, pRows, nullptr);
     m_stModelConnections = {
         connect(pModel, &M::modelReset, this, whole),
-        connect(pModel, &M::layoutChanged, this, whole),
+        connect(pModel, &M::layoutChanged, this,
+                [this]() {
+                    m_bWholeLayout = true;
+                    verticalHeader()->doItemsLayout();
+                }),
         connect(pModel, &M::rowsRemoved, this, whole),
         connect(pModel, &M::rowsMoved, this, whole),
         connect(pModel, &M::columnsInserted, this, whole),
