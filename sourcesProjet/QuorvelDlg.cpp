@@ -328,15 +328,20 @@ void CQuorvelDlg::OnDropFiles(HDROP hDropInfo)
     CDialog::OnDropFiles(hDropInfo);
 }
 
+void CQuorvelDlg::ShowLoading(char (&pcPrevious)[QARN_PATH_SIZE])
+{
+    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
+    m_staticLines.SetWindowText(LOADING_TEXT);
+    m_staticLines.UpdateWindow();
+}
+
 void CQuorvelDlg::OnLoad()
 {
     const CLoadingScope loading(m_bLoading);
     CWaitCursor wait;
     // The last successful load's counts come back if the file cannot be opened.
     char pcPrevious[QARN_PATH_SIZE];
-    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-    m_staticLines.SetWindowText(LOADING_TEXT);
-    m_staticLines.UpdateWindow();
+    ShowLoading(pcPrevious);
 
     char pcLogFile[MAX_PATH];
     m_editLogFile.GetWindowText(pcLogFile, MAX_PATH);
@@ -374,9 +379,7 @@ void CQuorvelDlg::LoadBeforeDamage(const char* pcLogFile, LONG lOpenResult)
 {
     CWaitCursor wait;
     char pcPrevious[QARN_PATH_SIZE];
-    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-    m_staticLines.SetWindowText(LOADING_TEXT);
-    m_staticLines.UpdateWindow();
+    ShowLoading(pcPrevious);
     const int lResult = m_logParser.OpenBeforeDamage(pcLogFile);
     const unsigned long long llLine = m_logParser.GetDamageLine();
     if (lResult != 0 || llLine == 0) {

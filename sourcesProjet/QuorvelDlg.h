@@ -102,6 +102,9 @@ protected:
     void MarkTextCut(int nItem);
     // "%d lines : %ld warnings - %ld errors" of all rows into the status line.
     void ShowCounts();
+    // "Loading…" in the status line, shown at once; the text it replaces goes to pcPrevious,
+    // for a load that ends without new rows to give back.
+    void ShowLoading(char (&pcPrevious)[QARN_PATH_SIZE]);
     // A load for "Follow": the list is emptied only once the file has been opened, and a
     // failure to open leaves everything as it was (the file may be half written) and shows
     // no box. False when the file could not be opened.

@@ -19,7 +19,6 @@
 using quorvel_dlg::BaseName;
 using quorvel_dlg::CLoadingScope;
 using quorvel_dlg::FILE_COLUMN;
-using quorvel_dlg::LOADING_TEXT;
 using quorvel_dlg::STOPPED_TEXT;
 
 namespace {
@@ -200,9 +199,7 @@ bool CQuorvelDlg::LoadMerged(bool bQuiet)
     const CLoadingScope loading(m_bLoading);
     CWaitCursor wait;
     char pcPrevious[QARN_PATH_SIZE];
-    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-    m_staticLines.SetWindowText(LOADING_TEXT);
-    m_staticLines.UpdateWindow();
+    ShowLoading(pcPrevious);
 
     CQarn_DayMerge merge;
     merge.SetFilter("type", FilterWord());

@@ -15,7 +15,6 @@
 
 using quorvel_dlg::CLoadingScope;
 using quorvel_dlg::FILE_COLUMN;
-using quorvel_dlg::LOADING_TEXT;
 
 namespace {
 
@@ -94,9 +93,7 @@ bool CQuorvelDlg::ReloadRows()
         const CLoadingScope loading(m_bLoading);
         CWaitCursor wait;
         char pcPrevious[QARN_PATH_SIZE];
-        m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-        m_staticLines.SetWindowText(LOADING_TEXT);
-        m_staticLines.UpdateWindow();
+        ShowLoading(pcPrevious);
         bOpened = m_logParser.Open(pcLogFile) == 0;
         if (bOpened) {
             const LONG lFilter = FilterWord();
@@ -205,9 +202,7 @@ bool CQuorvelDlg::ReloadMerged()
         const CLoadingScope loading(m_bLoading);
         CWaitCursor wait;
         char pcPrevious[QARN_PATH_SIZE];
-        m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-        m_staticLines.SetWindowText(LOADING_TEXT);
-        m_staticLines.UpdateWindow();
+        ShowLoading(pcPrevious);
 
         CQarn_DayMerge merge;
         merge.SetFilter("type", FilterWord());
@@ -288,9 +283,7 @@ bool CQuorvelDlg::ReloadQuietly()
         return false;
     }
     char pcPrevious[QARN_PATH_SIZE];
-    m_staticLines.GetWindowText(pcPrevious, sizeof(pcPrevious));
-    m_staticLines.SetWindowText(LOADING_TEXT);
-    m_staticLines.UpdateWindow();
+    ShowLoading(pcPrevious);
     EmptyList();
     m_stMergeFiles.clear();
     m_bDayView = false;
