@@ -125,20 +125,36 @@ public:
     void setModel(QAbstractItemModel* pModel) override;
     void setRootIndex(const QModelIndex& index) override;
     void reset() override;
+    // With rows all of one height, the cell at a point and a cell's rectangle are counted from
+    // the row header's offset, as the table would find them, without its sum of every row's
+    // height (which it makes again after each insertion: a million rows for each record).
+    QModelIndex indexAt(const QPoint& point) const override;
+    QRect visualRect(const QModelIndex& index) const override;
 
 protected:
     void rowsInserted(const QModelIndex& parent, int nFirst, int nLast) override;
     // Tooltips show a cell's whole text where the cell shows only part of it.
     bool viewportEvent(QEvent* pEvent) override;
     QModelIndex moveCursor(CursorAction eAction, Qt::KeyboardModifiers eModifiers) override;
-    // The focus is drawn around the current row, not around one cell.
+    // The rows are painted as the table paints them, their places counted (see indexAt); the
+    // focus is drawn around the current row, not around one cell.
     void paintEvent(QPaintEvent* pEvent) override;
+    // The row header's offset follows the bar as the table sets it, counted (see indexAt).
+    void scrollContentsBy(int nDx, int nDy) override;
     // A new font or style gives rows a new height.
     void changeEvent(QEvent* pEvent) override;
 
 private:
     // The height of a row of one line of text beside a small icon.
     void UpdateRowHeight();
+    // The height of every row when the rows are all of that height, none hidden or moved, and
+    // the view scrolls a row a step; 0 otherwise (the table then finds the rows' places).
+    int UniformRowHeight() const;
+    // The top of row nRow in the viewport.
+    int RowTop(int nRow) const;
+    // Paints the rows as the table does when no row is under the mouse (the table alone knows
+    // the row it shows as hovered); false when the table must paint them.
+    bool PaintRows(const QPaintEvent& event);
 
     QarnListModel* m_pModel;  // a child of the view
     // Since the last layout: the first row inserted (-1: none), and whether anything else

@@ -1,7 +1,9 @@
 // The report list's view: a table drawn as a report list, whose layout after rows inserted
 // costs what they changed on screen.
+#include <QBitArray>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionFocusRect>
@@ -101,7 +103,110 @@ void QarnListView::scrollTo(const QModelIndex& index, ScrollHint eHint)
             return;
         }
     }
-    QTableView::scrollTo(index, eHint);
+    const int nHeight = UniformRowHeight();
+    if (nHeight == 0 || (eHint != PositionAtTop && eHint != PositionAtBottom) ||
+        horizontalScrollMode() != ScrollPerPixel || !index.isValid() || index.model() != model() ||
+        index.parent() != rootIndex() || isColumnHidden(index.column())) {
+        QTableView::scrollTo(index, eHint);
+        return;
+    }
+    // Where the table goes, the top row counted rather than asked of the row header. Sideways:
+    // to the cell's left edge when it starts before the view or is wider than it, else to
+    // its right edge when it ends after the view.
+    const QHeaderView* pColumns = horizontalHeader();
+    const int nLeft = pColumns->sectionPosition(index.column()) - pColumns->offset();
+    const int nWidth = pColumns->sectionSize(index.column());
+    const int nViewWidth = viewport()->width();
+    if (nLeft < 0 || nWidth > nViewWidth) {
+        horizontalScrollBar()->setValue(nLeft + pColumns->offset());
+    } else if (nLeft + nWidth > nViewWidth) {
+        horizontalScrollBar()->setValue(nLeft + pColumns->offset() - nViewWidth + nWidth);
+    }
+    // At the bottom: the top row is the first of the rows that fit above and with it.
+    int nTop = index.row();
+    if (eHint == PositionAtBottom) {
+        const int nViewHeight = viewport()->height();
+        for (int nY = nHeight; nTop > 0; --nTop) {
+            nY += nHeight;
+            if (nY > nViewHeight) {
+                break;
+            }
+        }
+    }
+    verticalScrollBar()->setValue(nTop);
+    update(index);
+}
+
+int QarnListView::UniformRowHeight() const
+{
+    const QHeaderView* pRows = verticalHeader();
+    const int nHeight = pRows->defaultSectionSize();
+    // Every row of the header's fixed height when their heights add up to its length.
+    if (verticalScrollMode() != ScrollPerItem || nHeight <= 0 || pRows->sectionsHidden() ||
+        pRows->sectionsMoved() ||
+        static_cast<long long>(pRows->count()) * nHeight != pRows->length()) {
+        return 0;
+    }
+    return nHeight;
+}
+
+int QarnListView::RowTop(int nRow) const
+{
+    const int nHeight = UniformRowHeight();
+    return nHeight > 0 ? nRow * nHeight - verticalHeader()->offset() : rowViewportPosition(nRow);
+}
+
+QModelIndex QarnListView::indexAt(const QPoint& point) const
+{
+    // The table lays out what waits first; the layout is the view's own, not its state.
+    const_cast<QarnListView*>(this)->executeDelayedItemsLayout();
+    const int nHeight = UniformRowHeight();
+    if (nHeight == 0) {
+        return QTableView::indexAt(point);
+    }
+    const QHeaderView* pRows = verticalHeader();
+    const int nY = point.y() + pRows->offset();
+    const int nRow = nY < 0 || nY >= pRows->length() ? -1 : nY / nHeight;
+    const int nColumn = columnAt(point.x());
+    if (nRow < 0 || nColumn < 0) {
+        return QModelIndex();
+    }
+    return model()->index(nRow, nColumn, rootIndex());
+}
+
+QRect QarnListView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.parent() != rootIndex() || isIndexHidden(index)) {
+        return QTableView::visualRect(index);
+    }
+    const_cast<QarnListView*>(this)->executeDelayedItemsLayout();
+    const int nHeight = UniformRowHeight();
+    if (nHeight == 0) {
+        return QTableView::visualRect(index);
+    }
+    const int nGrid = showGrid() ? 1 : 0;
+    return QRect(columnViewportPosition(index.column()), RowTop(index.row()),
+                 columnWidth(index.column()) - nGrid, nHeight - nGrid);
+}
+
+void QarnListView::scrollContentsBy(int nDx, int nDy)
+{
+    const int nHeight = UniformRowHeight();
+    if (nDy == 0 || nHeight == 0) {
+        QTableView::scrollContentsBy(nDx, nDy);
+        return;
+    }
+    // The row header's offset as the table sets it from the bar: at the bar's maximum the last
+    // row ends at the header's bottom, else the top row starts at its top.
+    const QScrollBar* pBar = verticalScrollBar();
+    QHeaderView* pRows = verticalHeader();
+    const int nOld = pRows->offset();
+    const int nNew = pBar->maximum() > 0 && pBar->value() == pBar->maximum()
+                         ? pRows->length() - pRows->viewport()->height()
+                         : pBar->value() * nHeight;
+    pRows->setOffset(nNew);
+    QTableView::scrollContentsBy(nDx, 0);
+    viewport()->scroll(0, nOld - nNew);
 }
 
 void QarnListView::setModel(QAbstractItemModel* pModel)
@@ -212,7 +317,9 @@ void QarnListView::doItemsLayout()
             // The rows shown moved down by the rows inserted, and the view with them: the row
             // header's offset first, so that the bar's move scrolls no pixel.
             const int nNewTop = std::min(nTopRow + nAbove, nRows - nFitting);
-            verticalHeader()->setOffset(verticalHeader()->sectionPosition(nNewTop));
+            const int nRowHeight = UniformRowHeight();
+            verticalHeader()->setOffset(
+                nRowHeight > 0 ? nNewTop * nRowHeight : verticalHeader()->sectionPosition(nNewTop));
             pBar->setRange(0, nRows - nFitting);
             pBar->setPageStep(nFitting);
             pBar->setValue(nNewTop);
@@ -250,9 +357,116 @@ void QarnListView::doItemsLayout()
     }
 }
 
+bool QarnListView::PaintRows(const QPaintEvent& event)
+{
+    const int nHeight = UniformRowHeight();
+    // The row under the mouse, stripes and grid lines are the table's to paint.
+    if (nHeight == 0 || itemDelegate() == nullptr || showGrid() || alternatingRowColors() ||
+        isRightToLeft() || viewport()->underMouse()) {
+        return false;
+    }
+    const QHeaderView* pRows = verticalHeader();
+    const QHeaderView* pColumns = horizontalHeader();
+    QPainter painter(viewport());
+    if (pColumns->count() == 0 || pRows->count() == 0) {
+        return true;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    // The rows' and columns' ends in the viewport, and the cells in view, each painted once.
+    const int nRight = pColumns->length() - pColumns->offset() - 1;
+    const int nBottom = pRows->length() - pRows->offset() - 1;
+    const auto rowAt = [&](int nY) {
+        const int nAt = nY + pRows->offset();
+        return nAt < 0 || nAt >= pRows->length() ? -1 : nAt / nHeight;
+    };
+    const int nFirstRow = std::max(rowAt(0), 0);
+    int nLastRow = rowAt(pRows->height());
+    if (nLastRow == -1) {
+        nLastRow = model()->rowCount(rootIndex()) - 1;
+    }
+    int nFirstColumn = pColumns->visualIndexAt(0);
+    int nLastColumn = pColumns->visualIndexAt(pColumns->viewport()->width());
+    if (nFirstColumn == -1) {
+        nFirstColumn = 0;
+    }
+    if (nLastColumn == -1) {
+        nLastColumn = pColumns->count() - 1;
+    }
+    const int nColumnsShown = nLastColumn - nFirstColumn + 1;
+    QBitArray drawn((nLastRow - nFirstRow + 1) * nColumnsShown);
+    const QModelIndex current = currentIndex();
+    const bool bFocus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QItemSelectionModel* pSelection = selectionModel();
+    for (QRect rDirty : event.region()) {
+        rDirty.setBottom(std::min(rDirty.bottom(), nBottom));
+        rDirty.setRight(std::min(rDirty.right(), nRight));
+        if (!rDirty.isValid()) {
+            continue;
+        }
+        int nLeft = pColumns->visualIndexAt(rDirty.left());
+        int nRightColumn = pColumns->visualIndexAt(rDirty.right());
+        if (nLeft == -1) {
+            nLeft = 0;
+        }
+        if (nRightColumn == -1) {
+            nRightColumn = pColumns->count() - 1;
+        }
+        int nLast = rowAt(rDirty.bottom());
+        if (nLast == -1) {
+            nLast = pRows->count() - 1;
+        }
+        const int nFirst = rowAt(rDirty.top());
+        if (nFirst == -1 || nFirst > nLast) {
+            continue;
+        }
+        for (int nRow = nFirst; nRow <= nLast; ++nRow) {
+            const int nTop = nRow * nHeight - pRows->offset();
+            for (int nVisual = nLeft; nVisual <= nRightColumn; ++nVisual) {
+                const int nBit = (nRow - nFirstRow) * nColumnsShown + nVisual - nFirstColumn;
+                if (nBit < 0 || nBit >= drawn.size() || drawn.testBit(nBit)) {
+                    continue;
+                }
+                drawn.setBit(nBit);
+                const int nColumn = pColumns->logicalIndex(nVisual);
+                if (pColumns->isSectionHidden(nColumn)) {
+                    continue;
+                }
+                const QModelIndex index = model()->index(nRow, nColumn, rootIndex());
+                if (!index.isValid()) {
+                    continue;
+                }
+                // The cell's state as the table gives it: selected, enabled, focused.
+                QStyleOptionViewItem cell = option;
+                cell.rect =
+                    QRect(columnViewportPosition(nColumn), nTop, columnWidth(nColumn), nHeight);
+                if (pSelection != nullptr && pSelection->isSelected(index)) {
+                    cell.state |= QStyle::State_Selected;
+                }
+                if (option.state & QStyle::State_Enabled) {
+                    if ((model()->flags(index) & Qt::ItemIsEnabled) == 0) {
+                        cell.state &= ~QStyle::State_Enabled;
+                        cell.palette.setCurrentColorGroup(QPalette::Disabled);
+                    } else {
+                        cell.palette.setCurrentColorGroup(QPalette::Normal);
+                    }
+                }
+                if (bFocus && index == current) {
+                    cell.state |= QStyle::State_HasFocus;
+                }
+                style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &cell, &painter, this);
+                itemDelegateForIndex(index)->paint(&painter, cell, index);
+            }
+        }
+    }
+    return true;
+}
+
 void QarnListView::paintEvent(QPaintEvent* pEvent)
 {
-    QTableView::paintEvent(pEvent);
+    if (!PaintRows(*pEvent)) {
+        QTableView::paintEvent(pEvent);
+    }
     const QModelIndex current = currentIndex();
     if (!current.isValid() || !hasFocus() || model()->columnCount(rootIndex()) == 0) {
         return;
@@ -263,7 +477,7 @@ void QarnListView::paintEvent(QPaintEvent* pEvent)
     const int nLastLogical = pHeader->logicalIndex(pHeader->count() - 1);
     const int nRight =
         pHeader->sectionViewportPosition(nLastLogical) + pHeader->sectionSize(nLastLogical);
-    const int nTop = rowViewportPosition(current.row());
+    const int nTop = RowTop(current.row());
     if (nTop < 0 && nTop + rowHeight(current.row()) <= 0) {
         return;
     }
