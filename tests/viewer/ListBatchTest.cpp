@@ -1,6 +1,9 @@
 // The list filled in batches: after a load it holds what the parser reads, row for row, and
 // rows inserted without a return to the event loop are seen at once by every reader; a row
-// inserted among many repaints only the rows it moved.
+// inserted among many repaints only the rows it moved, and the rows are painted, found and
+// placed as a plain table on the same rows does.
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -564,4 +567,136 @@ INSTANTIATE_TEST_SUITE_P(
                       KeepCase{"above_the_top_row_shown", 100, 50, 2, 102, false},
                       KeepCase{"oldest_first_below_the_rows_shown", 100, INSERT_AT_END, 3, 100,
                                false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+namespace {
+
+// A list of LAYOUT_ROWS rows of two columns wider than the view, scrolled (nTopRow, or -1 for
+// the bottom, where the top row is partly shown) and sideways by nSideways pixels, with row
+// nSelected selected and nInserted rows inserted at the top since the last look: the list
+// paints, finds cells and places them as a plain table on the same rows does.
+struct SameAsTableCase
+{
+    const char* name;
+    int nTopRow;
+    int nSideways;
+    int nSelected;
+    int nInserted;
+};
+void PrintTo(const SameAsTableCase& row, std::ostream* pStream) { *pStream << row.name; }
+
+class SameAsTableTest : public ViewerTest, public ::testing::WithParamInterface<SameAsTableCase>
+{
+};
+
+}  // namespace
+
+TEST_P(SameAsTableTest, RowsPaintedFoundAndPlacedAsTheTableDoes)
+{
+    const SameAsTableCase& rCase = GetParam();
+    CBatchDlg dlg;
+    RunModal(dlg, [&](CDialog& d) {
+        CListCtrl list;
+        CDataExchange dx(&d, FALSE);
+        DDX_Control(&dx, ID_BATCH_LIST, list);
+        ASSERT_EQ(list.InsertColumn(0, "A", LVCFMT_LEFT, 260), 0);
+        ASSERT_EQ(list.InsertColumn(1, "B", LVCFMT_RIGHT, 180), 1);
+        for (int i = 0; i < LAYOUT_ROWS; ++i) {
+            const std::string stRow = "row " + std::to_string(i);
+            list.InsertItem(i, stRow.c_str(), 0);
+            list.SetItemText(i, 1, (stRow + " second cell with a long text").c_str());
+        }
+        QTableView* pView = DialogControls(d).List(ID_BATCH_LIST);
+        QTest::qWait(50);
+        pView->selectionModel()->setCurrentIndex(
+            pView->model()->index(rCase.nSelected, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        for (int i = 0; i < rCase.nInserted; ++i) {
+            ASSERT_EQ(list.InsertItem(0, ("new " + std::to_string(i)).c_str(), 0), 0);
+        }
+        if (rCase.nTopRow < 0) {
+            pView->scrollToBottom();
+        } else {
+            pView->scrollTo(pView->model()->index(rCase.nTopRow, 0),
+                            QAbstractItemView::PositionAtTop);
+        }
+        pView->horizontalScrollBar()->setValue(rCase.nSideways);
+
+        // The table that the list is drawn as, beside it in the same window; neither has the
+        // focus (the list draws it around the whole row).
+        pView->clearFocus();
+        QTableView table(pView->parentWidget());
+        table.setModel(pView->model());
+        table.setSelectionModel(pView->selectionModel());
+        table.setShowGrid(false);
+        table.setWordWrap(false);
+        table.setSelectionBehavior(QAbstractItemView::SelectRows);
+        table.setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        table.setIconSize(pView->iconSize());
+        table.setTextElideMode(pView->textElideMode());
+        table.setFrameStyle(pView->frameStyle());
+        table.setFont(pView->font());
+        table.setPalette(pView->palette());
+        table.verticalHeader()->hide();
+        table.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table.verticalHeader()->setMinimumSectionSize(1);
+        table.verticalHeader()->setDefaultSectionSize(
+            pView->verticalHeader()->defaultSectionSize());
+        for (int nColumn = 0; nColumn < 2; ++nColumn) {
+            table.setColumnWidth(nColumn, pView->columnWidth(nColumn));
+        }
+        table.setGeometry(pView->geometry());
+        table.show();
+        QTest::qWait(50);
+        ASSERT_EQ(table.viewport()->size(), pView->viewport()->size());
+        table.verticalScrollBar()->setValue(pView->verticalScrollBar()->value());
+        table.horizontalScrollBar()->setValue(pView->horizontalScrollBar()->value());
+        QTest::qWait(50);
+        ASSERT_EQ(table.verticalScrollBar()->maximum(), pView->verticalScrollBar()->maximum());
+        ASSERT_EQ(table.verticalHeader()->offset(), pView->verticalHeader()->offset());
+        ASSERT_EQ(table.horizontalHeader()->offset(), pView->horizontalHeader()->offset());
+        if (rCase.nTopRow < 0) {
+            EXPECT_NE(pView->verticalHeader()->offset() % pView->rowHeight(0), 0)
+                << "the top row at the bottom is shown whole: the case proves nothing";
+        }
+
+        const QImage listImage = pView->viewport()->grab().toImage();
+        const QImage tableImage = table.viewport()->grab().toImage();
+        ASSERT_EQ(listImage.size(), tableImage.size());
+        QRect rDiffers;
+        for (int nY = 0; nY < listImage.height(); ++nY) {
+            for (int nX = 0; nX < listImage.width(); ++nX) {
+                if (listImage.pixel(nX, nY) != tableImage.pixel(nX, nY)) {
+                    rDiffers |= QRect(nX, nY, 1, 1);
+                }
+            }
+        }
+        EXPECT_TRUE(rDiffers.isNull())
+            << "the list paints its rows otherwise at " << rDiffers.x() << "," << rDiffers.y()
+            << " " << rDiffers.width() << "x" << rDiffers.height();
+        const int nHeight = pView->rowHeight(0);
+        for (int nY = -1; nY <= pView->viewport()->height() + nHeight; nY += nHeight / 3 + 1) {
+            for (const int nX : {1, 250, pView->viewport()->width() - 1}) {
+                EXPECT_EQ(pView->indexAt(QPoint(nX, nY)), table.indexAt(QPoint(nX, nY)))
+                    << "at " << nX << "," << nY;
+            }
+        }
+        for (const int nRow : {0, rCase.nSelected, LAYOUT_ROWS + rCase.nInserted - 1}) {
+            for (int nColumn = 0; nColumn < 2; ++nColumn) {
+                const QModelIndex index = pView->model()->index(nRow, nColumn);
+                EXPECT_EQ(pView->visualRect(index), table.visualRect(index)) << "row " << nRow;
+            }
+        }
+        table.setSelectionModel(new QItemSelectionModel(pView->model(), &table));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, SameAsTableTest,
+    ::testing::Values(SameAsTableCase{"at_the_top", 0, 0, 1, 0},
+                      SameAsTableCase{"in_the_middle_selected", 200, 0, 203, 0},
+                      SameAsTableCase{"scrolled_sideways", 100, 40, 102, 0},
+                      SameAsTableCase{"at_the_bottom_part_of_a_row", -1, 0, LAYOUT_ROWS - 2, 0},
+                      SameAsTableCase{"rows_inserted_at_the_top", 0, 0, 2, 3},
+                      SameAsTableCase{"rows_inserted_above_the_view", 300, 20, 301, 2}),
     [](const auto& row) { return std::string(row.param.name); });
