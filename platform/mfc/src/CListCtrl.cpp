@@ -21,8 +21,19 @@ QarnListView* ViewOf(const CWnd& wnd)
 
 QarnListModel* ModelOf(const CWnd& wnd)
 {
+    QarnWndState& state = QarnStateOf(wnd);
+    QWidget* pWidget = state.pWidget.data();
+    // A view that still lives is the one looked up, whatever was made at its address since.
+    if (pWidget != nullptr && pWidget == state.pListView.data()) {
+        return state.pListModel;
+    }
     QarnListView* pView = ViewOf(wnd);
-    return pView != nullptr ? pView->ListModel() : nullptr;
+    if (pView == nullptr) {
+        return nullptr;
+    }
+    state.pListView = pView;
+    state.pListModel = pView->ListModel();
+    return state.pListModel;
 }
 
 }  // namespace
