@@ -89,6 +89,10 @@ TEST_P(RowStoreFillTest, EveryCellReadsBackAsWrittenOverTwoFills)
             for (std::size_t nCol = 1; nCol < 5; ++nCol) {
                 ASSERT_TRUE(pStore->SetCell(nAt, nCol, CellText(nRow, nCol).c_str()));
             }
+            // The second fill pauses now and then, as a load that looks at its input does.
+            if (nFill == 1 && nRow % 25000 == 0) {
+                pStore->StopTouchingAhead();
+            }
         }
         ASSERT_EQ(pStore->Size(), c.nRows);
         for (std::size_t nAt = 0; nAt < c.nRows; ++nAt) {
@@ -108,11 +112,10 @@ TEST_P(RowStoreFillTest, EveryCellReadsBackAsWrittenOverTwoFills)
 }
 
 // About 150 bytes a row: 20,000 rows fill 3 blocks (no touching ahead), 120,000 fill 17.
-INSTANTIATE_TEST_SUITE_P(
-    Fills, RowStoreFillTest,
-    ::testing::Values(FillCase{"small_at_the_end", false, 20000},
-                      FillCase{"large_at_the_end", false, 120000},
-                      FillCase{"large_at_the_top", true, 120000}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fills, RowStoreFillTest,
+                         ::testing::Values(FillCase{"small_at_the_end", false, 20000},
+                                           FillCase{"large_at_the_end", false, 120000},
+                                           FillCase{"large_at_the_top", true, 120000}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

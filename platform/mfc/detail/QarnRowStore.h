@@ -21,7 +21,8 @@
 // reclaimed when such copies pass the live bytes (every pointer into the blocks then changes).
 // Once a list holds several blocks, the next block is allocated ahead and its pages touched on
 // a thread of the store's own (QarnPageToucher) while the current one fills: a large load then
-// takes no page fault for its cells. That block is the one spare the store holds.
+// takes no page fault for its cells. That block is the one spare the store holds, until the
+// owner says that the fill paused (StopTouchingAhead) or the rows go.
 // Every operation that can fail returns false and leaves the rows as they were; none throws.
 class QarnRowStore
 {
@@ -69,6 +70,9 @@ public:
     void Cell(std::size_t nRow, std::size_t nCol, const char*& pcBytes, std::size_t& nBytes) const;
     // Removes every row and gives the blocks back.
     void Clear();
+    // Frees the block touched ahead and joins its thread, when a fill pauses; the next new
+    // block of a large list starts them again.
+    void StopTouchingAhead();
 
 private:
     struct FreeBlock

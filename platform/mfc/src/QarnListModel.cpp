@@ -210,6 +210,9 @@ int QarnListModel::InsertRow(int nRow, const char* pcText, int nImage)
             this,
             [this]() {
                 m_bPublishPosted = false;
+                // The handler that inserted has returned or looks at its input: no thread and
+                // no spare block stay behind a list that is not being filled.
+                m_stRows.StopTouchingAhead();
                 Publish();
             },
             Qt::QueuedConnection);

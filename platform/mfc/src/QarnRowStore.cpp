@@ -304,11 +304,16 @@ void QarnRowStore::CompactIfWasteful()
     ForgetLast();
 }
 
-void QarnRowStore::Clear()
+void QarnRowStore::StopTouchingAhead()
 {
     DropNextBlock();
-    // The next large list starts its toucher anew; an empty one keeps no thread.
     m_pToucher.reset();
+}
+
+void QarnRowStore::Clear()
+{
+    // The next large list starts its toucher anew; an empty one keeps no thread.
+    StopTouchingAhead();
     std::deque<Row>().swap(m_stRows);
     m_nRows = 0;
     std::vector<Block>().swap(m_stBlocks);
