@@ -46,7 +46,12 @@ public:
     // asks for it several times a cell.
     std::size_t Size() const { return m_nRows; }
     const Row& At(std::size_t nRow) const { return m_stRows[nRow]; }
-    void SetData(std::size_t nRow, DWORD_PTR dwData) { m_stRows[nRow].dwData = dwData; }
+    // The row written last is at hand without the queue's indexing.
+    void SetData(std::size_t nRow, DWORD_PTR dwData)
+    {
+        (nRow == m_nLastRow && m_pLastRow != nullptr ? *m_pLastRow : m_stRows[nRow]).dwData =
+            dwData;
+    }
     void SetState(std::size_t nRow, std::uint16_t nState) { m_stRows[nRow].nState = nState; }
 
     // Inserts a row whose only cell is pcText before row nAt (at most Size()).

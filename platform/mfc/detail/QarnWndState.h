@@ -21,8 +21,8 @@ struct QarnWndState
 {
     QPointer<QWidget> pWidget;  // null when no widget is attached or it was destroyed
     // A report list's view and its model, once looked up: the model lives as long as that view,
-    // so while the view is the widget the model needs no look-up (a load asks for it six times
-    // a row).
+    // and while the view lives it is the widget (whoever attaches another widget to the state
+    // forgets both), so the model needs no look-up (a load asks for it seven times a row).
     QPointer<QWidget> pListView;
     QarnListModel* pListModel = nullptr;
     int nId = 0;  // control id; 0 for a dialog

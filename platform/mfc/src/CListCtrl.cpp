@@ -22,9 +22,8 @@ QarnListView* ViewOf(const CWnd& wnd)
 QarnListModel* ModelOf(const CWnd& wnd)
 {
     QarnWndState& state = QarnStateOf(wnd);
-    QWidget* pWidget = state.pWidget.data();
-    // A view that still lives is the one looked up, whatever was made at its address since.
-    if (pWidget != nullptr && pWidget == state.pListView.data()) {
+    // A view looked up that still lives is the widget: one weak pointer to test, not two.
+    if (!state.pListView.isNull()) {
         return state.pListModel;
     }
     QarnListView* pView = ViewOf(wnd);
