@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -573,8 +575,9 @@ namespace {
 
 // A list of LAYOUT_ROWS rows of two columns wider than the view, scrolled (nTopRow, or -1 for
 // the bottom, where the top row is partly shown) and sideways by nSideways pixels, with row
-// nSelected selected and nInserted rows inserted at the top since the last look: the list
-// paints, finds cells and places them as a plain table on the same rows does.
+// nSelected selected, nInserted rows inserted at the top since the last look, and with
+// bHover the mouse over the third row shown: the list paints, finds cells and places them as
+// a plain table on the same rows does.
 struct SameAsTableCase
 {
     const char* name;
@@ -582,12 +585,35 @@ struct SameAsTableCase
     int nSideways;
     int nSelected;
     int nInserted;
+    bool bHover = false;
 };
 void PrintTo(const SameAsTableCase& row, std::ostream* pStream) { *pStream << row.name; }
 
 class SameAsTableTest : public ViewerTest, public ::testing::WithParamInterface<SameAsTableCase>
 {
 };
+
+// The style of both views: the cell under the mouse gets a mark over what it shows, which
+// the offscreen style draws for no cell.
+class HoverMarkStyle : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement eElement, const QStyleOption* pOption, QPainter* pPainter,
+                     const QWidget* pWidget) const override
+    {
+        QProxyStyle::drawControl(eElement, pOption, pPainter, pWidget);
+        if (eElement == CE_ItemViewItem && (pOption->state & State_MouseOver)) {
+            pPainter->fillRect(QRect(pOption->rect.topLeft(), QSize(6, 6)), Qt::magenta);
+        }
+    }
+};
+
+// A move of the mouse to point over the view's rows, as the viewport gets it.
+void HoverAt(QAbstractItemView& view, const QPoint& point)
+{
+    QHoverEvent move(QEvent::HoverMove, point, view.viewport()->mapToGlobal(point), QPoint(-1, -1));
+    QApplication::sendEvent(view.viewport(), &move);
+}
 
 }  // namespace
 
@@ -607,6 +633,8 @@ TEST_P(SameAsTableTest, RowsPaintedFoundAndPlacedAsTheTableDoes)
             list.SetItemText(i, 1, (stRow + " second cell with a long text").c_str());
         }
         QTableView* pView = DialogControls(d).List(ID_BATCH_LIST);
+        HoverMarkStyle style;
+        pView->setStyle(&style);
         QTest::qWait(50);
         pView->selectionModel()->setCurrentIndex(
             pView->model()->index(rCase.nSelected, 0),
@@ -626,6 +654,7 @@ TEST_P(SameAsTableTest, RowsPaintedFoundAndPlacedAsTheTableDoes)
         // focus (the list draws it around the whole row).
         pView->clearFocus();
         QTableView table(pView->parentWidget());
+        table.setStyle(&style);
         table.setModel(pView->model());
         table.setSelectionModel(pView->selectionModel());
         table.setShowGrid(false);
@@ -658,6 +687,12 @@ TEST_P(SameAsTableTest, RowsPaintedFoundAndPlacedAsTheTableDoes)
         if (rCase.nTopRow < 0) {
             EXPECT_NE(pView->verticalHeader()->offset() % pView->rowHeight(0), 0)
                 << "the top row at the bottom is shown whole: the case proves nothing";
+        }
+        if (rCase.bHover) {
+            const QPoint point(30, 2 * pView->rowHeight(0) + 3);
+            HoverAt(*pView, point);
+            HoverAt(table, point);
+            QTest::qWait(50);
         }
 
         const QImage listImage = pView->viewport()->grab().toImage();
@@ -698,5 +733,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SameAsTableCase{"scrolled_sideways", 100, 40, 102, 0},
                       SameAsTableCase{"at_the_bottom_part_of_a_row", -1, 0, LAYOUT_ROWS - 2, 0},
                       SameAsTableCase{"rows_inserted_at_the_top", 0, 0, 2, 3},
-                      SameAsTableCase{"rows_inserted_above_the_view", 300, 20, 301, 2}),
+                      SameAsTableCase{"rows_inserted_above_the_view", 300, 20, 301, 2},
+                      SameAsTableCase{"mouse_over_a_row", 100, 0, 101, 0, true},
+                      SameAsTableCase{"mouse_over_the_selected_row", 100, 0, 102, 0, true}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -171,11 +171,13 @@ private:
     int UniformRowHeight() const;
     // The top of row nRow in the viewport.
     int RowTop(int nRow) const;
-    // Paints the rows as the table does when no row is under the mouse (the table alone knows
-    // the row it shows as hovered); false when the table must paint them.
+    // Paints the rows as the table does; false when the table must paint them.
     bool PaintRows(const QPaintEvent& event);
 
     QarnListModel* m_pModel;  // a child of the view
+    // The cell under the mouse, followed from the viewport's hover events as the table
+    // follows it, so that the rows painted here show it as the table would.
+    QPersistentModelIndex m_hover;
     // Since the last layout: the first row inserted (-1: none), and whether anything else
     // changed that moves rows (a reset, a new layout or root, rows removed or moved, columns).
     int m_nInsertedFrom = -1;

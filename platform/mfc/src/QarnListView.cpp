@@ -360,9 +360,9 @@ void QarnListView::doItemsLayout()
 bool QarnListView::PaintRows(const QPaintEvent& event)
 {
     const int nHeight = UniformRowHeight();
-    // The row under the mouse, stripes and grid lines are the table's to paint.
+    // Stripes and grid lines are the table's to paint.
     if (nHeight == 0 || itemDelegate() == nullptr || showGrid() || alternatingRowColors() ||
-        isRightToLeft() || viewport()->underMouse()) {
+        isRightToLeft()) {
         return false;
     }
     const QHeaderView* pRows = verticalHeader();
@@ -443,6 +443,9 @@ bool QarnListView::PaintRows(const QPaintEvent& event)
                 if (pSelection != nullptr && pSelection->isSelected(index)) {
                     cell.state |= QStyle::State_Selected;
                 }
+                if (index == m_hover) {
+                    cell.state |= QStyle::State_MouseOver;
+                }
                 if (option.state & QStyle::State_Enabled) {
                     if ((model()->flags(index) & Qt::ItemIsEnabled) == 0) {
                         cell.state &= ~QStyle::State_Enabled;
@@ -495,6 +498,12 @@ void QarnListView::paintEvent(QPaintEvent* pEvent)
 
 bool QarnListView::viewportEvent(QEvent* pEvent)
 {
+    // The cell under the mouse, as the table takes it for its own paint.
+    if (pEvent->type() == QEvent::HoverEnter || pEvent->type() == QEvent::HoverMove) {
+        m_hover = indexAt(static_cast<QHoverEvent*>(pEvent)->position().toPoint());
+    } else if (pEvent->type() == QEvent::HoverLeave) {
+        m_hover = QPersistentModelIndex();
+    }
     if (pEvent->type() != QEvent::ToolTip) {
         return QTableView::viewportEvent(pEvent);
     }
