@@ -48,8 +48,8 @@ void CQuorvelDayView::Make()
     QObject::connect(pButton, &QPushButton::clicked, m_rContext.Receiver(),
                      [this]() { ShowWholeDay(); });
     m_pBar->hide();
-    // The button floats over the rows: it takes no room from them.
-    m_rContext.AddBar(m_pBar, false);
+    // Below the list, as the other bars: it covers none of the rows.
+    m_rContext.AddBar(m_pBar);
 }
 
 void CQuorvelDayView::RowsChanged()

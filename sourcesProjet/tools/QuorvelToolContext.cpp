@@ -242,8 +242,7 @@ void CQuorvelToolContext::KeepClearOfBars(const QModelIndex& index)
 {
     QWidget* pViewport = m_pList->viewport();
     int nTop = pViewport->height();  // the highest top of a bar over the list
-    for (const Bar& bar : m_stBars) {
-        const QPointer<QFrame>& pBar = bar.pFrame;
+    for (const QPointer<QFrame>& pBar : m_stBars) {
         if (pBar && pBar->isVisible()) {
             nTop = std::min(nTop,
                             pViewport->mapFrom(m_pWindow.data(), pBar->geometry().topLeft()).y());
@@ -299,7 +298,7 @@ QAction* CQuorvelToolContext::AddAction(const QString& stText, const QList<QKeyS
     return pAction;
 }
 
-void CQuorvelToolContext::AddBar(QFrame* pBar, bool bTakesRoom)
+void CQuorvelToolContext::AddBar(QFrame* pBar)
 {
     if (m_stBars.empty() && m_pList) {
         // The bars stay at the bottom right of the list, wherever the list goes.
@@ -311,7 +310,7 @@ void CQuorvelToolContext::AddBar(QFrame* pBar, bool bTakesRoom)
                 return false;
             }));
     }
-    m_stBars.push_back({pBar, bTakesRoom});
+    m_stBars.push_back(pBar);
     // However the bar opens, closes or grows (a chip more), the list gets its height again.
     pBar->installEventFilter(new CQuorvelEventHook(&m_receiver, [this](QObject*, QEvent* pEvent) {
         if (pEvent->type() == QEvent::Show || pEvent->type() == QEvent::Hide ||
@@ -330,9 +329,9 @@ void CQuorvelToolContext::PlaceBars()
     m_bPlacing = true;
     // The room that the bars ask for, each with the gap above it.
     int nWanted = 0;
-    for (const Bar& bar : m_stBars) {
-        if (bar.bTakesRoom && bar.pFrame && !bar.pFrame->isHidden()) {
-            nWanted += bar.pFrame->sizeHint().height() + BAR_GAP;
+    for (const QPointer<QFrame>& pBar : m_stBars) {
+        if (pBar && !pBar->isHidden()) {
+            nWanted += pBar->sizeHint().height() + BAR_GAP;
         }
     }
     // The list keeps its frame, its heading and one row, however low the window.
@@ -355,22 +354,12 @@ void CQuorvelToolContext::PlaceBars()
         pBar->raise();
         return nBottom - size.height() - BAR_GAP;
     };
-    // Below the list, from the bottom of the room up.
+    // Below the list, from the bottom of the room up; where the window is too low for all of
+    // them, the highest lie over the list's last rows.
     int nBottom = rList.bottom() + m_nRoom;
-    for (const Bar& bar : m_stBars) {
-        if (bar.bTakesRoom && bar.pFrame && !bar.pFrame->isHidden()) {
-            nBottom = place(bar.pFrame.data(), nBottom);
-        }
-    }
-    // Over the list, above its horizontal scroll bar (and above the bars the room had no place
-    // for).
-    nBottom = std::min(nBottom, rList.bottom() - BAR_GAP -
-                                    (m_pList->horizontalScrollBar()->isVisible()
-                                         ? m_pList->horizontalScrollBar()->height()
-                                         : 0));
-    for (const Bar& bar : m_stBars) {
-        if (!bar.bTakesRoom && bar.pFrame && !bar.pFrame->isHidden()) {
-            nBottom = place(bar.pFrame.data(), nBottom);
+    for (const QPointer<QFrame>& pBar : m_stBars) {
+        if (pBar && !pBar->isHidden()) {
+            nBottom = place(pBar.data(), nBottom);
         }
     }
     m_bPlacing = false;

@@ -77,7 +77,7 @@ public:
     // The current row, or -1.
     int CurrentRow() const;
     // Makes nRow the current and only selected row and scrolls it into view, above a bar that
-    // floats over the list where the list can scroll that far.
+    // lies over the list (in a window too low for the bars) where the list can scroll that far.
     void SelectRow(int nRow, QAbstractItemView::ScrollHint eHint);
     void KeepClearOfBars(const QModelIndex& index);
     // The selected rows that are shown, in the view's order.
@@ -91,12 +91,10 @@ public:
                        const std::function<void()>& fn);
 
     // A bar at the bottom right of the list; bars shown together stack upwards in the order
-    // they were added. A bar that takes room (the find, filter and go to time bars) lies below
-    // the list, which the host makes that much shorter (CQuorvelRows::SetListRoom), so that it
-    // covers no row; the others float over the list's rows, above the bars that take room.
-    // Only where the window is too low for the list to keep its heading and one row do the
-    // bars that take room cover part of the list.
-    void AddBar(QFrame* pBar, bool bTakesRoom = true);
+    // they were added. A bar shown lies below the list, which the host makes that much shorter
+    // (CQuorvelRows::SetListRoom), so that it covers no row. Only where the window is too low
+    // for the list to keep its heading and one row do the bars cover part of the list.
+    void AddBar(QFrame* pBar);
     // Places the bars shown, and gives the list the height they leave; called whenever a bar
     // is shown, hidden or changes its height, and whenever the list moves.
     void PlaceBars();
@@ -107,12 +105,7 @@ private:
     QPointer<QWidget> m_pWindow;
     QPointer<QTableView> m_pList;
     QPointer<QLineEdit> m_pPath;
-    struct Bar
-    {
-        QPointer<QFrame> pFrame;
-        bool bTakesRoom = true;
-    };
-    std::vector<Bar> m_stBars;
+    std::vector<QPointer<QFrame>> m_stBars;
     int m_nRoom = 0;          // what the bars take below the list now
     bool m_bPlacing = false;  // PlaceBars runs: the list's move it makes places nothing
     std::unique_ptr<CQuorvelHighlighter> m_pHighlighter;

@@ -1,12 +1,14 @@
 // The bars at the bottom of the list through the real dialog: an open find, filter or go to
-// time bar takes room below the rows, so that every row can be scrolled into view above it,
-// in either order of the rows and after the window is resized; closed, the list has the
-// window's layout again.
+// time bar, and the whole day's button, take room below the rows, so that every row can be scrolled
+// into view above it, in either order of the rows and after the window is resized; closed, the list
+// has the window's layout again.
 #include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,8 @@ enum EBar
 {
     FIND,
     FILTER,
-    GO_TO
+    GO_TO,
+    WHOLE_DAY  // shown by the load itself, while the day's other file is there
 };
 
 const char* BarName(EBar eBar)
@@ -42,6 +45,8 @@ const char* BarName(EBar eBar)
             return "QuorvelFilterBar";
         case GO_TO:
             return "QuorvelGoToBar";
+        case WHOLE_DAY:
+            return "QuorvelWholeDayBar";
     }
     return "";
 }
@@ -58,6 +63,8 @@ void OpenBar(CQuorvelTools& tools, EBar eBar)
         case GO_TO:
             tools.ShowGoToTime();
             break;
+        case WHOLE_DAY:
+            break;
     }
 }
 
@@ -73,7 +80,7 @@ void Load(const DialogControls& c, const std::string& stPath, bool bOlderFirst)
 std::vector<QFrame*> OpenBars(const DialogControls& c)
 {
     std::vector<QFrame*> stBars;
-    for (const EBar eBar : {FIND, FILTER, GO_TO}) {
+    for (const EBar eBar : {FIND, FILTER, GO_TO, WHOLE_DAY}) {
         auto* pBar = c.Window()->findChild<QFrame*>(QString::fromLatin1(BarName(eBar)));
         if (pBar != nullptr && pBar->isVisible()) {
             stBars.push_back(pBar);
@@ -143,7 +150,12 @@ TEST_P(BarsTest, TheLastRowScrollsIntoViewAboveTheOpenBars)
     for (int i = 0; i < 120; ++i) {
         stRecords.push_back({QARN_MSG_ERROR, "record"});
     }
-    const std::string stFile = WriteDayFile("day.xml", stRecords);
+    // A day file; its debug partner only where the case shows the whole day's button.
+    const std::string stFile = WriteDayFile("bars-05.xml", stRecords);
+    const bool bWholeDay =
+        std::find(bc.stBars.begin(), bc.stBars.end(), WHOLE_DAY) != bc.stBars.end();
+    const std::string stPartner =
+        bWholeDay ? WriteDayFile("bars-05-d.xml", {{QARN_MSG_ERROR, "debug"}}) : std::string();
     BarsDlg dlg;
     RunModal(dlg, [&](CDialog& d) {
         const DialogControls c(d);
@@ -151,7 +163,9 @@ TEST_P(BarsTest, TheLastRowScrollsIntoViewAboveTheOpenBars)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(c.Window()));
         QTableView* pList = c.List(IDC_LIST_MESSAGES);
         ASSERT_EQ(pList->model()->rowCount(), 120);
-        ExpectWindowLayout(c);
+        if (!bWholeDay) {
+            ExpectWindowLayout(c);
+        }
         for (const EBar eBar : bc.stBars) {
             OpenBar(Tools(d), eBar);
         }
@@ -179,6 +193,11 @@ TEST_P(BarsTest, TheLastRowScrollsIntoViewAboveTheOpenBars)
                 QTest::keyClick(pEdit, Qt::Key_Escape);
             }
         }
+        if (bWholeDay) {
+            // The button goes when the day's other file does.
+            ASSERT_TRUE(std::filesystem::remove(stPartner));
+            c.Button(IDC_LOAD)->click();
+        }
         QCoreApplication::processEvents();
         EXPECT_TRUE(OpenBars(c).empty());
         ExpectWindowLayout(c);
@@ -192,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(OpenBars, BarsTest,
                                            BarsCase{"go_to_oldest_first", {GO_TO}, true},
                                            BarsCase{"find_then_filter", {FIND, FILTER}, false},
                                            BarsCase{"filter_then_find", {FILTER, FIND}, true},
-                                           BarsCase{"all_three", {GO_TO, FILTER, FIND}, false}),
+                                           BarsCase{"all_three", {GO_TO, FILTER, FIND}, false},
+                                           BarsCase{"whole_day", {WHOLE_DAY}, false},
+                                           BarsCase{
+                                               "whole_day_then_find", {WHOLE_DAY, FIND}, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ViewerTest, TheFindBarLeavesTheMatchInTheLastRowUncovered)
