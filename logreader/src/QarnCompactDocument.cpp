@@ -172,6 +172,9 @@ void CQarn_CompactDocument::AppendAttributes(const char16_t* const* ppwValues,
     if (bWide) {
         r.nFlags |= QARN_RECORD_ATTRIBUTES_WIDE;
     }
+    if (wBits < 0x80) {
+        r.nFlags |= QARN_RECORD_ASCII;  // until the text says otherwise
+    }
     // The numbers are decoded here, on the parse's thread, once.
     bool bNumbers = true;
     for (int n = 0; n < QARN_NUMBER_COUNT; ++n) {
@@ -197,6 +200,9 @@ void CQarn_CompactDocument::AppendText(const char16_t* pwText, std::size_t nLeng
     const std::size_t nRoom = QARN_KEEP_UNITS[QARN_STRING_TEXT] - nKept;
     const std::size_t nKeep = std::min(nLength, nRoom);
     const char16_t wBits = UnitBits(pwText, nKeep);
+    if (wBits >= 0x80) {
+        r.nFlags = static_cast<std::uint8_t>(r.nFlags & ~QARN_RECORD_ASCII);
+    }
     if ((r.nFlags & QARN_RECORD_TEXT_WIDE) == 0 && wBits > 0xFF) {
         // The text is the last string in the arena: its narrow units are widened where they
         // lie, from the last one back, each to two bytes.
@@ -225,13 +231,45 @@ void CQarn_CompactDocument::End()
     if (!m_bPack || (r.nFlags & (DECODED | WIDE)) != DECODED || r.nPresent != ALL_ATTRIBUTES) {
         return;
     }
-    // The four fields back to back, each written as into its field of a LogElement (its NUL
-    // lands where the next one starts, or in the last byte of the text's room).
-    constexpr std::size_t PACKED_ROOM = QARN_TIMESTAMP_SIZE + 2 * QARN_NAME_SIZE + QARN_TEXT_SIZE;
     constexpr std::size_t FIELD_SIZES[] = {QARN_TIMESTAMP_SIZE, QARN_NAME_SIZE, QARN_NAME_SIZE};
-    unsigned char pcPacked[PACKED_ROOM];
     const std::size_t nFirst = r.nOffset & QARN_OFFSET_MASK;
     const unsigned char* pcUnits = m_arena.Data() + nFirst;
+    if ((r.nFlags & QARN_RECORD_ASCII) != 0) {
+        // Each unit is its byte already: the fields, cut to fit, move down where they lie.
+        unsigned char* pcTo = m_arena.Data() + nFirst;
+        for (int n = QARN_STRING_TIMESTAMP; n <= QARN_STRING_METHOD; ++n) {
+            const std::size_t nBytes = std::min<std::size_t>(r.pnLength[n], FIELD_SIZES[n] - 1);
+            if (nBytes > 0) {
+                std::memmove(pcTo, pcUnits, nBytes);
+            }
+            pcUnits += r.pnLength[n];
+            pcTo += nBytes;
+            r.pnLength[n] = static_cast<std::uint16_t>(nBytes);
+        }
+        for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
+            pcUnits += r.pnLength[n];
+            r.pnLength[n] = 0;
+        }
+        std::size_t nStart = 0;
+        std::size_t nEnd = 0;
+        const bool bWhole = QarnTextSpan(r, pcUnits, false, nStart, nEnd);
+        const std::size_t nText = std::min<std::size_t>(nEnd - nStart, QARN_TEXT_SIZE - 1);
+        if (nText > 0) {
+            std::memmove(pcTo, pcUnits + nStart, nText);
+        }
+        r.pnLength[QARN_STRING_TEXT] = static_cast<std::uint16_t>(nText);
+        m_nSize = static_cast<std::size_t>(pcTo + nText - m_arena.Data());
+        r.nWalk = QARN_WALK_PACKED;
+        if (!bWhole || nText < nEnd - nStart) {
+            r.nWalk |= QARN_WALK_TEXT_CUT;
+        }
+        return;
+    }
+    // Other letters take two bytes in UTF-8: the four fields back to back, each written as
+    // into its field of a LogElement (its NUL lands where the next one starts, or in the last
+    // byte of the text's room), then in place of the units.
+    constexpr std::size_t PACKED_ROOM = QARN_TIMESTAMP_SIZE + 2 * QARN_NAME_SIZE + QARN_TEXT_SIZE;
+    unsigned char pcPacked[PACKED_ROOM];
     std::size_t nPacked = 0;
     for (int n = QARN_STRING_TIMESTAMP; n <= QARN_STRING_METHOD; ++n) {
         const std::size_t nBytes =

@@ -46,6 +46,9 @@ constexpr std::uint8_t QARN_RECORD_ONE_TEXT_NODE = 0x02;    // one run of charac
 constexpr std::uint8_t QARN_RECORD_TEXT_CUT = 0x04;         // the text is longer than kept
 constexpr std::uint8_t QARN_RECORD_ATTRIBUTES_WIDE = 0x08;  // the six attributes lie wide
 constexpr std::uint8_t QARN_RECORD_TEXT_WIDE = 0x10;        // the text lies wide
+// Every unit kept of the six attributes and the text is ASCII: each string's bytes are already
+// its text in UTF-8, and packing only moves them.
+constexpr std::uint8_t QARN_RECORD_ASCII = 0x20;
 // plNumbers holds the decimal conversion of threadid, type and id, decoded while parsing, and
 // nCategory the display category of that type; not set when a conversion would depend on how
 // a character beyond ASCII is converted.
