@@ -51,7 +51,20 @@ public:
     int ItemCount() const { return static_cast<int>(m_stRows.Size()); }
     // Tells the view of the rows it has not been told of.
     void Publish();
-    bool SetCellText(int nRow, int nCol, const char* pcText);
+    bool SetCellText(int nRow, int nCol, const char* pcText)
+    {
+        if (nRow < 0 || nRow >= ItemCount() || nCol < 0 ||
+            static_cast<std::size_t>(nCol) >= m_stColumns.size() ||
+            !m_stRows.SetCell(static_cast<std::size_t>(nRow), static_cast<std::size_t>(nCol),
+                              pcText)) {
+            return false;
+        }
+        // A waiting row reaches the view whole; a shown one is repainted.
+        if (IsShown(nRow)) {
+            ShownCellChanged(nRow, nCol);
+        }
+        return true;
+    }
     // The bytes of a cell (not NUL-terminated) and their number; false when there is none.
     bool CellBytes(int nRow, int nCol, const char*& pcBytes, std::size_t& nBytes) const;
     // All cells of a row, packed ("text0\0text1\0...\0"), and their bytes with the NULs;
@@ -83,7 +96,13 @@ private:
     // Publish from a reading of the model through Qt, which must see every row.
     void PublishForReader() const;
     // Whether row nRow (the list's number) is one the view knows.
-    bool IsShown(int nRow) const;
+    bool IsShown(int nRow) const
+    {
+        return static_cast<std::size_t>(nRow) >= m_nWaitingTop &&
+               static_cast<std::size_t>(nRow) < m_stRows.Size() - m_nWaitingBottom;
+    }
+    // Tells the view that a cell of a row it knows changed.
+    void ShownCellChanged(int nRow, int nCol);
 
     QarnRowStore m_stRows;
     std::size_t m_nWaitingTop = 0;     // rows at the top the view has not been told of

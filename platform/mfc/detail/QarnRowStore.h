@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
 
 #include "QarnMfcDefs.h"
+#include "detail/QarnPageToucher.h"
 
 // Rows in a double-ended queue, so that inserting at the top or at the end is constant time.
 // A row is 24 bytes: its image and state, the program's value, and where its cells lie. The cells
@@ -17,6 +19,10 @@
 // is appended in place, so a row filled cell by cell from its first to its last column is
 // written once; any other change writes the row anew in the blocks, and the old copy is
 // reclaimed when such copies pass the live bytes (every pointer into the blocks then changes).
+// Once a list holds several blocks, the next block is allocated ahead and its pages touched on
+// a thread of the store's own (QarnPageToucher) while the current one fills: a large load then
+// takes no page fault for its cells. That block is the one spare the store holds, until the
+// owner says that the fill paused (StopTouchingAhead) or the rows go.
 // Every operation that can fail returns false and leaves the rows as they were; none throws.
 class QarnRowStore
 {
@@ -40,14 +46,28 @@ public:
     // asks for it several times a cell.
     std::size_t Size() const { return m_nRows; }
     const Row& At(std::size_t nRow) const { return m_stRows[nRow]; }
-    void SetData(std::size_t nRow, DWORD_PTR dwData) { m_stRows[nRow].dwData = dwData; }
+    // The row written last is at hand without the queue's indexing.
+    void SetData(std::size_t nRow, DWORD_PTR dwData)
+    {
+        (nRow == m_nLastRow && m_pLastRow != nullptr ? *m_pLastRow : m_stRows[nRow]).dwData =
+            dwData;
+    }
     void SetState(std::size_t nRow, std::uint16_t nState) { m_stRows[nRow].nState = nState; }
 
     // Inserts a row whose only cell is pcText before row nAt (at most Size()).
     bool Insert(std::size_t nAt, const char* pcText, int nImage);
     // Sets cell nCol of row nRow (< Size()), adding empty cells before it when the row is
     // shorter. False when memory is short or the row would pass 4 GB.
-    bool SetCell(std::size_t nRow, std::size_t nCol, const char* pcText);
+    bool SetCell(std::size_t nRow, std::size_t nCol, const char* pcText)
+    {
+        // A row filled column after column right after its insertion: nothing to look up, and
+        // nothing left behind to reclaim (an unknown count of cells never matches).
+        if (nRow == m_nLastRow && nCol >= m_nLastCells && m_pLastRow != nullptr &&
+            pcText != nullptr && AppendToLast(nCol, pcText)) {
+            return true;
+        }
+        return SetCellAnywhere(nRow, nCol, pcText);
+    }
     // Inserts an empty cell before cell nCol in every row that has a cell nCol.
     bool InsertEmptyCell(std::size_t nCol);
     // The bytes of cell nCol of row nRow (< Size()), not NUL-terminated; an empty cell past the
@@ -55,6 +75,9 @@ public:
     void Cell(std::size_t nRow, std::size_t nCol, const char*& pcBytes, std::size_t& nBytes) const;
     // Removes every row and gives the blocks back.
     void Clear();
+    // Frees the block touched ahead and joins its thread, when a fill pauses; the next new
+    // block of a large list starts them again.
+    void StopTouchingAhead();
 
 private:
     struct FreeBlock
@@ -65,9 +88,39 @@ private:
 
     // nBytes of room in the current block, or in a new one; nullptr when memory is short.
     char* Allocate(std::size_t nBytes);
-    // Appends a cell to the row written last when its cells end where the free room begins;
-    // false when it cannot (the caller then takes the general way).
-    bool AppendToLast(std::size_t nRow, std::size_t nCol, const char* pcText);
+    // A new block of BLOCK_BYTES: the one touched ahead when there is one, else a fresh one.
+    Block NewBlock();
+    // Allocates the block after the current one and has its pages touched; nothing when memory
+    // is short or no thread can touch it.
+    void PrepareNextBlock();
+    // Waits for the block touched ahead and frees it.
+    void DropNextBlock();
+    // Appends cell nCol (not before the cells it has) to the row written last when its cells
+    // end where the free room begins; false when it cannot (the caller then takes the general
+    // way).
+    bool AppendToLast(std::size_t nCol, const char* pcText)
+    {
+        Row& row = *m_pLastRow;
+        const std::size_t nFill = nCol - m_nLastCells;
+        const std::size_t nText = std::strlen(pcText);
+        const std::size_t nAdded = nFill + nText + 1;
+        if (row.pcCells + row.nBytes != m_pcFree || nAdded > m_nFree ||
+            nAdded > UINT32_MAX - row.nBytes) {
+            return false;
+        }
+        if (nFill > 0) {
+            std::memset(m_pcFree, 0, nFill);
+        }
+        std::memcpy(m_pcFree + nFill, pcText, nText + 1);
+        m_pcFree += nAdded;
+        m_nFree -= nAdded;
+        row.nBytes = static_cast<std::uint32_t>(row.nBytes + nAdded);
+        m_nLive += nAdded;
+        m_nLastCells = nCol + 1;
+        return true;
+    }
+    // SetCell for any row and column.
+    bool SetCellAnywhere(std::size_t nRow, std::size_t nCol, const char* pcText);
     // Forgets which row was written last.
     void ForgetLast();
     // Row nRow with its bytes [nStart, nEnd) replaced by nFill NULs, then nText bytes of pcText
@@ -93,4 +146,8 @@ private:
     // makes the new row the one written last.
     Row* m_pLastRow = nullptr;
     std::size_t m_nLastRow = 0;
+    // The next block, touched ahead, and its toucher: declared in this order so that the
+    // toucher is joined before the block is freed.
+    Block m_pcNext;
+    std::unique_ptr<QarnPageToucher> m_pToucher;
 };

@@ -15,10 +15,17 @@ struct QarnCurrentMessage
     const QarnCurrentMessage* pOuter;
 };
 
+class QarnListModel;
+
 struct QarnWndState
 {
     QPointer<QWidget> pWidget;  // null when no widget is attached or it was destroyed
-    int nId = 0;                // control id; 0 for a dialog
+    // A report list's view and its model, once looked up: the model lives as long as that view,
+    // and while the view lives it is the widget (whoever attaches another widget to the state
+    // forgets both), so the model needs no look-up (a load asks for it seven times a row).
+    QPointer<QWidget> pListView;
+    QarnListModel* pListModel = nullptr;
+    int nId = 0;  // control id; 0 for a dialog
     HICON hBigIcon = nullptr;
     HICON hSmallIcon = nullptr;
     const QarnCurrentMessage* pCurrentMessage = nullptr;

@@ -140,5 +140,7 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
     }
     QarnWndState& state = QarnStateOf(rControl);
     state.pWidget = pControl;
+    state.pListView = nullptr;
+    state.pListModel = nullptr;
     state.nId = nIDC;
 }

@@ -21,8 +21,18 @@ QarnListView* ViewOf(const CWnd& wnd)
 
 QarnListModel* ModelOf(const CWnd& wnd)
 {
+    QarnWndState& state = QarnStateOf(wnd);
+    // A view looked up that still lives is the widget: one weak pointer to test, not two.
+    if (!state.pListView.isNull()) {
+        return state.pListModel;
+    }
     QarnListView* pView = ViewOf(wnd);
-    return pView != nullptr ? pView->ListModel() : nullptr;
+    if (pView == nullptr) {
+        return nullptr;
+    }
+    state.pListView = pView;
+    state.pListModel = pView->ListModel();
+    return state.pListModel;
 }
 
 }  // namespace

@@ -64,12 +64,6 @@ void QarnListModel::Publish()
     m_bPublishing = false;
 }
 
-bool QarnListModel::IsShown(int nRow) const
-{
-    return static_cast<std::size_t>(nRow) >= m_nWaitingTop &&
-           static_cast<std::size_t>(nRow) < m_stRows.Size() - m_nWaitingBottom;
-}
-
 int QarnListModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_stColumns.size());
@@ -216,6 +210,9 @@ int QarnListModel::InsertRow(int nRow, const char* pcText, int nImage)
             this,
             [this]() {
                 m_bPublishPosted = false;
+                // The handler that inserted has returned or looks at its input: no thread and
+                // no spare block stay behind a list that is not being filled.
+                m_stRows.StopTouchingAhead();
                 Publish();
             },
             Qt::QueuedConnection);
@@ -223,21 +220,11 @@ int QarnListModel::InsertRow(int nRow, const char* pcText, int nImage)
     return nAt;
 }
 
-bool QarnListModel::SetCellText(int nRow, int nCol, const char* pcText)
+void QarnListModel::ShownCellChanged(int nRow, int nCol)
 {
-    if (nRow < 0 || nRow >= ItemCount() || nCol < 0 || nCol >= columnCount()) {
-        return false;
-    }
-    if (!m_stRows.SetCell(static_cast<std::size_t>(nRow), static_cast<std::size_t>(nCol), pcText)) {
-        return false;
-    }
-    // A waiting row reaches the view whole; a shown one is repainted.
-    if (IsShown(nRow)) {
-        Publish();  // so that the view's row numbers are the list's
-        const QModelIndex cell = createIndex(nRow, nCol);
-        Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
-    }
-    return true;
+    Publish();  // so that the view's row numbers are the list's
+    const QModelIndex cell = createIndex(nRow, nCol);
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
 bool QarnListModel::CellBytes(int nRow, int nCol, const char*& pcBytes, std::size_t& nBytes) const

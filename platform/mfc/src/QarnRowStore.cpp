@@ -10,6 +10,9 @@ namespace {
 // Large enough that a million rows take a few hundred blocks, small enough that the room left
 // at the end of the last one does not matter.
 constexpr std::size_t BLOCK_BYTES = std::size_t{1} << 20;
+// Blocks are touched ahead once a list holds this many: a small list keeps no spare block and
+// starts no thread.
+constexpr std::size_t TOUCH_AHEAD_FROM_BLOCKS = 8;
 // Copies left behind are reclaimed once they pass both this and the live bytes.
 constexpr std::size_t MIN_STALE_TO_COMPACT = std::size_t{4} << 20;
 constexpr std::size_t NO_TEXT = std::string_view::npos;
@@ -17,7 +20,42 @@ constexpr std::size_t NO_TEXT = std::string_view::npos;
 
 QarnRowStore::QarnRowStore() = default;
 
-QarnRowStore::~QarnRowStore() = default;
+QarnRowStore::~QarnRowStore() { DropNextBlock(); }
+
+QarnRowStore::Block QarnRowStore::NewBlock()
+{
+    if (m_pcNext) {
+        m_pToucher->Wait();
+        return std::move(m_pcNext);
+    }
+    return Block(static_cast<char*>(std::malloc(BLOCK_BYTES)));
+}
+
+void QarnRowStore::PrepareNextBlock()
+{
+    if (m_pcNext || m_stBlocks.size() < TOUCH_AHEAD_FROM_BLOCKS) {
+        return;
+    }
+    if (!m_pToucher) {
+        try {
+            m_pToucher = std::make_unique<QarnPageToucher>();
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+    }
+    Block pcNext(static_cast<char*>(std::malloc(BLOCK_BYTES)));
+    if (pcNext && m_pToucher->Start(pcNext.get(), BLOCK_BYTES)) {
+        m_pcNext = std::move(pcNext);
+    }
+}
+
+void QarnRowStore::DropNextBlock()
+{
+    if (m_pToucher) {
+        m_pToucher->Wait();
+    }
+    m_pcNext.reset();
+}
 
 char* QarnRowStore::Allocate(std::size_t nBytes)
 {
@@ -28,7 +66,8 @@ char* QarnRowStore::Allocate(std::size_t nBytes)
         return pc;
     }
     const std::size_t nBlock = nBytes > BLOCK_BYTES ? nBytes : BLOCK_BYTES;
-    Block pcBlock(static_cast<char*>(std::malloc(nBlock)));
+    Block pcBlock =
+        nBlock == BLOCK_BYTES ? NewBlock() : Block(static_cast<char*>(std::malloc(nBlock)));
     if (!pcBlock) {
         return nullptr;
     }
@@ -40,6 +79,7 @@ char* QarnRowStore::Allocate(std::size_t nBytes)
     char* pc = m_stBlocks.back().get();
     m_pcFree = pc + nBytes;
     m_nFree = nBlock - nBytes;
+    PrepareNextBlock();
     return pc;
 }
 
@@ -144,40 +184,14 @@ void QarnRowStore::ForgetLast()
     m_pLastRow = nullptr;
 }
 
-bool QarnRowStore::AppendToLast(std::size_t nRow, std::size_t nCol, const char* pcText)
-{
-    if (m_pLastRow == nullptr || nRow != m_nLastRow || m_nLastCells == UNKNOWN_CELLS ||
-        nCol < m_nLastCells) {
-        return false;
-    }
-    Row& row = *m_pLastRow;
-    const std::size_t nFill = nCol - m_nLastCells;
-    const std::size_t nText = std::strlen(pcText);
-    const std::size_t nAdded = nFill + nText + 1;
-    if (row.pcCells + row.nBytes != m_pcFree || nAdded > m_nFree ||
-        nAdded > std::numeric_limits<std::uint32_t>::max() - row.nBytes) {
-        return false;
-    }
-    std::memset(m_pcFree, 0, nFill);
-    std::memcpy(m_pcFree + nFill, pcText, nText);
-    m_pcFree[nFill + nText] = '\0';
-    m_pcFree += nAdded;
-    m_nFree -= nAdded;
-    row.nBytes = static_cast<std::uint32_t>(row.nBytes + nAdded);
-    m_nLive += nAdded;
-    m_nLastCells = nCol + 1;
-    return true;
-}
-
-bool QarnRowStore::SetCell(std::size_t nRow, std::size_t nCol, const char* pcText)
+bool QarnRowStore::SetCellAnywhere(std::size_t nRow, std::size_t nCol, const char* pcText)
 {
     if (nRow >= m_nRows) {
         return false;
     }
     const char* pcSafe = pcText != nullptr ? pcText : "";
-    // A row filled column after column right after its insertion: nothing to look up, and
-    // nothing left behind to reclaim.
-    if (AppendToLast(nRow, nCol, pcSafe)) {
+    if (nRow == m_nLastRow && nCol >= m_nLastCells && m_pLastRow != nullptr &&
+        AppendToLast(nCol, pcSafe)) {
         return true;
     }
     const Row& row = m_stRows[nRow];
@@ -290,8 +304,16 @@ void QarnRowStore::CompactIfWasteful()
     ForgetLast();
 }
 
+void QarnRowStore::StopTouchingAhead()
+{
+    DropNextBlock();
+    m_pToucher.reset();
+}
+
 void QarnRowStore::Clear()
 {
+    // The next large list starts its toucher anew; an empty one keeps no thread.
+    StopTouchingAhead();
     std::deque<Row>().swap(m_stRows);
     m_nRows = 0;
     std::vector<Block>().swap(m_stBlocks);
