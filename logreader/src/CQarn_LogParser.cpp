@@ -267,6 +267,8 @@ int CQarn_LogParser::Open(const char* pcFileName)
     }
     try {
         r.m_converter.Reset();
+        // For a UTF-8 target the parse leaves each record as the walk copies it.
+        r.m_document.SetPacking(r.m_converter.WritesAsciiAsIs());
         r.m_errors.Clear();
         const bool bDocument = r.Parse(pcFileName);
         if (r.m_errors.HasFatalError()) {

@@ -32,6 +32,7 @@ int CQarn_LogParser::ReadAdded()
                               pcReason);
         }
         CQarn_CompactDocument piece;
+        piece.SetPacking(r.m_document.Packing());
         if (eOutcome == CQarn_FollowMark::CHANGED ||
             !QarnParseHeaderAndBody(rMark.Header().data(), rMark.Header().size(), added.data(),
                                     added.size(), piece)) {

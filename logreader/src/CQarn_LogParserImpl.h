@@ -66,17 +66,9 @@ struct CQarn_LogParser::Impl
     // bytes, each of them written: the bytes after the text are zero); true when the text was
     // longer than that and was cut. On an exception pcDest is left all zero.
     bool ReadText(const QarnCompactRecord& rRecord, char* pcDest, std::size_t nSize);
-    // The characters [nStart, nEnd) of the record's text at pcText (two bytes each when bWide)
-    // that its text field receives: less one leading and one trailing line feed. true when
-    // they are the whole text; false when the parse kept it short or its nodes were joined
-    // past their buffer, so that it was longer than the field and is cut.
-    static bool TextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText, bool bWide,
-                         std::size_t& nStart, std::size_t& nEnd);
-    // A record that the parse decoded (numbers, narrow strings, all six attributes), for a
-    // UTF-8 target: when it passes the filters, into st, every byte of it, m_bTextCut as
-    // ReadText gives it, and true; else false, with st and m_bTextCut untouched.
-    bool CopyDecoded(const QarnCompactRecord& rRecord, const char* pcDateFilter, int lTypeFilter,
-                     LogElement& st);
+    // Whether a packed record (QARN_WALK_PACKED) passes the filters.
+    bool PackedPasses(const QarnCompactRecord& rRecord, const char* pcDateFilter,
+                      int lTypeFilter) const;
 
     CQarn_LogParser& m_rOwner;
     // Declared first so that it is destroyed last: the library outlives everything below.

@@ -24,24 +24,17 @@ constexpr const char* ATTRIBUTE_NAMES[QARN_ATTRIBUTE_COUNT] = {"timestamp", "cla
                                                                "threadid",  "type",  "id"};
 // The most bytes that one character takes in the texts a record is converted to (UTF-8).
 constexpr std::size_t MAX_CHARACTER_BYTES = 4;
-// A record that the parse decoded: attributes and numbers, strings all narrow (for a UTF-8
-// target written straight, ASCII as it is); and all six attributes there.
-constexpr std::uint8_t DECODED_FLAGS = QARN_RECORD_HAS_ATTRIBUTES | QARN_RECORD_NUMBERS;
-constexpr std::uint8_t WIDE_FLAGS = QARN_RECORD_ATTRIBUTES_WIDE | QARN_RECORD_TEXT_WIDE;
-constexpr std::uint8_t ALL_ATTRIBUTES = (1u << QARN_ATTRIBUTE_COUNT) - 1;
 
-// The library's copy, called and not expanded in place, for the values over 32 bytes.
-__attribute__((noinline)) void CopyBytes(char* pcTo, const unsigned char* pcFrom, std::size_t n)
-{
-    std::memcpy(pcTo, pcFrom, n);
-}
-
-// n bytes, for the short values (a timestamp, most names): up to 32 bytes in two fixed-size
-// copies that may overlap, each within the n bytes, so no call; longer ones call the library.
+// n bytes into a field that is all zeros, without a call: values of up to 32 bytes (a
+// timestamp, most names) in two fixed-size copies that may overlap, longer ones (most texts) 32
+// bytes at a time and the last 32 again where they end. Every byte written lies within the n.
 inline void CopyValue(char* pcTo, const unsigned char* pcFrom, std::size_t n)
 {
     if (n > 32) {
-        CopyBytes(pcTo, pcFrom, n);
+        for (std::size_t i = 0; i + 32 < n; i += 32) {
+            std::memcpy(pcTo + i, pcFrom + i, 32);
+        }
+        std::memcpy(pcTo + n - 32, pcFrom + n - 32, 32);
     } else if (n >= 16) {
         std::memcpy(pcTo, pcFrom, 16);
         std::memcpy(pcTo + n - 16, pcFrom + n - 16, 16);
@@ -73,99 +66,44 @@ bool CutAtField(std::size_t nWritten, std::size_t nSize, const Convert& ConvertI
 }
 }  // namespace
 
-bool CQarn_LogParser::Impl::CopyDecoded(const QarnCompactRecord& rRecord, const char* pcDateFilter,
-                                        int lTypeFilter, LogElement& st)
+namespace {
+// A packed record (QARN_WALK_PACKED) whose strings start at pcString, into st: every byte of it.
+inline void CopyPacked(const QarnCompactRecord& rRecord, const unsigned char* pcString,
+                       LogElement& st)
 {
-    const unsigned char* pcString = m_document.First(rRecord);
     const std::uint16_t* pnLength = rRecord.pnLength;
-    // ASCII is copied as it is; other narrow units go to UTF-8 as the walk's conversion
-    // writes them, which for a UTF-8 target never fails.
-    const bool bAscii = (rRecord.nFlags & QARN_RECORD_ASCII) != 0;
-    // Each writes a value into a field that is all zeros and gives the bytes written.
-    const auto Copy = [this, bAscii](char* pcField, std::size_t nSize, const unsigned char* pcFrom,
-                                     std::size_t nLength) {
-        if (bAscii) {
-            const std::size_t nCopy = nLength < nSize ? nLength : nSize - 1;
-            CopyValue(pcField, pcFrom, nCopy);
-            return nCopy;
-        }
-        return m_converter.ConvertNarrow(pcFrom, nLength, pcField, nSize);
-    };
-    if (pcDateFilter[0] != '\0') {
-        char pcTimeStamp[QARN_TIMESTAMP_SIZE] = {};
-        Copy(pcTimeStamp, sizeof pcTimeStamp, pcString, pnLength[QARN_STRING_TIMESTAMP]);
-        if (std::strstr(pcTimeStamp, pcDateFilter) == nullptr) {
-            return false;
-        }
-    }
-    if (!QarnTypeFilterPasses(lTypeFilter, rRecord.plNumbers[QARN_NUMBER_TYPE])) {
-        return false;
-    }
     // The whole record is zeroed in one fill of a size known here, which the compiler expands
     // in place as one string store, then each value is written over its field's zeros. Faster
     // than a fill per gap between the values (a call each, the long one from wherever the text
     // ended) and than a call of the C library's fill for the whole record.
     std::memset(&st, 0, sizeof st);
-    char* const ppcFields[] = {st.pcTimeStamp, st.pcClass, st.pcMethod};
-    const std::size_t pnSizes[] = {sizeof st.pcTimeStamp, sizeof st.pcClass, sizeof st.pcMethod};
-    for (int n = QARN_STRING_TIMESTAMP; n <= QARN_STRING_METHOD; ++n) {
-        Copy(ppcFields[n], pnSizes[n], pcString, pnLength[n]);
-        pcString += pnLength[n];
-    }
-    for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
-        pcString += pnLength[n];
-    }
+    CopyValue(st.pcTimeStamp, pcString, pnLength[QARN_STRING_TIMESTAMP]);
+    pcString += pnLength[QARN_STRING_TIMESTAMP];
+    CopyValue(st.pcClass, pcString, pnLength[QARN_STRING_CLASS]);
+    pcString += pnLength[QARN_STRING_CLASS];
+    CopyValue(st.pcMethod, pcString, pnLength[QARN_STRING_METHOD]);
+    pcString += pnLength[QARN_STRING_METHOD];
     st.lThreadId = rRecord.plNumbers[QARN_NUMBER_THREADID];
     st.lType = rRecord.plNumbers[QARN_NUMBER_TYPE];
     st.lId = rRecord.plNumbers[QARN_NUMBER_ID];
-    std::size_t nStart = 0;
-    std::size_t nEnd = 0;
-    const bool bWhole = TextSpan(rRecord, pcString, false, nStart, nEnd);
-    const unsigned char* const pcText = pcString + nStart;
-    const std::size_t nText = nEnd - nStart;
-    const std::size_t nWritten = Copy(st.pcText, sizeof st.pcText, pcText, nText);
+    CopyValue(st.pcText, pcString, pnLength[QARN_STRING_TEXT]);
     st.nCategory = rRecord.nCategory;
-    // Cut as ReadText says it: a text not whole was longer than the field; an ASCII one was
-    // cut when bytes of it were left out; another is converted again with room to spare.
-    if (!bWhole) {
-        m_bTextCut = true;
-    } else if (bAscii) {
-        m_bTextCut = nWritten < nText;
-    } else {
-        m_bTextCut = CutAtField(nWritten, sizeof st.pcText, [&](char* pcInto, std::size_t nInto) {
-            return m_converter.ConvertNarrow(pcText, nText, pcInto, nInto);
-        });
-    }
-    return true;
 }
+}  // namespace
 
-bool CQarn_LogParser::Impl::TextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText,
-                                     bool bWide, std::size_t& nStart, std::size_t& nEnd)
+bool CQarn_LogParser::Impl::PackedPasses(const QarnCompactRecord& rRecord, const char* pcDateFilter,
+                                         int lTypeFilter) const
 {
-    const auto Unit = [&](std::size_t i) {
-        char16_t wUnit = pcText[i];
-        if (bWide) {
-            std::memcpy(&wUnit, pcText + i * sizeof wUnit, sizeof wUnit);
-        }
-        return wUnit;
-    };
-    std::size_t nLength = rRecord.pnLength[QARN_STRING_TEXT];
-    const bool bCut = (rRecord.nFlags & QARN_RECORD_TEXT_CUT) != 0;
-    // A text of one node is read whole; one joined from several is cut to the joining buffer,
-    // and behind such a cut there is no end to trim.
-    bool bComplete = !bCut;
-    if ((rRecord.nFlags & QARN_RECORD_ONE_TEXT_NODE) == 0 && nLength > QARN_JOINED_UNITS) {
-        nLength = QARN_JOINED_UNITS;
-        bComplete = false;
+    if (!QarnTypeFilterPasses(lTypeFilter, rRecord.plNumbers[QARN_NUMBER_TYPE])) {
+        return false;
     }
-    // One line feed at the start and one at the end are the record layout's, not the text's.
-    // A message text over 4095 characters is cut to fit.
-    nStart = nLength > 0 && Unit(0) == u'\n' ? 1 : 0;
-    nEnd = nLength;
-    if (bComplete && nEnd > nStart && Unit(nEnd - 1) == u'\n') {
-        --nEnd;
+    if (pcDateFilter[0] == '\0') {
+        return true;
     }
-    return bComplete;
+    // The timestamp as its field holds it, NUL-terminated, for the same search as the others.
+    char pcTimeStamp[QARN_TIMESTAMP_SIZE] = {};
+    std::memcpy(pcTimeStamp, m_document.First(rRecord), rRecord.pnLength[QARN_STRING_TIMESTAMP]);
+    return std::strstr(pcTimeStamp, pcDateFilter) != nullptr;
 }
 
 int CQarn_LogParser::GetLogElement(LogElement& st)
@@ -178,17 +116,18 @@ int CQarn_LogParser::GetLogElement(LogElement& st)
     try {
         r.m_nPosition = r.m_bStarted ? r.m_nPosition + 1 : 0;
         r.m_bStarted = true;
-        const bool bAsciiAsIs = r.m_converter.WritesAsciiAsIs();
         const std::size_t nCount = r.m_document.Count();
+        const bool bFiltered = m_lTypeFilter != 0 || m_pcDateFilter[0] != '\0';
         for (; r.m_nPosition < nCount; ++r.m_nPosition) {
             const QarnCompactRecord& rRecord = r.m_document.Record(r.m_nPosition);
-            if (bAsciiAsIs && (rRecord.nFlags & (DECODED_FLAGS | WIDE_FLAGS)) == DECODED_FLAGS &&
-                rRecord.nPresent == ALL_ATTRIBUTES) {
-                // Decoded while parsing: only the filters and the copy are left.
-                if (r.CopyDecoded(rRecord, m_pcDateFilter, m_lTypeFilter, st)) {
-                    return QARN_PARSER_OK;
+            if ((rRecord.nWalk & QARN_WALK_PACKED) != 0) {
+                // Decoded and converted while parsing: only the filters and the copy are left.
+                if (bFiltered && !r.PackedPasses(rRecord, m_pcDateFilter, m_lTypeFilter)) {
+                    continue;
                 }
-                continue;
+                CopyPacked(rRecord, r.m_document.First(rRecord), st);
+                r.m_bTextCut = (rRecord.nWalk & QARN_WALK_TEXT_CUT) != 0;
+                return QARN_PARSER_OK;
             }
             // Only the fields before the text are decoded before the filters have passed.
             LogElement stCandidate;
@@ -281,7 +220,7 @@ bool CQarn_LogParser::Impl::ReadText(const QarnCompactRecord& rRecord, char* pcD
     const QarnStoredString stored = m_document.Stored(rRecord, QARN_STRING_TEXT);
     std::size_t nStart = 0;
     std::size_t nEnd = 0;
-    const bool bWhole = TextSpan(rRecord, stored.pcBytes, stored.bWide, nStart, nEnd);
+    const bool bWhole = QarnTextSpan(rRecord, stored.pcBytes, stored.bWide, nStart, nEnd);
     try {
         char16_t pwUnits[QARN_MAX_KEEP_UNITS];
         const char16_t* pwText =

@@ -222,6 +222,116 @@ void CQarn_CompactDocument::AppendText(const char16_t* pwText, std::size_t nLeng
     }
 }
 
+void CQarn_CompactDocument::End()
+{
+    constexpr std::uint8_t DECODED = QARN_RECORD_HAS_ATTRIBUTES | QARN_RECORD_NUMBERS;
+    constexpr std::uint8_t WIDE = QARN_RECORD_ATTRIBUTES_WIDE | QARN_RECORD_TEXT_WIDE;
+    constexpr std::uint8_t ALL_ATTRIBUTES = (1u << QARN_ATTRIBUTE_COUNT) - 1;
+    QarnCompactRecord& r = Last();
+    if (!m_bPack || (r.nFlags & (DECODED | WIDE)) != DECODED || r.nPresent != ALL_ATTRIBUTES) {
+        return;
+    }
+    constexpr std::size_t FIELD_SIZES[] = {QARN_TIMESTAMP_SIZE, QARN_NAME_SIZE, QARN_NAME_SIZE};
+    const std::size_t nFirst = r.nOffset & QARN_OFFSET_MASK;
+    const unsigned char* pcUnits = m_arena.Data() + nFirst;
+    if ((r.nFlags & QARN_RECORD_ASCII) != 0) {
+        // Each unit is its byte already: the fields, cut to fit, move down where they lie.
+        unsigned char* pcTo = m_arena.Data() + nFirst;
+        for (int n = QARN_STRING_TIMESTAMP; n <= QARN_STRING_METHOD; ++n) {
+            const std::size_t nBytes = std::min<std::size_t>(r.pnLength[n], FIELD_SIZES[n] - 1);
+            if (nBytes > 0) {
+                std::memmove(pcTo, pcUnits, nBytes);
+            }
+            pcUnits += r.pnLength[n];
+            pcTo += nBytes;
+            r.pnLength[n] = static_cast<std::uint16_t>(nBytes);
+        }
+        for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
+            pcUnits += r.pnLength[n];
+            r.pnLength[n] = 0;
+        }
+        std::size_t nStart = 0;
+        std::size_t nEnd = 0;
+        const bool bWhole = QarnTextSpan(r, pcUnits, false, nStart, nEnd);
+        const std::size_t nText = std::min<std::size_t>(nEnd - nStart, QARN_TEXT_SIZE - 1);
+        if (nText > 0) {
+            std::memmove(pcTo, pcUnits + nStart, nText);
+        }
+        r.pnLength[QARN_STRING_TEXT] = static_cast<std::uint16_t>(nText);
+        m_nSize = static_cast<std::size_t>(pcTo + nText - m_arena.Data());
+        r.nWalk = QARN_WALK_PACKED;
+        if (!bWhole || nText < nEnd - nStart) {
+            r.nWalk |= QARN_WALK_TEXT_CUT;
+        }
+        return;
+    }
+    // Other letters take two bytes in UTF-8: the four fields back to back, each written as
+    // into its field of a LogElement (its NUL lands where the next one starts, or in the last
+    // byte of the text's room), then in place of the units.
+    constexpr std::size_t PACKED_ROOM = QARN_TIMESTAMP_SIZE + 2 * QARN_NAME_SIZE + QARN_TEXT_SIZE;
+    unsigned char pcPacked[PACKED_ROOM];
+    std::size_t nPacked = 0;
+    for (int n = QARN_STRING_TIMESTAMP; n <= QARN_STRING_METHOD; ++n) {
+        const std::size_t nBytes =
+            QarnNarrowToUtf8(pcUnits, r.pnLength[n], reinterpret_cast<char*>(pcPacked + nPacked),
+                             FIELD_SIZES[n], nullptr);
+        pcUnits += r.pnLength[n];
+        r.pnLength[n] = static_cast<std::uint16_t>(nBytes);
+        nPacked += nBytes;
+    }
+    for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
+        pcUnits += r.pnLength[n];
+        r.pnLength[n] = 0;
+    }
+    std::size_t nStart = 0;
+    std::size_t nEnd = 0;
+    const bool bWhole = QarnTextSpan(r, pcUnits, false, nStart, nEnd);
+    std::size_t nUsed = 0;
+    const std::size_t nText =
+        QarnNarrowToUtf8(pcUnits + nStart, nEnd - nStart,
+                         reinterpret_cast<char*>(pcPacked + nPacked), QARN_TEXT_SIZE, &nUsed);
+    r.pnLength[QARN_STRING_TEXT] = static_cast<std::uint16_t>(nText);
+    nPacked += nText;
+    // The record's strings are the last in the arena: the packed ones take their place.
+    m_nSize = nFirst;
+    if (nPacked > 0) {
+        std::memcpy(Extend(nPacked), pcPacked, nPacked);
+    }
+    r.nWalk = QARN_WALK_PACKED;
+    if (!bWhole || nUsed < nEnd - nStart) {
+        r.nWalk |= QARN_WALK_TEXT_CUT;
+    }
+}
+
+bool QarnTextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText, bool bWide,
+                  std::size_t& nStart, std::size_t& nEnd)
+{
+    const auto Unit = [&](std::size_t i) {
+        char16_t wUnit = pcText[i];
+        if (bWide) {
+            std::memcpy(&wUnit, pcText + i * sizeof wUnit, sizeof wUnit);
+        }
+        return wUnit;
+    };
+    std::size_t nLength = rRecord.pnLength[QARN_STRING_TEXT];
+    const bool bCut = (rRecord.nFlags & QARN_RECORD_TEXT_CUT) != 0;
+    // A text of one node is read whole; one joined from several is cut to the joining buffer,
+    // and behind such a cut there is no end to trim.
+    bool bComplete = !bCut;
+    if ((rRecord.nFlags & QARN_RECORD_ONE_TEXT_NODE) == 0 && nLength > QARN_JOINED_UNITS) {
+        nLength = QARN_JOINED_UNITS;
+        bComplete = false;
+    }
+    // One line feed at the start and one at the end are the record layout's, not the text's.
+    // A message text over 4095 characters is cut to fit.
+    nStart = nLength > 0 && Unit(0) == u'\n' ? 1 : 0;
+    nEnd = nLength;
+    if (bComplete && nEnd > nStart && Unit(nEnd - 1) == u'\n') {
+        --nEnd;
+    }
+    return bComplete;
+}
+
 void CQarn_CompactDocument::Join(CQarn_CompactDocument& rPiece)
 {
     if (m_nSize == 0 && m_nRecords == 0 && m_joined.empty()) {

@@ -47,7 +47,7 @@ constexpr std::uint8_t QARN_RECORD_TEXT_CUT = 0x04;         // the text is longe
 constexpr std::uint8_t QARN_RECORD_ATTRIBUTES_WIDE = 0x08;  // the six attributes lie wide
 constexpr std::uint8_t QARN_RECORD_TEXT_WIDE = 0x10;        // the text lies wide
 // Every unit kept of the six attributes and the text is ASCII: each string's bytes are already
-// its text in UTF-8 and in every code set that extends ASCII.
+// its text in UTF-8, and packing only moves them.
 constexpr std::uint8_t QARN_RECORD_ASCII = 0x20;
 // plNumbers holds the decimal conversion of threadid, type and id, decoded while parsing, and
 // nCategory the display category of that type; not set when a conversion would depend on how
@@ -63,6 +63,17 @@ enum QarnRecordNumber : int
     QARN_NUMBER_COUNT
 };
 
+// How GetLogElement reads a record, in nWalk.
+// Packed: the record's strings are, back to back, its timestamp, class, method and text exactly
+// as they go into a LogElement for a UTF-8 target (converted, each cut to its field, the text
+// less its line feeds at the ends), pnLength gives their bytes (0 for the three numbers, which
+// plNumbers holds), and the walk only copies them. Made at the record's end, on the parse's
+// thread, for a record whose six attributes are there, whose numbers were decoded and whose
+// units all lie narrow; the others keep the units as the parse gave them.
+constexpr std::uint8_t QARN_WALK_PACKED = 0x01;
+constexpr std::uint8_t QARN_WALK_TEXT_CUT = 0x02;  // packed, and the text was longer than its
+                                                   // field (as WasTextCut says it)
+
 // One child element of the document element. 40 bytes.
 struct QarnCompactRecord
 {
@@ -73,6 +84,7 @@ struct QarnCompactRecord
     std::uint8_t nFlags;
     std::int32_t plNumbers[QARN_NUMBER_COUNT];  // see QARN_RECORD_NUMBERS
     std::int16_t nCategory;                     // the same
+    std::uint8_t nWalk;                         // QARN_WALK_PACKED, QARN_WALK_TEXT_CUT
 };
 static_assert(sizeof(QarnCompactRecord) == 40, "a record is expected to take 40 bytes");
 // A document joined from pieces keeps each piece's arena; a record's offset names its arena in
@@ -90,6 +102,13 @@ struct QarnStoredString
     bool bWide;
 };
 
+// The characters [nStart, nEnd) of a record's text at pcText (two bytes each when bWide) that
+// its text field receives: less one leading and one trailing line feed. true when they are the
+// whole text; false when the parse kept it short or its nodes were joined past their buffer, so
+// that it was longer than the field and is cut.
+bool QarnTextSpan(const QarnCompactRecord& rRecord, const unsigned char* pcText, bool bWide,
+                  std::size_t& nStart, std::size_t& nEnd);
+
 // Built by the parse, read by GetLogElement. Not copyable; one thread at a time.
 class CQarn_CompactDocument
 {
@@ -98,8 +117,12 @@ public:
     CQarn_CompactDocument(const CQarn_CompactDocument&) = delete;
     CQarn_CompactDocument& operator=(const CQarn_CompactDocument&) = delete;
 
-    // Forgets every record and frees the memory.
+    // Forgets every record and frees the memory; keeps the packing.
     void Clear();
+    // Whether End packs the records (see QARN_WALK_PACKED): only for a reader whose texts go
+    // out in UTF-8, which never changes while the document lives. Off at first.
+    void SetPacking(bool bPack) { m_bPack = bPack; }
+    bool Packing() const { return m_bPack; }
     // Room for nBytes bytes of strings, so that a parse need not grow the arena. Throws
     // std::bad_alloc.
     void Reserve(std::size_t nBytes);
@@ -127,6 +150,8 @@ public:
     QarnCompactRecord& Last() { return Records()[m_nRecords - 1]; }
     void AppendAttributes(const char16_t* const* ppwValues, const std::size_t* pnLengths);
     void AppendText(const char16_t* pwText, std::size_t nLength);
+    // The last record begun has ended (its flags are all set): packs it when it can be.
+    void End();
     // Moves the records and strings of rPiece, a document of the part of the file that follows
     // this one's, after this one's own, leaving rPiece empty. An empty document takes rPiece's
     // memory as it is; another keeps rPiece's arena where it lies, beside its own. At most
@@ -156,4 +181,5 @@ private:
     CQarn_PageBlock m_records;              // QarnCompactRecord, m_nRecords of them
     std::size_t m_nRecords = 0;
     std::size_t m_nTextLength = 0;  // the last record's whole text so far
+    bool m_bPack = false;
 };

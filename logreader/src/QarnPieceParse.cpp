@@ -196,6 +196,7 @@ struct QarnPieceInput
     const QarnSplitPlan& rPlan;
     const std::string& sTail;
     std::string_view sRootEnd;
+    bool bPack;  // the pieces' documents pack their records (the caller's does)
 };
 
 // Parses piece i into rPiece; on any failure sets rStop, so that the others end too.
@@ -206,6 +207,7 @@ void ParsePiece(const QarnPieceInput& rInput, std::size_t i, std::atomic<bool>& 
         const QarnSplitPlan& rPlan = rInput.rPlan;
         const std::size_t nBody = rPlan.End(i) - rPlan.Begin(i);
         const bool bLast = i + 1 == rPlan.Pieces();
+        rPiece.document.SetPacking(rInput.bPack);
         rPiece.document.Reserve(std::min(rPlan.nHeaderEnd + nBody, PIECE_RESERVE_BYTES));
         CQarn_RecordHandler handler(rPiece.document);
         CQarn_PieceErrors errors;
@@ -275,7 +277,8 @@ bool QarnParseInPieces(const unsigned char* pcBytes, const QarnSplitPlan& plan,
             ">";
         // The end tag without its ">": white space may stand before that.
         const QarnPieceInput input{pcBytes, plan, sTail,
-                                   std::string_view(sTail).substr(0, sTail.size() - 1)};
+                                   std::string_view(sTail).substr(0, sTail.size() - 1),
+                                   rDocument.Packing()};
         pPieces = std::make_unique<QarnPiece[]>(nPieces);
         QarnPiece* const pieces = pPieces.get();
         const std::size_t nThreads = std::max<std::size_t>(1, std::min(nWorkers, nPieces));
@@ -344,7 +347,7 @@ bool QarnParsePrefix(const unsigned char* pcBytes, const QarnSplitPlan& plan, st
         // Its one piece is parsed as the file of the prefix and the end tag would be parsed
         // whole, whatever follows an end of the document element in it: nothing is searched
         // for.
-        const QarnPieceInput input{pcBytes, prefix, sTail, {}};
+        const QarnPieceInput input{pcBytes, prefix, sTail, {}, rDocument.Packing()};
         std::atomic<bool> stop{false};
         QarnPiece piece;
         ParsePiece(input, 0, stop, piece);

@@ -128,8 +128,11 @@ void CQarn_RecordHandler::startElement(const XMLCh* const, const XMLCh* const, c
 
 void CQarn_RecordHandler::endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const)
 {
-    if (m_nDepth == 2 && m_nChildren == 1 && m_bFirstIsText) {
-        m_rDocument.Last().nFlags |= QARN_RECORD_ONE_TEXT_NODE;
+    if (m_nDepth == 2) {
+        if (m_nChildren == 1 && m_bFirstIsText) {
+            m_rDocument.Last().nFlags |= QARN_RECORD_ONE_TEXT_NODE;
+        }
+        m_rDocument.End();
     }
     --m_nDepth;
 }

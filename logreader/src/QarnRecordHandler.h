@@ -38,7 +38,7 @@ private:
 // processing instructions add no text; deeper elements are no records. Also notes whether
 // the text came as one run of character data, which is what a tree would hold as a single
 // text node (CDATA sections merge with the text around them, comments, instructions and
-// elements split it).
+// elements split it). At each record's end the document packs it, when its packing is on.
 class CQarn_RecordHandler : public xercesc::DefaultHandler
 {
 public:

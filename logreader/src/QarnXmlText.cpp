@@ -121,40 +121,7 @@ std::size_t CQarn_TextConverter::ConvertNarrow(const unsigned char* pcUnits, std
         m_wide.assign(pcUnits, pcUnits + nLength);
         return Convert(m_wide.data(), nLength, pcDest, nSize);
     }
-    // What the UTF-8 transcoder writes for these units: ASCII as it is, U+0080 to U+00FF in
-    // two bytes, and nothing of a character that would not fit whole.
-    const std::size_t nRoom = nSize - 1;
-    std::size_t nOut = 0;
-    std::size_t i = 0;
-    while (i < nLength) {
-        // A run of ASCII goes eight bytes at a time.
-        std::uint64_t ullEight = 0;
-        if (i + 8 <= nLength && nOut + 8 <= nRoom) {
-            std::memcpy(&ullEight, pcUnits + i, sizeof ullEight);
-            if ((ullEight & 0x8080808080808080ULL) == 0) {
-                std::memcpy(pcDest + nOut, &ullEight, sizeof ullEight);
-                i += 8;
-                nOut += 8;
-                continue;
-            }
-        }
-        const unsigned char c = pcUnits[i];
-        if (c < 0x80) {
-            if (nOut + 1 > nRoom) {
-                break;
-            }
-            pcDest[nOut++] = static_cast<char>(c);
-        } else {
-            if (nOut + 2 > nRoom) {
-                break;
-            }
-            pcDest[nOut++] = static_cast<char>(0xC0 | (c >> 6));
-            pcDest[nOut++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
-        ++i;
-    }
-    pcDest[nOut] = '\0';
-    return nOut;
+    return QarnNarrowToUtf8(pcUnits, nLength, pcDest, nSize, nullptr);
 }
 
 std::size_t CQarn_TextConverter::ConvertOther(const XMLCh* pwText, std::size_t nLength,
@@ -203,6 +170,54 @@ std::size_t CQarn_TextConverter::ConvertNoThrow(const XMLCh* pwText, char* pcDes
     } catch (...) {
         return ConvertAscii(pwText, nLength, pcDest, nSize);
     }
+}
+
+std::size_t QarnNarrowToUtf8(const unsigned char* pcUnits, std::size_t nLength, char* pcDest,
+                             std::size_t nSize, std::size_t* pnUsed)
+{
+    if (pcDest == nullptr || nSize == 0) {
+        if (pnUsed != nullptr) {
+            *pnUsed = 0;
+        }
+        return 0;
+    }
+    // What the UTF-8 transcoder writes for these units: ASCII as it is, U+0080 to U+00FF in
+    // two bytes, and nothing of a character that would not fit whole.
+    const std::size_t nRoom = nSize - 1;
+    std::size_t nOut = 0;
+    std::size_t i = 0;
+    while (i < nLength) {
+        // A run of ASCII goes eight bytes at a time.
+        std::uint64_t ullEight = 0;
+        if (i + 8 <= nLength && nOut + 8 <= nRoom) {
+            std::memcpy(&ullEight, pcUnits + i, sizeof ullEight);
+            if ((ullEight & 0x8080808080808080ULL) == 0) {
+                std::memcpy(pcDest + nOut, &ullEight, sizeof ullEight);
+                i += 8;
+                nOut += 8;
+                continue;
+            }
+        }
+        const unsigned char c = pcUnits[i];
+        if (c < 0x80) {
+            if (nOut + 1 > nRoom) {
+                break;
+            }
+            pcDest[nOut++] = static_cast<char>(c);
+        } else {
+            if (nOut + 2 > nRoom) {
+                break;
+            }
+            pcDest[nOut++] = static_cast<char>(0xC0 | (c >> 6));
+            pcDest[nOut++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        ++i;
+    }
+    pcDest[nOut] = '\0';
+    if (pnUsed != nullptr) {
+        *pnUsed = i;
+    }
+    return nOut;
 }
 
 bool QarnCopyText(char* pcDest, std::size_t nSize, const char* pcText)

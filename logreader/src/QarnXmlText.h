@@ -60,6 +60,14 @@ private:
     std::vector<XMLCh> m_wide;    // narrow units widened for another code set
 };
 
+// The nLength units at pcUnits, all at most 0xFF and one byte each, into pcDest (nSize bytes)
+// as UTF-8, exactly as the library's UTF-8 transcoder writes them: as many whole characters as
+// fit into nSize - 1 bytes, then the NUL. Returns the bytes written before the NUL; *pnUsed
+// (when not null) receives the units written, nLength when none was left out. Keeps no state,
+// so any thread may call it.   {0x48, 0xE9} -> "H\xC3\xA9" (3 bytes)
+std::size_t QarnNarrowToUtf8(const unsigned char* pcUnits, std::size_t nLength, char* pcDest,
+                             std::size_t nSize, std::size_t* pnUsed);
+
 // Copies pcText (null reads as empty) into pcDest, a buffer of nSize bytes, cut to fit at a
 // byte boundary; false when it had to be cut. For texts that are informative or known to fit.
 bool QarnCopyText(char* pcDest, std::size_t nSize, const char* pcText);
