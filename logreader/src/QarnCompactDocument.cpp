@@ -222,6 +222,19 @@ void CQarn_CompactDocument::AppendText(const char16_t* pwText, std::size_t nLeng
     }
 }
 
+namespace {
+// Past the number texts at pcUnits, which a packed record drops (plNumbers holds their values):
+// their lengths become 0.
+const unsigned char* DropNumberTexts(QarnCompactRecord& r, const unsigned char* pcUnits)
+{
+    for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
+        pcUnits += r.pnLength[n];
+        r.pnLength[n] = 0;
+    }
+    return pcUnits;
+}
+}  // namespace
+
 void CQarn_CompactDocument::End()
 {
     constexpr std::uint8_t DECODED = QARN_RECORD_HAS_ATTRIBUTES | QARN_RECORD_NUMBERS;
@@ -246,10 +259,7 @@ void CQarn_CompactDocument::End()
             pcTo += nBytes;
             r.pnLength[n] = static_cast<std::uint16_t>(nBytes);
         }
-        for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
-            pcUnits += r.pnLength[n];
-            r.pnLength[n] = 0;
-        }
+        pcUnits = DropNumberTexts(r, pcUnits);
         std::size_t nStart = 0;
         std::size_t nEnd = 0;
         const bool bWhole = QarnTextSpan(r, pcUnits, false, nStart, nEnd);
@@ -279,10 +289,7 @@ void CQarn_CompactDocument::End()
         r.pnLength[n] = static_cast<std::uint16_t>(nBytes);
         nPacked += nBytes;
     }
-    for (int n = QARN_STRING_METHOD + 1; n < QARN_STRING_TEXT; ++n) {
-        pcUnits += r.pnLength[n];
-        r.pnLength[n] = 0;
-    }
+    pcUnits = DropNumberTexts(r, pcUnits);
     std::size_t nStart = 0;
     std::size_t nEnd = 0;
     const bool bWhole = QarnTextSpan(r, pcUnits, false, nStart, nEnd);
