@@ -467,8 +467,7 @@ int CQuorvelDlg::InsertRow(const char* pcTimeStamp, int nCategory, const char* p
         ++m_lErrors;
     }
     // Records come oldest first: appended they read downwards, put on top upwards.
-    const bool bOlderFirst =
-        m_nFillOlderFirst >= 0 ? m_nFillOlderFirst == 1 : m_checkOlderFirst.GetCheck() == 1;
+    const bool bOlderFirst = m_bFilling ? m_bLoadedOlderFirst : m_checkOlderFirst.GetCheck() == 1;
     const int nPosition = bOlderFirst ? m_listMessages.GetItemCount() : 0;
     const int nItem = m_listMessages.InsertItem(nPosition, pcTimeStamp, nCategory);
     // Room for every 32-bit id ("-2147483648"), not only for the catalogues' ids.
@@ -517,7 +516,7 @@ void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
     int lEndCode = 0;
     bool bStopped = false;
     quorvel_dlg::CEscapeWatch escape;
-    m_nFillOlderFirst = m_bLoadedOlderFirst ? 1 : 0;
+    m_bFilling = true;
     for (int nRead = 1;; ++nRead) {
         lEndCode = m_logParser.GetLogElement(st);
         if (lEndCode != 0) {
@@ -530,7 +529,7 @@ void CQuorvelDlg::FillList(CWaitCursor& wait, const char* pcPartial)
         }
         InsertRecord(st);
     }
-    m_nFillOlderFirst = -1;
+    m_bFilling = false;
     ShowCounts();
     if (bStopped || pcPartial != nullptr) {
         // Part of the file is shown: what follows it is not what was added since.

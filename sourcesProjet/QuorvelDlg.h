@@ -210,9 +210,10 @@ protected:
     LONG m_lErrors = 0;
     LONG m_lLoadedFilter = 0;
     bool m_bLoadedOlderFirst = false;
-    // While FillList reads: the order box as the read began (-1 otherwise). The input waits
-    // until the read ends, so the box cannot change meanwhile, and a row need not ask it.
-    int m_nFillOlderFirst = -1;
+    // While FillList reads: the order box is m_bLoadedOlderFirst, which FillList took from it.
+    // The input waits until the read ends, so the box cannot change meanwhile, and a row need
+    // not ask it.
+    bool m_bFilling = false;
     char m_pcLoadedFile[MAX_PATH] = {};
     // The room that ReadRow copies a row through, lent by the caller's row and given back.
     mutable QarnListRow m_stRowCopy;
